@@ -1,0 +1,13 @@
+# Every target of the project gets the same warnings; the test build makes them errors.
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(NIMBLETRACE_WERROR)
+    add_compile_options(-Werror)
+endif()
+if(NIMBLETRACE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(NIMBLETRACE_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()

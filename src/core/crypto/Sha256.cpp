@@ -1,0 +1,26 @@
+#include "core/crypto/Sha256.hpp"
+
+#include <openssl/evp.h>
+
+#include <cstdlib>
+
+namespace nimbletrace {
+
+Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
+    Sha256Digest digest{};
+    unsigned int length = 0;
+    // EVP_Digest with SHA-256 fails only when the library itself is broken; nothing sane can
+    // go on then, and a wrong key would be worse than stopping.
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) !=
+            1 ||
+        length != digest.size()) {
+        std::abort();
+    }
+    return digest;
+}
+
+Sha256Digest sha256(std::string_view text) {
+    return sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace nimbletrace {
+
+/// The user's persisted preferences.
+class Preferences {
+  public:
+    virtual ~Preferences() = default;
+    virtual std::optional<bool> boolValue(const std::string& key) = 0;
+    virtual void setBool(const std::string& key, bool value) = 0;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "ports/WallInstant.hpp"
+
+namespace nimbletrace {
+
+/// A delayed main-thread action. Cancelling it, or destroying the handle, guarantees the
+/// action will not run afterwards.
+class CancellableTask {
+  public:
+    virtual ~CancellableTask() = default;
+    virtual void cancel() = 0;
+};
+
+/// The main thread and its clocks. Everything in the core runs on the main thread; code on
+/// other threads reaches it only through post().
+class Scheduler {
+  public:
+    virtual ~Scheduler() = default;
+
+    /// Runs task on the main thread later. Safe to call from any thread.
+    virtual void post(std::function<void()> task) = 0;
+
+    /// Runs action on the main thread once `seconds` have passed on a monotonic clock, unless
+    /// the returned handle is cancelled or destroyed first. Main thread only.
+    virtual std::unique_ptr<CancellableTask> runAfter(double seconds,
+                                                      std::function<void()> action) = 0;
+
+    /// The wall clock, for limiter windows and the pairing window.
+    virtual WallInstant now() const = 0;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <compare>
+
+namespace nimbletrace {
+
+/// A wall-clock instant, in seconds from 2001-01-01T00:00:00Z (the reference date of the
+/// stored JSON forms). A double reaches back to year 1 ("distant past"), which
+/// std::chrono::system_clock's nanosecond ticks cannot.
+struct WallInstant {
+    double secondsSinceReferenceDate = 0.0;
+
+    /// 0001-01-01T00:00:00Z.
+    static constexpr WallInstant distantPast() { return WallInstant{-63114076800.0}; }
+
+    /// Seconds between the Unix epoch and the reference date.
+    static constexpr double unixEpochOffset = 978307200.0;
+
+    static constexpr WallInstant fromUnixSeconds(double seconds) {
+        return WallInstant{seconds - unixEpochOffset};
+    }
+    constexpr double unixSeconds() const { return secondsSinceReferenceDate + unixEpochOffset; }
+
+    constexpr WallInstant operator+(double seconds) const {
+        return WallInstant{secondsSinceReferenceDate + seconds};
+    }
+    constexpr double operator-(WallInstant other) const {
+        return secondsSinceReferenceDate - other.secondsSinceReferenceDate;
+    }
+    constexpr auto operator<=>(const WallInstant&) const = default;
+};
+
+}  // namespace nimbletrace
