@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ports/SecretItemAccess.hpp"
+#include "ports/TransportListener.hpp"
+
+namespace nimbletrace {
+
+/// How the listener's pre-shared keys and the identities that select them are derived. The
+/// controller derives the same bytes from the same inputs, so every byte here is protocol.
+struct NativeTLSConfiguration {
+    struct Credential {
+        enum class Kind { pairingCode, trustedToken };
+
+        Kind kind = Kind::pairingCode;
+        std::string value;  // the Connection PIN or the trust token: a secret
+
+        static Credential pairingCode(std::string pin);
+        static Credential trustedToken(std::string token);
+
+        bool operator==(const Credential&) const = default;
+    };
+
+    /// The pre-shared key (32 bytes).
+    static Bytes keyData(const Credential& credential);
+
+    /// The identity a client presents to select the credential's key.
+    static Bytes identity(const Credential& credential);
+
+    /// One pre-shared key per credential, in the order given.
+    static TLSParameters parameters(const std::vector<Credential>& credentials);
+};
+
+}  // namespace nimbletrace
