@@ -1,6 +1,94 @@
+#include <QCoreApplication>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
-int main() {
-    std::cout << "nimbletrace-receiver: the receiver service is not built yet\n";
-    return 0;
+#include "app/HeadlessEventPrinter.hpp"
+#include "app/ReceiverOptions.hpp"
+#include "app/ReceiverPlatform.hpp"
+#include "app/SetPINCommand.hpp"
+#include "app/TerminationSignalWatcher.hpp"
+#include "core/service/ReceiverService.hpp"
+
+namespace {
+
+using namespace nimbletrace;
+
+constexpr int exitUsage = 2;
+constexpr int exitFailure = 1;
+
+int runSetPIN(const ReceiverOptions& options) {
+    std::string errorText;
+    auto items = makeSecretItemAccess(options.secretStore, errorText);
+    if (!items) {
+        std::cerr << errorText << std::endl;
+        return exitFailure;
+    }
+    return SetPINCommand::run(*items, std::cin, std::cerr);
+}
+
+int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
+    QCoreApplication application(argc, argv);
+    std::string errorText;
+    auto platform = ReceiverPlatform::make(options, errorText);
+    if (!platform) {
+        std::cerr << errorText << std::endl;
+        return exitFailure;
+    }
+    auto configuration = ReceiverServiceConfiguration::standard();
+    configuration.listenerPort = options.port;
+    auto service = ReceiverService::create(
+        {platform->scheduler(), platform->secretItems(), platform->transport(),
+         platform->advertiser(), platform->pointerSink(), platform->pointerPermission(),
+         platform->preferences(), platform->instanceName(), nullptr},
+        configuration);
+    HeadlessEventPrinter printer(*service, std::cout);
+    service->addObserver(printer);
+
+    TerminationSignalWatcher signals([&] {
+        service->removeObserver(printer);
+        service->shutDown();
+        QCoreApplication::quit();
+    });
+    if (!signals.isWatching()) {
+        std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
+        return exitFailure;
+    }
+    service->start();
+    if (options.openPairing && !service->openPairingWindow()) {
+        std::cerr << "No valid Connection PIN is stored. Set one with --set-pin first."
+                  << std::endl;
+        return exitFailure;
+    }
+    const int result = QCoreApplication::exec();
+    service->removeObserver(printer);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto parsed = ReceiverOptions::parse(arguments);
+    if (!parsed.options) {
+        std::cerr << "nimbletrace-receiver: " << parsed.error << "\n\n"
+                  << ReceiverOptions::usage();
+        return exitUsage;
+    }
+    const auto& options = *parsed.options;
+    switch (options.mode) {
+        case ReceiverOptions::Mode::help:
+            std::cout << ReceiverOptions::usage();
+            return 0;
+        case ReceiverOptions::Mode::setPIN:
+            return runSetPIN(options);
+        case ReceiverOptions::Mode::headless:
+            return runHeadless(argc, argv, options);
+        case ReceiverOptions::Mode::window:
+            std::cerr << "nimbletrace-receiver: this build has no window yet; run it with "
+                         "--headless."
+                      << std::endl;
+            return exitUsage;
+    }
+    return exitUsage;
 }

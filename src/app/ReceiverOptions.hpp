@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/SecretStoreFactory.hpp"
+
+namespace nimbletrace {
+
+enum class PointerBackendChoice { automatic, x11, none };
+
+/// The receiver's command line.
+struct ReceiverOptions {
+    enum class Mode { window, headless, setPIN, help };
+
+    Mode mode = Mode::window;
+    bool openPairing = false;
+    std::uint16_t port = 0;
+    SecretStoreKind secretStore = SecretStoreKind::automatic;
+    PointerBackendChoice pointer = PointerBackendChoice::automatic;
+
+    struct Parsed;
+    /// The options, or a message that says what is wrong with them.
+    static Parsed parse(const std::vector<std::string_view>& arguments);
+
+    static const char* usage();
+};
+
+struct ReceiverOptions::Parsed {
+    std::optional<ReceiverOptions> options;
+    std::string error;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/ReceiverOptions.hpp"
+#include "ports/PointerPermission.hpp"
+#include "ports/PointerSink.hpp"
+#include "ports/Preferences.hpp"
+#include "ports/Scheduler.hpp"
+#include "ports/SecretItemAccess.hpp"
+#include "ports/ServiceAdvertiser.hpp"
+#include "ports/TransportListener.hpp"
+
+namespace nimbletrace {
+
+/// The one place where the platform backends are chosen, from the command line and the
+/// session: secret store, transport, advertiser, pointer, preferences. Needs a running
+/// QCoreApplication. Everything here outlives the service made from it.
+class ReceiverPlatform {
+public:
+    /// Nothing, with a message in `errorText`, when a backend the options insist on is missing.
+    static std::unique_ptr<ReceiverPlatform> make(const ReceiverOptions& options,
+                                                  std::string& errorText);
+    ~ReceiverPlatform();
+
+    Scheduler& scheduler() { return *scheduler_; }
+    SecretItemAccess& secretItems() { return *secretItems_; }
+    Transport& transport() { return *transport_; }
+    ServiceAdvertiser& advertiser() { return *advertiser_; }
+    PointerSink& pointerSink() { return *pointerSink_; }
+    PointerPermission& pointerPermission() { return *pointerPermission_; }
+    Preferences& preferences() { return *preferences_; }
+    const std::string& instanceName() const { return instanceName_; }
+
+private:
+    ReceiverPlatform() = default;
+    bool choosePointer(PointerBackendChoice choice, std::string& errorText);
+
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<SecretItemAccess> secretItems_;
+    std::unique_ptr<Transport> transport_;
+    std::unique_ptr<ServiceAdvertiser> advertiser_;
+    std::unique_ptr<PointerSink> pointerSink_;
+    std::unique_ptr<PointerPermission> pointerPermission_;
+    std::unique_ptr<Preferences> preferences_;
+    std::string instanceName_;
+};
+
+}  // namespace nimbletrace

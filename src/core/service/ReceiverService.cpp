@@ -1,0 +1,511 @@
+#include "core/service/ReceiverService.hpp"
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+#include <variant>
+
+#include "core/crypto/Base64.hpp"
+#include "core/crypto/ConstantTime.hpp"
+#include "core/crypto/SecureRandom.hpp"
+#include "core/trust/ConnectionPINPolicy.hpp"
+
+namespace nimbletrace {
+
+using Property = ReceiverServiceObserver::Property;
+
+std::shared_ptr<ReceiverService> ReceiverService::create(
+    ReceiverServicePorts ports, ReceiverServiceConfiguration configuration) {
+    return std::shared_ptr<ReceiverService>(
+        new ReceiverService(std::move(ports), std::move(configuration)));
+}
+
+ReceiverService::ReceiverService(ReceiverServicePorts ports,
+                                 ReceiverServiceConfiguration configuration)
+    : ports_(std::move(ports)),
+      configuration_(std::move(configuration)),
+      hasAccessibilityPermission_(ports_.pointerPermission.isGranted()),
+      cursor_(ports_.pointerSink),
+      trustedDevices_(ports_.secretItems, configuration_.trustedDevices,
+                      [&scheduler = ports_.scheduler] { return scheduler.now(); }),
+      connectionPINStore_(ports_.secretItems, configuration_.pinService,
+                          configuration_.pinAccount) {
+    if (!ports_.randomSource) {
+        ports_.randomSource = fillSecureRandom;
+    }
+    receiverID_ = loadReceiverIdentity().value_or(std::string());
+    if (receiverID_.empty()) {
+        receiverID_ = makeReceiverIdentity();
+    }
+    connectionPIN_ = connectionPINStore_.load();
+    trustedDeviceRecords_ = trustedDevices_.records();
+    invertIncomingScrolling_ =
+        ports_.preferences.boolValue(invertScrollingPreferenceKey).value_or(false);
+}
+
+ReceiverService::~ReceiverService() {
+    // Sessions and the listener end with the process; here only their callbacks are cut, so
+    // nothing reaches a service that is gone.
+    if (listener_) {
+        listener_->clearHandlers();
+    }
+}
+
+bool ReceiverService::isPairingWindowOpen() const {
+    return pairingWindow_.isOpen(ports_.scheduler.now());
+}
+
+void ReceiverService::addObserver(ReceiverServiceObserver& observer) {
+    observers_.push_back(&observer);
+}
+
+void ReceiverService::removeObserver(ReceiverServiceObserver& observer) {
+    std::erase(observers_, &observer);
+}
+
+void ReceiverService::notify(Property property) {
+    const auto observers = observers_;  // an observer may remove itself while told
+    for (auto* observer : observers) {
+        observer->receiverServiceDidChange(property);
+    }
+}
+
+void ReceiverService::setStatus(Status status) {
+    if (status_ != status) {
+        status_ = std::move(status);
+        notify(Property::status);
+    }
+}
+
+void ReceiverService::setPairingWindow(PairingWindow window) {
+    if (pairingWindow_ != window) {
+        pairingWindow_ = window;
+        notify(Property::pairingWindow);
+    }
+}
+
+void ReceiverService::reloadTrustedDeviceRecords() {
+    auto records = trustedDevices_.records();
+    if (records != trustedDeviceRecords_) {
+        trustedDeviceRecords_ = std::move(records);
+        notify(Property::trustedDeviceRecords);
+    }
+}
+
+// Receiver identity
+
+std::optional<std::string> ReceiverService::loadReceiverIdentity() {
+    const auto data = ports_.secretItems.readData(configuration_.identityService,
+                                                  configuration_.identityAccount);
+    if (!data) {
+        return std::nullopt;
+    }
+    const auto uuid = Uuid::parse(std::string(data->begin(), data->end()));
+    if (!uuid) {
+        return std::nullopt;
+    }
+    return uuid->lowercaseText();
+}
+
+bool ReceiverService::saveReceiverIdentity(const std::string& text) {
+    const auto uuid = Uuid::parse(text);
+    if (!uuid) {
+        return false;
+    }
+    const auto lowercase = uuid->lowercaseText();
+    return ports_.secretItems.writeData(Bytes(lowercase.begin(), lowercase.end()),
+                                        configuration_.identityService,
+                                        configuration_.identityAccount);
+}
+
+std::string ReceiverService::makeReceiverIdentity() {
+    Uuid::Bytes bytes{};
+    if (!ports_.randomSource(bytes)) {
+        // Without randomness there is no identity worth keeping; the next launch tries again.
+        return Uuid().lowercaseText();
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    const auto text = Uuid(bytes).lowercaseText();
+    saveReceiverIdentity(text);  // a failed save only means another identity next launch
+    return text;
+}
+
+// Preferences and permission
+
+void ReceiverService::setInvertIncomingScrolling(bool invert) {
+    if (invertIncomingScrolling_ != invert) {
+        invertIncomingScrolling_ = invert;
+        notify(Property::invertIncomingScrolling);
+    }
+    ports_.preferences.setBool(invertScrollingPreferenceKey, invert);
+}
+
+void ReceiverService::readAccessibilityPermission() {
+    const bool granted = ports_.pointerPermission.isGranted();
+    if (granted != hasAccessibilityPermission_) {
+        hasAccessibilityPermission_ = granted;
+        notify(Property::hasAccessibilityPermission);
+    }
+}
+
+void ReceiverService::requestAccessibilityPermission() {
+    ports_.pointerPermission.request();
+    readAccessibilityPermission();
+}
+
+void ReceiverService::refreshAccessibilityPermission() { readAccessibilityPermission(); }
+
+// Start-up and the listener
+
+void ReceiverService::start() {
+    hasStarted_ = true;
+    if (!listener_) {
+        startListener();
+    }
+    readAccessibilityPermission();
+}
+
+std::vector<NativeTLSConfiguration::Credential> ReceiverService::listenerCredentials() {
+    const auto now = ports_.scheduler.now();
+    std::vector<NativeTLSConfiguration::Credential> credentials;
+    if (pairingWindow_.isOpen(now) && connectionPIN_ &&
+        ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
+        credentials.push_back(NativeTLSConfiguration::Credential::pairingCode(*connectionPIN_));
+    }
+    auto tokens = trustedDevices_.acceptedTokens();
+    tokens.merge(trustedDevices_.activeRevokedTokens(now));
+    for (const auto& token : tokens) {
+        credentials.push_back(NativeTLSConfiguration::Credential::trustedToken(token));
+    }
+    return credentials;
+}
+
+void ReceiverService::startListener() {
+    const auto parameters = NativeTLSConfiguration::parameters(listenerCredentials());
+    auto creation = ports_.transport.makeListener(parameters, configuration_.listenerPort);
+    if (!creation.listener) {
+        setStatus(Status::failed(creation.errorText));
+        return;
+    }
+    const auto generation = ++listenerGeneration_;
+    auto weak = weak_from_this();
+    creation.listener->setStateHandler(
+        [weak, generation](const TransportListener::StateChange& change) {
+            if (auto self = weak.lock()) {
+                self->handleListenerState(generation, change);
+            }
+        });
+    creation.listener->setNewConnectionHandler(
+        [weak, generation](std::shared_ptr<TransportConnection> connection) {
+            if (auto self = weak.lock()) {
+                self->handleNewConnection(generation, std::move(connection));
+            } else {
+                connection->cancel();
+            }
+        });
+    listener_ = std::move(creation.listener);
+    listener_->start();
+}
+
+void ReceiverService::tearDownListener() {
+    if (listener_) {
+        listener_->clearHandlers();
+        listener_->cancel();
+        listener_.reset();
+        ports_.advertiser.withdraw();
+    }
+}
+
+void ReceiverService::restartListener() {
+    tearDownListener();
+    if (hasStarted_) {
+        startListener();
+    }
+}
+
+void ReceiverService::handleListenerState(std::uint64_t generation,
+                                          const TransportListener::StateChange& change) {
+    // A late report from a listener that has been replaced is ignored.
+    if (!listener_ || generation != listenerGeneration_) {
+        return;
+    }
+    switch (change.state) {
+        case TransportListener::State::failed:
+            ports_.advertiser.withdraw();
+            setStatus(Status::failed(change.errorText));
+            break;
+        case TransportListener::State::ready: {
+            const auto port = listener_->port();
+            ports_.advertiser.publish(
+                {ports_.instanceName, serviceType, port, {{"id", receiverID_}}});
+            if (sessionAuthorizations_.isEmpty()) {
+                setStatus(Status::waiting());
+            }
+            for (auto* observer : std::vector(observers_)) {
+                observer->receiverServiceListenerDidBecomeReady(port);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ReceiverService::handleNewConnection(std::uint64_t generation,
+                                          std::shared_ptr<TransportConnection> connection) {
+    if (!listener_ || generation != listenerGeneration_) {
+        connection->cancel();
+        return;
+    }
+    accept(std::move(connection));
+}
+
+// Sessions
+
+void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
+    if (sessions_.size() >= maximumSessions) {
+        connection->cancel();
+        return;
+    }
+    const bool windowOpen = isPairingWindowOpen();
+    auto weak = weak_from_this();
+    ReceiverSession::Callbacks callbacks{
+        [weak](const std::string& token, const auto& deviceID, const auto& deviceName) {
+            auto self = weak.lock();
+            return self && self->resumeTrustedDevice(token, deviceID, deviceName);
+        },
+        [weak](const std::string& code, const auto& deviceID,
+               const auto& deviceName) -> std::optional<std::string> {
+            auto self = weak.lock();
+            return self ? self->pairDevice(code, deviceID, deviceName) : std::nullopt;
+        },
+        [weak](const ReceiverSessionEvent& event) {
+            if (auto self = weak.lock()) {
+                self->handleSessionEvent(event);
+            }
+        },
+    };
+    auto session = ReceiverSession::create(std::move(connection), ports_.scheduler,
+                                           std::move(callbacks), windowOpen,
+                                           sessionAuthenticationTimeout);
+    sessions_.emplace(session->id(), session);
+    session->start();
+}
+
+bool ReceiverService::isAcceptedToken(const std::string& token) const {
+    // Every accepted token is compared in full, so timing tells nothing about near misses.
+    bool accepted = false;
+    for (const auto& candidate : trustedDevices_.acceptedTokens()) {
+        accepted = constantTimeEquals(candidate, token) || accepted;
+    }
+    return accepted;
+}
+
+bool ReceiverService::resumeTrustedDevice(const std::string& token,
+                                          const std::optional<std::string>& deviceID,
+                                          const std::optional<std::string>& deviceName) {
+    const bool accepted = isAcceptedToken(token);
+    if (accepted) {
+        trustedDevices_.markSeen(token, deviceName, deviceID, ports_.scheduler.now());
+        reloadTrustedDeviceRecords();
+    }
+    return accepted;
+}
+
+std::optional<std::string> ReceiverService::pairDevice(
+    const std::string& code, const std::optional<std::string>& deviceID,
+    const std::optional<std::string>& deviceName) {
+    const auto previousToken = trustedDevices_.tokenForControllerID(deviceID);
+    if (!isPairingWindowOpen()) {
+        return std::nullopt;
+    }
+    if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
+        return std::nullopt;
+    }
+    if (!connectionPIN_ || !constantTimeEquals(code, *connectionPIN_)) {
+        return std::nullopt;  // counted when the session ends
+    }
+    std::array<std::uint8_t, trustTokenByteCount> bytes{};
+    if (!ports_.randomSource(bytes)) {
+        return std::nullopt;
+    }
+    const auto token = base64Encode(bytes);
+    const auto now = ports_.scheduler.now();
+    const auto record = trustedDevices_.registerDevice(
+        token, deviceName.value_or(defaultDeviceName), deviceID, now);
+    if (!record) {
+        return std::nullopt;
+    }
+    nativePairingLimiter_.recordSuccess(now);
+    reloadTrustedDeviceRecords();
+    if (previousToken && *previousToken != token) {
+        closeSessions(sessionAuthorizations_.sessionIDs(*previousToken));
+    }
+    closePairingWindow(true);
+    return token;
+}
+
+void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
+    std::visit(
+        [this](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, ReceiverSessionEvent::Paired>) {
+                handlePaired(value);
+            } else if constexpr (std::is_same_v<T, ReceiverSessionEvent::Input>) {
+                if (sessionAuthorizations_.contains(value.id)) {
+                    handleInput(value.message);
+                }
+            } else if constexpr (std::is_same_v<T, ReceiverSessionEvent::ReleaseHeldButton>) {
+                // Released even for a displaced session, so no button stays stuck.
+                handleInput(value.message);
+            } else {
+                handleEnded(value);
+            }
+        },
+        event.value);
+}
+
+void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
+    const auto record = trustedDevices_.recordForToken(paired.token);
+    if (!record) {
+        closeSessions({paired.id});
+        return;
+    }
+    closeSessions(sessionAuthorizations_.authorize(paired.id, paired.token));
+    if (inputEventCount_ != 0) {
+        inputEventCount_ = 0;
+        notify(Property::inputEventCount);
+    }
+    setStatus(Status::connected(record->id, record->name));
+}
+
+void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
+    sessions_.erase(ended.id);
+    sessionAuthorizations_.removeSession(ended.id);
+    if (ended.failedPairingAttempt && isPairingWindowOpen()) {
+        nativePairingLimiter_.recordFailure(ports_.scheduler.now());
+        if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
+            closePairingWindow(true);
+        }
+    }
+    if (sessionAuthorizations_.isEmpty()) {
+        setStatus(Status::waiting());
+    }
+}
+
+void ReceiverService::closeSessions(const std::vector<SessionID>& ids) {
+    // Closing re-enters handleSessionEvent and changes the maps, so collect first.
+    std::vector<std::shared_ptr<ReceiverSession>> toClose;
+    for (const auto id : ids) {
+        if (auto it = sessions_.find(id); it != sessions_.end()) {
+            toClose.push_back(it->second);
+        }
+    }
+    for (const auto& session : toClose) {
+        session->close();
+    }
+}
+
+void ReceiverService::handleInput(const InputMessage& message) {
+    ++inputEventCount_;
+    notify(Property::inputEventCount);
+    if (hasAccessibilityPermission_) {
+        cursor_.handle(message, invertIncomingScrolling_);
+    }
+}
+
+// Pairing window and PIN
+
+bool ReceiverService::openPairingWindow() {
+    const auto now = ports_.scheduler.now();
+    if (!connectionPIN_ || !ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
+        setPairingWindow({});
+        return false;
+    }
+    const auto endsAt = now + pairingWindowDuration;
+    setPairingWindow({endsAt});
+    pairingWindowTask_ =
+        ports_.scheduler.runAfter(pairingWindowDuration, [weak = weak_from_this(), endsAt] {
+            auto self = weak.lock();
+            if (self && self->pairingWindow_.endsAt == endsAt) {
+                self->closePairingWindow(true);
+            }
+        });
+    nativePairingLimiter_ = WebPairingAttemptLimiter{};
+    restartListener();
+    return true;
+}
+
+void ReceiverService::closePairingWindow(bool restartingListener) {
+    const bool wasSet = pairingWindow_.endsAt.has_value();
+    setPairingWindow({});
+    pairingWindowTask_.reset();
+    if (restartingListener && wasSet) {
+        restartListener();
+    }
+}
+
+bool ReceiverService::saveConnectionPIN(const std::string& pin) {
+    if (!connectionPINStore_.save(pin)) {
+        return false;
+    }
+    if (connectionPIN_ != pin) {
+        connectionPIN_ = pin;
+        notify(Property::connectionPIN);
+    }
+    closePairingWindow(false);
+    nativePairingLimiter_ = WebPairingAttemptLimiter{};
+    restartListener();
+    return true;
+}
+
+void ReceiverService::shutDown() {
+    closePairingWindow(false);
+    tearDownListener();
+    std::vector<SessionID> all;
+    for (const auto& [id, session] : sessions_) {
+        all.push_back(id);
+    }
+    closeSessions(all);
+}
+
+// Forgetting
+
+void ReceiverService::forgetDevice(const Uuid& id) {
+    const auto token = trustedDevices_.tokenForDeviceID(id);
+    if (!token || !trustedDevices_.revokeDevice(id)) {
+        return;
+    }
+    reloadTrustedDeviceRecords();
+    closeSessions(sessionAuthorizations_.sessionIDs(*token));
+    restartListener();
+}
+
+void ReceiverService::forgetAllDevices() {
+    closePairingWindow(false);
+    tearDownListener();
+    std::vector<SessionID> all;
+    for (const auto& [id, session] : sessions_) {
+        all.push_back(id);
+    }
+    closeSessions(all);
+    sessions_.clear();
+    sessionAuthorizations_.removeAll();
+    nativePairingLimiter_ = WebPairingAttemptLimiter{};
+    if (trustedDevices_.revokeAllDevices()) {
+        if (!trustedDeviceRecords_.empty()) {
+            trustedDeviceRecords_.clear();
+            notify(Property::trustedDeviceRecords);
+        }
+        setStatus(Status::waiting());
+        if (hasStarted_) {
+            startListener();
+        }
+    } else {
+        reloadTrustedDeviceRecords();
+        setStatus(Status::failed(forgetAllFailureMessage));
+    }
+}
+
+}  // namespace nimbletrace

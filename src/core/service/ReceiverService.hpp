@@ -1,0 +1,174 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/pointer/CursorController.hpp"
+#include "core/protocol/InputMessage.hpp"
+#include "core/protocol/NativeTLSConfiguration.hpp"
+#include "core/protocol/WebPairingAttemptLimiter.hpp"
+#include "core/service/PairingWindow.hpp"
+#include "core/service/ReceiverServiceConfiguration.hpp"
+#include "core/service/ReceiverServiceObserver.hpp"
+#include "core/service/ReceiverSessionAuthorizationRegistry.hpp"
+#include "core/service/ReceiverStatus.hpp"
+#include "core/session/ReceiverSession.hpp"
+#include "core/trust/ConnectionPINStore.hpp"
+#include "core/trust/TrustedDeviceStore.hpp"
+#include "ports/PointerPermission.hpp"
+#include "ports/PointerSink.hpp"
+#include "ports/Preferences.hpp"
+#include "ports/Scheduler.hpp"
+#include "ports/SecretItemAccess.hpp"
+#include "ports/ServiceAdvertiser.hpp"
+#include "ports/TransportListener.hpp"
+
+namespace nimbletrace {
+
+/// The platform facilities the service works through; all outlive the service.
+struct ReceiverServicePorts {
+    Scheduler& scheduler;
+    SecretItemAccess& secretItems;
+    Transport& transport;
+    ServiceAdvertiser& advertiser;
+    PointerSink& pointerSink;
+    PointerPermission& pointerPermission;
+    Preferences& preferences;
+    std::string instanceName;  // the computer's name, as advertised
+    // The source of trust token bytes; the system's cryptographic source unless a test says.
+    std::function<bool(std::span<std::uint8_t>)> randomSource;
+};
+
+/// The one coordinator of the receiver: owns the stores, the listener, the live sessions, the
+/// authorisation registry, the pairing window, the failed-pairing limiter and the cursor, and
+/// publishes what the views show. Main thread only; no locks.
+class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
+public:
+    using Status = ReceiverStatus;
+
+    static constexpr std::size_t maximumSessions = 8;
+    static constexpr double sessionAuthenticationTimeout = 15.0;
+    static constexpr std::size_t trustTokenByteCount = 32;
+    static constexpr double pairingWindowDuration = 120.0;
+    static constexpr const char* serviceType = "_nimbletrace._tcp";
+    static constexpr const char* defaultDeviceName = "iPhone or iPad";
+    static constexpr const char* invertScrollingPreferenceKey =
+        "receiver.invert-incoming-scrolling";
+    static constexpr const char* forgetAllFailureMessage =
+        "Nimbletrace could not securely forget every device. The receiver is stopped; restart "
+        "it and try again.";
+
+    static std::shared_ptr<ReceiverService> create(ReceiverServicePorts ports,
+                                                   ReceiverServiceConfiguration configuration);
+    ~ReceiverService();
+    ReceiverService(const ReceiverService&) = delete;
+    ReceiverService& operator=(const ReceiverService&) = delete;
+
+    // Observable state.
+    const Status& status() const { return status_; }
+    const std::optional<std::string>& connectionPIN() const { return connectionPIN_; }
+    const std::vector<TrustedDeviceRecord>& trustedDeviceRecords() const {
+        return trustedDeviceRecords_;
+    }
+    bool hasAccessibilityPermission() const { return hasAccessibilityPermission_; }
+    std::int64_t inputEventCount() const { return inputEventCount_; }
+    bool invertIncomingScrolling() const { return invertIncomingScrolling_; }
+    const PairingWindow& pairingWindow() const { return pairingWindow_; }
+    bool isPairingWindowOpen() const;
+
+    // Read by tests and the command line, never by the views.
+    const std::string& receiverID() const { return receiverID_; }
+    bool hasListener() const { return listener_ != nullptr; }
+    std::size_t sessionCount() const { return sessions_.size(); }
+    const ReceiverSessionAuthorizationRegistry& sessionAuthorizations() const {
+        return sessionAuthorizations_;
+    }
+    const WebPairingAttemptLimiter& nativePairingLimiter() const { return nativePairingLimiter_; }
+    bool hasStarted() const { return hasStarted_; }
+
+    void addObserver(ReceiverServiceObserver& observer);
+    void removeObserver(ReceiverServiceObserver& observer);
+
+    // Operations the views call.
+    void start();
+    bool openPairingWindow();
+    void closePairingWindow(bool restartingListener);
+    bool saveConnectionPIN(const std::string& pin);
+    void forgetDevice(const Uuid& id);
+    void forgetAllDevices();
+    void requestAccessibilityPermission();
+    void refreshAccessibilityPermission();
+    void setInvertIncomingScrolling(bool invert);
+
+    /// Before the process exits: stops listening and closes every session, so a button a
+    /// controller still holds is released.
+    void shutDown();
+
+    // Internal operations, public so that the session wiring and tests can reach them.
+    void accept(std::shared_ptr<TransportConnection> connection);
+    bool resumeTrustedDevice(const std::string& token, const std::optional<std::string>& deviceID,
+                             const std::optional<std::string>& deviceName);
+    std::optional<std::string> pairDevice(const std::string& code,
+                                          const std::optional<std::string>& deviceID,
+                                          const std::optional<std::string>& deviceName);
+    void handleSessionEvent(const ReceiverSessionEvent& event);
+    void handleInput(const InputMessage& message);
+
+private:
+    ReceiverService(ReceiverServicePorts ports, ReceiverServiceConfiguration configuration);
+
+    void startListener();
+    void restartListener();
+    void tearDownListener();
+    void handleListenerState(std::uint64_t generation,
+                             const TransportListener::StateChange& change);
+    void handleNewConnection(std::uint64_t generation,
+                             std::shared_ptr<TransportConnection> connection);
+    std::vector<NativeTLSConfiguration::Credential> listenerCredentials();
+
+    void handlePaired(const ReceiverSessionEvent::Paired& paired);
+    void handleEnded(const ReceiverSessionEvent::Ended& ended);
+    void closeSessions(const std::vector<SessionID>& ids);
+    bool isAcceptedToken(const std::string& token) const;
+
+    std::optional<std::string> loadReceiverIdentity();
+    bool saveReceiverIdentity(const std::string& text);
+    std::string makeReceiverIdentity();
+    void readAccessibilityPermission();
+    void reloadTrustedDeviceRecords();
+
+    void setStatus(Status status);
+    void setPairingWindow(PairingWindow window);
+    void notify(ReceiverServiceObserver::Property property);
+
+    ReceiverServicePorts ports_;
+    ReceiverServiceConfiguration configuration_;
+
+    Status status_;
+    std::optional<std::string> connectionPIN_;
+    std::vector<TrustedDeviceRecord> trustedDeviceRecords_;
+    bool hasAccessibilityPermission_ = false;
+    std::int64_t inputEventCount_ = 0;
+    bool invertIncomingScrolling_ = false;
+    std::unique_ptr<TransportListener> listener_;
+    std::uint64_t listenerGeneration_ = 0;
+    std::map<SessionID, std::shared_ptr<ReceiverSession>> sessions_;
+    ReceiverSessionAuthorizationRegistry sessionAuthorizations_;
+    WebPairingAttemptLimiter nativePairingLimiter_;
+    PairingWindow pairingWindow_;
+    std::unique_ptr<CancellableTask> pairingWindowTask_;
+    CursorController cursor_;
+    TrustedDeviceStore trustedDevices_;
+    ConnectionPINStore connectionPINStore_;
+    std::string receiverID_;
+    bool hasStarted_ = false;
+    std::vector<ReceiverServiceObserver*> observers_;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/session/SessionID.hpp"
+
+namespace nimbletrace {
+
+/// Which session drives the pointer, and under which trust token. Holds at most one entry
+/// after any authorisation.
+class ReceiverSessionAuthorizationRegistry {
+public:
+    /// Makes `id` the only authorised session; answers the sessions that were displaced.
+    std::vector<SessionID> authorize(SessionID id, const std::string& token);
+
+    std::vector<SessionID> sessionIDs(const std::string& usingToken) const;
+    void removeSession(SessionID id) { tokens_.erase(id); }
+    bool contains(SessionID id) const { return tokens_.contains(id); }
+    bool isEmpty() const { return tokens_.empty(); }
+    void removeAll() { tokens_.clear(); }
+
+    bool operator==(const ReceiverSessionAuthorizationRegistry&) const = default;
+
+private:
+    std::map<SessionID, std::string> tokens_;
+};
+
+}  // namespace nimbletrace

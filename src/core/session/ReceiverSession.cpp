@@ -1,0 +1,266 @@
+#include "core/session/ReceiverSession.hpp"
+
+#include <atomic>
+
+#include "core/trust/ConnectionPINPolicy.hpp"
+
+namespace nimbletrace {
+namespace {
+
+constexpr std::size_t minimumReceiveLength = 1;
+
+SessionID nextSessionID() {
+    static std::atomic<SessionID> counter{0};
+    return ++counter;
+}
+
+Bytes utf8Bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+std::shared_ptr<ReceiverSession> ReceiverSession::create(
+    std::shared_ptr<TransportConnection> connection, Scheduler& scheduler, Callbacks callbacks,
+    bool countPreAuthorizationTransportFailures, double authenticationTimeout) {
+    return std::shared_ptr<ReceiverSession>(
+        new ReceiverSession(std::move(connection), scheduler, std::move(callbacks),
+                            countPreAuthorizationTransportFailures, authenticationTimeout));
+}
+
+ReceiverSession::ReceiverSession(std::shared_ptr<TransportConnection> connection,
+                                 Scheduler& scheduler, Callbacks callbacks,
+                                 bool countPreAuthorizationTransportFailures,
+                                 double authenticationTimeout)
+    : id_(nextSessionID()),
+      connection_(std::move(connection)),
+      scheduler_(scheduler),
+      callbacks_(std::move(callbacks)),
+      authenticationTimeout_(authenticationTimeout),
+      countPreAuthorizationTransportFailures_(countPreAuthorizationTransportFailures) {}
+
+ReceiverSession::~ReceiverSession() { connection_->setStateHandler(nullptr); }
+
+void ReceiverSession::start() {
+    scheduleAuthenticationTimeout();
+    connection_->setStateHandler(
+        [weak = weak_from_this()](const TransportConnection::StateChange& change) {
+            if (auto self = weak.lock()) {
+                self->handleStateChange(change);
+            }
+        });
+    connection_->start();
+}
+
+void ReceiverSession::close() {
+    auto keepAlive = shared_from_this();
+    connection_->cancel();
+    finish();
+}
+
+void ReceiverSession::finish() {
+    if (hasFinished_) {
+        return;
+    }
+    // The service drops its reference while handling `ended`; stay alive until we return.
+    auto keepAlive = shared_from_this();
+    hasFinished_ = true;
+    watchdogTask_.reset();
+    authenticationTask_.reset();
+    if (auto button = heldMouseButton_.button) {
+        heldMouseButton_.button.reset();
+        InputMessage release;
+        release.kind = InputMessage::Kind::mouseUp;
+        release.button = *button;
+        emit({Event::ReleaseHeldButton{release}});
+    }
+    const bool failedAttempt = failedPairingAttempt_ && !authorized_;
+    emit({Event::Ended{id_, authorized_, failedAttempt}});
+}
+
+void ReceiverSession::handleStateChange(const TransportConnection::StateChange& change) {
+    auto keepAlive = shared_from_this();
+    switch (change.state) {
+        case TransportConnection::State::ready:
+            transportBecameReady_ = true;
+            receiveNext();
+            break;
+        case TransportConnection::State::cancelled:
+            finish();
+            break;
+        case TransportConnection::State::failed:
+            // A handshake with the wrong key fails before ready: during an open pairing
+            // window that is a wrong PIN and counts as a failed attempt.
+            if (!authorized_ && !transportBecameReady_ && countPreAuthorizationTransportFailures_) {
+                failedPairingAttempt_ = true;
+            }
+            finish();
+            break;
+    }
+}
+
+void ReceiverSession::receiveNext() {
+    if (hasFinished_ || refused_) {
+        return;
+    }
+    connection_->receive(minimumReceiveLength, maximumReceiveLength,
+                         [weak = weak_from_this()](TransportConnection::Received received) {
+                             if (auto self = weak.lock()) {
+                                 self->handleReceive(received);
+                             }
+                         });
+}
+
+void ReceiverSession::handleReceive(const TransportConnection::Received& received) {
+    auto keepAlive = shared_from_this();
+    if (hasFinished_) {
+        return;
+    }
+    if (received.content) {
+        processIncoming(*received.content);
+        if (hasFinished_) {
+            return;
+        }
+    }
+    if (received.isComplete || received.error) {
+        // The stream is over either way; cancelling releases the connection at once.
+        connection_->cancel();
+        finish();
+        return;
+    }
+    receiveNext();
+}
+
+void ReceiverSession::processIncoming(const Bytes& chunk) {
+    if (refused_) {
+        return;
+    }
+    if (framer_.processChunk(chunk, *this) == LineFramer::Verdict::close) {
+        close();
+    }
+}
+
+WallInstant ReceiverSession::now() { return scheduler_.now(); }
+
+bool ReceiverSession::handleMessage(InputMessage message) {
+    if (authorized_) {
+        handleAuthorizedMessage(message);
+    } else {
+        handleAuthenticationMessage(message);
+    }
+    return !hasFinished_ && !refused_;
+}
+
+void ReceiverSession::handleAuthenticationMessage(const InputMessage& message) {
+    switch (message.kind) {
+        case InputMessage::Kind::pair:
+            handlePair(message);
+            break;
+        case InputMessage::Kind::resume:
+            handleResume(message);
+            break;
+        default:
+            refuse();
+            break;
+    }
+}
+
+void ReceiverSession::handlePair(const InputMessage& message) {
+    failedPairingAttempt_ = true;
+    if (!message.code || !ConnectionPINPolicy::isAcceptable(*message.code)) {
+        refuse();
+        return;
+    }
+    const auto token = callbacks_.pairWithCode
+                           ? callbacks_.pairWithCode(*message.code, message.deviceID,
+                                                     message.deviceName)
+                           : std::nullopt;
+    if (!token || hasFinished_) {
+        refuse();
+        return;
+    }
+    failedPairingAttempt_ = false;
+    becomeAuthorized();
+    sendReply("paired:" + *token + "\n", nullptr);
+    emit({Event::Paired{id_, *token, connection_->peerDescription()}});
+}
+
+void ReceiverSession::handleResume(const InputMessage& message) {
+    const bool accepted =
+        message.token && callbacks_.resumeToken &&
+        callbacks_.resumeToken(*message.token, message.deviceID, message.deviceName);
+    if (!accepted) {
+        refused_ = true;
+        sendReply("pair\n", [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->close();
+            }
+        });
+        return;
+    }
+    if (hasFinished_) {
+        return;
+    }
+    becomeAuthorized();
+    sendReply("ok\n", nullptr);
+    emit({Event::Paired{id_, *message.token, connection_->peerDescription()}});
+}
+
+void ReceiverSession::handleAuthorizedMessage(const InputMessage& message) {
+    restartWatchdog();
+    if (!inputRateLimiter_.recordMessage(scheduler_.now()) || !message.isValidInput()) {
+        close();
+        return;
+    }
+    switch (message.kind) {
+        case InputMessage::Kind::heartbeat:
+            return;
+        case InputMessage::Kind::mouseDown:
+            heldMouseButton_.button = message.button;
+            break;
+        case InputMessage::Kind::mouseUp:
+            heldMouseButton_.button.reset();
+            break;
+        default:
+            break;
+    }
+    emit({Event::Input{id_, message}});
+}
+
+void ReceiverSession::becomeAuthorized() {
+    authorized_ = true;
+    authenticationTask_.reset();
+    restartWatchdog();
+}
+
+void ReceiverSession::refuse() {
+    // Only the transport stops here; the session finishes when it reports the cancellation.
+    refused_ = true;
+    connection_->cancel();
+}
+
+void ReceiverSession::restartWatchdog() {
+    watchdogTask_ = scheduler_.runAfter(watchdogTimeout, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->close();
+        }
+    });
+}
+
+void ReceiverSession::scheduleAuthenticationTimeout() {
+    authenticationTask_ = scheduler_.runAfter(authenticationTimeout_, [weak = weak_from_this()] {
+        if (auto self = weak.lock(); self && !self->authorized_) {
+            self->close();
+        }
+    });
+}
+
+void ReceiverSession::sendReply(const std::string& text, std::function<void()> completion) {
+    connection_->send(utf8Bytes(text), std::move(completion));
+}
+
+void ReceiverSession::emit(Event event) {
+    if (callbacks_.onEvent) {
+        callbacks_.onEvent(event);
+    }
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "core/protocol/InputMessage.hpp"
+#include "core/session/SessionID.hpp"
+
+namespace nimbletrace {
+
+/// What a session reports to the service, in this order: `paired` at most once and before any
+/// `input`; `releaseHeldButton`, if any, just before `ended`; `ended` exactly once, last.
+struct ReceiverSessionEvent {
+    struct Paired {
+        SessionID id;
+        std::string token;
+        std::string peer;
+    };
+    struct Input {
+        SessionID id;
+        InputMessage message;
+    };
+    struct ReleaseHeldButton {
+        InputMessage message;
+    };
+    struct Ended {
+        SessionID id;
+        bool wasAuthorized;
+        bool failedPairingAttempt;
+    };
+
+    std::variant<Paired, Input, ReleaseHeldButton, Ended> value;
+};
+
+}  // namespace nimbletrace

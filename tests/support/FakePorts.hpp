@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ports/PointerPermission.hpp"
+#include "ports/Preferences.hpp"
+#include "ports/ServiceAdvertiser.hpp"
+
+namespace nimbletrace::testing {
+
+class FakeServiceAdvertiser : public ServiceAdvertiser {
+public:
+    void publish(const ServiceAdvertisement& advertisement) override {
+        current = advertisement;
+        published.push_back(advertisement);
+    }
+    void withdraw() override { current.reset(); }
+
+    std::optional<ServiceAdvertisement> current;
+    std::vector<ServiceAdvertisement> published;
+};
+
+class FakePointerPermission : public PointerPermission {
+public:
+    bool isGranted() override {
+        ++readCount;
+        return granted;
+    }
+    void request() override { ++requestCount; }
+
+    bool granted = true;
+    int readCount = 0;
+    int requestCount = 0;
+};
+
+class FakePreferences : public Preferences {
+public:
+    std::optional<bool> boolValue(const std::string& key) override {
+        auto it = values.find(key);
+        return it == values.end() ? std::nullopt : std::optional<bool>(it->second);
+    }
+    void setBool(const std::string& key, bool value) override {
+        values[key] = value;
+        ++writeCount;
+    }
+
+    std::map<std::string, bool> values;
+    int writeCount = 0;
+};
+
+}  // namespace nimbletrace::testing
