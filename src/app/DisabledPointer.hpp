@@ -8,7 +8,7 @@ namespace nimbletrace {
 /// The pointer when none can be driven (`--pointer none`, or no X display offering XTEST):
 /// the permission reads as not granted, so the service counts input and posts nothing.
 class DisabledPointer : public PointerSink, public PointerPermission {
-public:
+  public:
     std::optional<PointerLocation> currentLocation() override { return std::nullopt; }
     void postMouseEvent(MouseEventType, PointerLocation, MouseButton) override {}
     void postPixelScroll(std::int32_t, std::int32_t) override {}

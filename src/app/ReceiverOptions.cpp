@@ -8,7 +8,9 @@ namespace {
 
 using Parsed = ReceiverOptions::Parsed;
 
-Parsed failure(std::string message) { return {std::nullopt, std::move(message)}; }
+Parsed failure(std::string message) {
+    return {std::nullopt, std::move(message)};
+}
 
 std::optional<std::uint16_t> parsePort(std::string_view text) {
     unsigned value = 0;

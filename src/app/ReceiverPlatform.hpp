@@ -18,7 +18,7 @@ namespace nimbletrace {
 /// session: secret store, transport, advertiser, pointer, preferences. Needs a running
 /// QCoreApplication. Everything here outlives the service made from it.
 class ReceiverPlatform {
-public:
+  public:
     /// Nothing, with a message in `errorText`, when a backend the options insist on is missing.
     static std::unique_ptr<ReceiverPlatform> make(const ReceiverOptions& options,
                                                   std::string& errorText);
@@ -33,7 +33,7 @@ public:
     Preferences& preferences() { return *preferences_; }
     const std::string& instanceName() const { return instanceName_; }
 
-private:
+  private:
     ReceiverPlatform() = default;
     bool choosePointer(PointerBackendChoice choice, std::string& errorText);
 

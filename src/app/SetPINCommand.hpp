@@ -10,7 +10,7 @@ namespace nimbletrace {
 /// `--set-pin`: reads one line and saves it as the Connection PIN. Exit code 0 on success,
 /// 1 with a message on standard error otherwise. The PIN is never echoed or printed.
 class SetPINCommand {
-public:
+  public:
     static constexpr const char* rulesMessage =
         "Use 8–12 unpredictable digits; avoid repeated or sequential patterns.";
     static constexpr const char* saveFailureMessage =

@@ -10,14 +10,14 @@ namespace nimbletrace {
 /// Turns SIGINT and SIGTERM into a call on the main thread. The signal handler only writes a
 /// byte to a pipe (the one thing that is safe there); the event loop reads it.
 class TerminationSignalWatcher : public QObject {
-public:
+  public:
     explicit TerminationSignalWatcher(std::function<void()> onSignal);
     ~TerminationSignalWatcher() override;
 
     /// False when the pipe or the handlers could not be set up.
     bool isWatching() const { return notifier_ != nullptr; }
 
-private:
+  private:
     void drain();
 
     std::function<void()> onSignal_;

@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = ReceiverOptions::parse(arguments);
     if (!parsed.options) {
-        std::cerr << "nimbletrace-receiver: " << parsed.error << "\n\n"
-                  << ReceiverOptions::usage();
+        std::cerr << "nimbletrace-receiver: " << parsed.error << "\n\n" << ReceiverOptions::usage();
         return exitUsage;
     }
     const auto& options = *parsed.options;

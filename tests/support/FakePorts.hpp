@@ -12,7 +12,7 @@
 namespace nimbletrace::testing {
 
 class FakeServiceAdvertiser : public ServiceAdvertiser {
-public:
+  public:
     void publish(const ServiceAdvertisement& advertisement) override {
         current = advertisement;
         published.push_back(advertisement);
@@ -24,7 +24,7 @@ public:
 };
 
 class FakePointerPermission : public PointerPermission {
-public:
+  public:
     bool isGranted() override {
         ++readCount;
         return granted;
@@ -37,7 +37,7 @@ public:
 };
 
 class FakePreferences : public Preferences {
-public:
+  public:
     std::optional<bool> boolValue(const std::string& key) override {
         auto it = values.find(key);
         return it == values.end() ? std::nullopt : std::optional<bool>(it->second);

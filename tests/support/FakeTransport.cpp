@@ -4,7 +4,9 @@
 
 namespace nimbletrace::testing {
 
-FakeTransportListener::~FakeTransportListener() { std::erase(owner_.live, this); }
+FakeTransportListener::~FakeTransportListener() {
+    std::erase(owner_.live, this);
+}
 
 Transport::Creation FakeTransport::makeListener(const TLSParameters& parameters,
                                                 std::uint16_t port) {
@@ -12,8 +14,8 @@ Transport::Creation FakeTransport::makeListener(const TLSParameters& parameters,
         failNextCreation = false;
         return {nullptr, "The port is already in use."};
     }
-    auto listener = std::make_unique<FakeTransportListener>(*this, parameters,
-                                                            port != 0 ? port : nextPort++);
+    auto listener =
+        std::make_unique<FakeTransportListener>(*this, parameters, port != 0 ? port : nextPort++);
     live.push_back(listener.get());
     ++createdCount;
     return {std::move(listener), {}};

@@ -12,7 +12,7 @@ class FakeTransport;
 
 /// A listener the test drives: it reports states and hands over connections when told.
 class FakeTransportListener : public TransportListener {
-public:
+  public:
     FakeTransportListener(FakeTransport& owner, TLSParameters parameters, std::uint16_t port)
         : parameters(std::move(parameters)), owner_(owner), port_(port) {}
     ~FakeTransportListener() override;
@@ -51,7 +51,7 @@ public:
     bool started = false;
     bool cancelled = false;
 
-private:
+  private:
     FakeTransport& owner_;
     std::uint16_t port_;
     std::function<void(const StateChange&)> stateHandler_;
@@ -60,7 +60,7 @@ private:
 
 /// Makes FakeTransportListeners and remembers each (the service owns them; the test peeks).
 class FakeTransport : public Transport {
-public:
+  public:
     Creation makeListener(const TLSParameters& parameters, std::uint16_t port) override;
 
     /// The newest listener still alive, if it is the newest made.

@@ -15,7 +15,9 @@ void FakeTransportConnection::send(Bytes content, std::function<void()> completi
     }
 }
 
-void FakeTransportConnection::cancel() { ++cancelCount; }
+void FakeTransportConnection::cancel() {
+    ++cancelCount;
+}
 
 void FakeTransportConnection::deliverCancellation() {
     if (cancelCount > 0 && !cancellationReported_) {

@@ -12,7 +12,7 @@ namespace nimbletrace::testing {
 /// A connection driven by the test: it reports states and delivers bytes when told, and
 /// records what the session sent and whether it was cancelled.
 class FakeTransportConnection : public TransportConnection {
-public:
+  public:
     explicit FakeTransportConnection(std::string peer = "127.0.0.1:50000")
         : peer_(std::move(peer)) {}
 
@@ -44,7 +44,7 @@ public:
     int cancelCount = 0;
     std::size_t lastMaximumReceiveLength = 0;
 
-private:
+  private:
     void report(const StateChange& change) {
         if (stateHandler_) {
             stateHandler_(change);

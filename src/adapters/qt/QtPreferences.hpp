@@ -8,13 +8,13 @@ namespace nimbletrace {
 
 /// Preferences in QSettings: $XDG_CONFIG_HOME/nimbletrace/receiver.conf on Linux.
 class QtPreferences : public Preferences {
-public:
+  public:
     QtPreferences();
 
     std::optional<bool> boolValue(const std::string& key) override;
     void setBool(const std::string& key, bool value) override;
 
-private:
+  private:
     QSettings settings_;
 };
 

@@ -10,7 +10,7 @@ namespace nimbletrace {
 namespace {
 
 class QtTimerTask : public CancellableTask {
-public:
+  public:
     QtTimerTask(double seconds, std::function<void()> action)
         : state_(std::make_shared<State>(State{std::move(action), false})), timer_(new QTimer) {
         timer_->setSingleShot(true);
@@ -37,7 +37,7 @@ public:
         timer_->stop();
     }
 
-private:
+  private:
     struct State {
         std::function<void()> action;
         bool cancelled;

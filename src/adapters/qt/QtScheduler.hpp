@@ -9,7 +9,7 @@ namespace nimbletrace {
 /// The main thread is the Qt event loop's thread. post() is safe from any thread (a queued
 /// call to an object living on the main thread); timers are QTimers on Qt's monotonic clock.
 class QtScheduler : public Scheduler {
-public:
+  public:
     QtScheduler();
     ~QtScheduler() override;
 
@@ -18,7 +18,7 @@ public:
                                               std::function<void()> action) override;
     WallInstant now() const override;
 
-private:
+  private:
     QObject context_;  // lives on the thread that made the scheduler: the main thread
 };
 

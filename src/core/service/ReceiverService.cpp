@@ -95,8 +95,8 @@ void ReceiverService::reloadTrustedDeviceRecords() {
 // Receiver identity
 
 std::optional<std::string> ReceiverService::loadReceiverIdentity() {
-    const auto data = ports_.secretItems.readData(configuration_.identityService,
-                                                  configuration_.identityAccount);
+    const auto data =
+        ports_.secretItems.readData(configuration_.identityService, configuration_.identityAccount);
     if (!data) {
         return std::nullopt;
     }
@@ -154,7 +154,9 @@ void ReceiverService::requestAccessibilityPermission() {
     readAccessibilityPermission();
 }
 
-void ReceiverService::refreshAccessibilityPermission() { readAccessibilityPermission(); }
+void ReceiverService::refreshAccessibilityPermission() {
+    readAccessibilityPermission();
+}
 
 // Start-up and the listener
 
@@ -286,9 +288,9 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
             }
         },
     };
-    auto session = ReceiverSession::create(std::move(connection), ports_.scheduler,
-                                           std::move(callbacks), windowOpen,
-                                           sessionAuthenticationTimeout);
+    auto session =
+        ReceiverSession::create(std::move(connection), ports_.scheduler, std::move(callbacks),
+                                windowOpen, sessionAuthenticationTimeout);
     sessions_.emplace(session->id(), session);
     session->start();
 }

@@ -49,7 +49,7 @@ struct ReceiverServicePorts {
 /// authorisation registry, the pairing window, the failed-pairing limiter and the cursor, and
 /// publishes what the views show. Main thread only; no locks.
 class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
-public:
+  public:
     using Status = ReceiverStatus;
 
     static constexpr std::size_t maximumSessions = 8;
@@ -120,7 +120,7 @@ public:
     void handleSessionEvent(const ReceiverSessionEvent& event);
     void handleInput(const InputMessage& message);
 
-private:
+  private:
     ReceiverService(ReceiverServicePorts ports, ReceiverServiceConfiguration configuration);
 
     void startListener();

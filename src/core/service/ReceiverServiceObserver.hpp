@@ -6,7 +6,7 @@ namespace nimbletrace {
 
 /// Told when an observable value of the ReceiverService really changes (main thread).
 class ReceiverServiceObserver {
-public:
+  public:
     enum class Property {
         status,
         connectionPIN,

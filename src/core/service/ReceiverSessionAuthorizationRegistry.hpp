@@ -11,7 +11,7 @@ namespace nimbletrace {
 /// Which session drives the pointer, and under which trust token. Holds at most one entry
 /// after any authorisation.
 class ReceiverSessionAuthorizationRegistry {
-public:
+  public:
     /// Makes `id` the only authorised session; answers the sessions that were displaced.
     std::vector<SessionID> authorize(SessionID id, const std::string& token);
 
@@ -23,7 +23,7 @@ public:
 
     bool operator==(const ReceiverSessionAuthorizationRegistry&) const = default;
 
-private:
+  private:
     std::map<SessionID, std::string> tokens_;
 };
 

@@ -14,7 +14,9 @@ SessionID nextSessionID() {
     return ++counter;
 }
 
-Bytes utf8Bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes utf8Bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 }  // namespace
 
@@ -37,7 +39,9 @@ ReceiverSession::ReceiverSession(std::shared_ptr<TransportConnection> connection
       authenticationTimeout_(authenticationTimeout),
       countPreAuthorizationTransportFailures_(countPreAuthorizationTransportFailures) {}
 
-ReceiverSession::~ReceiverSession() { connection_->setStateHandler(nullptr); }
+ReceiverSession::~ReceiverSession() {
+    connection_->setStateHandler(nullptr);
+}
 
 void ReceiverSession::start() {
     scheduleAuthenticationTimeout();
@@ -138,7 +142,9 @@ void ReceiverSession::processIncoming(const Bytes& chunk) {
     }
 }
 
-WallInstant ReceiverSession::now() { return scheduler_.now(); }
+WallInstant ReceiverSession::now() {
+    return scheduler_.now();
+}
 
 bool ReceiverSession::handleMessage(InputMessage message) {
     if (authorized_) {
@@ -169,10 +175,10 @@ void ReceiverSession::handlePair(const InputMessage& message) {
         refuse();
         return;
     }
-    const auto token = callbacks_.pairWithCode
-                           ? callbacks_.pairWithCode(*message.code, message.deviceID,
-                                                     message.deviceName)
-                           : std::nullopt;
+    const auto token =
+        callbacks_.pairWithCode
+            ? callbacks_.pairWithCode(*message.code, message.deviceID, message.deviceName)
+            : std::nullopt;
     if (!token || hasFinished_) {
         refuse();
         return;

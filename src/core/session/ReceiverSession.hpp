@@ -22,12 +22,11 @@ namespace nimbletrace {
 /// Main thread only; transport callbacks already arrive there and hold the session weakly.
 class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
                         private LineFramer::Handler {
-public:
+  public:
     using Event = ReceiverSessionEvent;
     using OptionalText = std::optional<std::string>;
-    using ResumeToken =
-        std::function<bool(const std::string& token, const OptionalText& deviceID,
-                           const OptionalText& deviceName)>;
+    using ResumeToken = std::function<bool(const std::string& token, const OptionalText& deviceID,
+                                           const OptionalText& deviceName)>;
     using PairWithCode = std::function<OptionalText(
         const std::string& code, const OptionalText& deviceID, const OptionalText& deviceName)>;
     using OnEvent = std::function<void(const Event&)>;
@@ -43,8 +42,8 @@ public:
     };
 
     static std::shared_ptr<ReceiverSession> create(
-        std::shared_ptr<TransportConnection> connection, Scheduler& scheduler,
-        Callbacks callbacks, bool countPreAuthorizationTransportFailures,
+        std::shared_ptr<TransportConnection> connection, Scheduler& scheduler, Callbacks callbacks,
+        bool countPreAuthorizationTransportFailures,
         double authenticationTimeout = defaultAuthenticationTimeout);
 
     ~ReceiverSession() override;
@@ -64,7 +63,7 @@ public:
     /// Ends the session once: releases a held button, then reports `ended`.
     void finish();
 
-private:
+  private:
     ReceiverSession(std::shared_ptr<TransportConnection> connection, Scheduler& scheduler,
                     Callbacks callbacks, bool countPreAuthorizationTransportFailures,
                     double authenticationTimeout);
