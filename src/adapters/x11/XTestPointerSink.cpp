@@ -1,0 +1,172 @@
+#include "adapters/x11/XTestPointerSink.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "adapters/x11/XTestDisplay.hpp"
+
+namespace nimbletrace {
+
+namespace {
+
+// The core X buttons, and the wheel as the server reports it: one press and release per notch.
+constexpr unsigned int leftXButton = 1;
+constexpr unsigned int centerXButton = 2;
+constexpr unsigned int rightXButton = 3;
+constexpr unsigned int wheelUpXButton = 4;
+constexpr unsigned int wheelDownXButton = 5;
+constexpr unsigned int wheelLeftXButton = 6;
+constexpr unsigned int wheelRightXButton = 7;
+
+// Fake motion goes to the screen the pointer is on, the one whose root coordinates
+// XQueryPointer reports.
+constexpr int screenOfThePointer = -1;
+
+// The protocol carries root coordinates as 16-bit signed values; farther targets are held at
+// the limit before rounding (the server keeps the pointer on the screen anyway).
+constexpr double lowestXCoordinate = std::numeric_limits<std::int16_t>::min();
+constexpr double highestXCoordinate = std::numeric_limits<std::int16_t>::max();
+
+enum class PointerAction { move, press, release, none };
+
+PointerAction actionFor(MouseEventType type) {
+    switch (type) {
+        case MouseEventType::mouseMoved:
+        case MouseEventType::leftMouseDragged:
+        case MouseEventType::rightMouseDragged:
+            return PointerAction::move;
+        case MouseEventType::leftMouseDown:
+        case MouseEventType::rightMouseDown:
+            return PointerAction::press;
+        case MouseEventType::leftMouseUp:
+        case MouseEventType::rightMouseUp:
+            return PointerAction::release;
+    }
+    return PointerAction::none;
+}
+
+unsigned int xButtonFor(MouseButton button) {
+    switch (button) {
+        case MouseButton::right:
+            return rightXButton;
+        case MouseButton::center:
+            return centerXButton;
+        case MouseButton::left:
+            break;
+    }
+    return leftXButton;
+}
+
+int toPixel(double coordinate) {
+    return static_cast<int>(std::lround(coordinate));
+}
+
+bool sitsOnPixelOf(PointerLocation server, PointerLocation placed) {
+    return server.x == toPixel(placed.x) && server.y == toPixel(placed.y);
+}
+
+}  // namespace
+
+std::unique_ptr<XTestPointerSink> XTestPointerSink::open(const char* displayName) {
+    auto display = XTestDisplay::open(displayName);
+    if (display == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<XTestPointerSink>(new XTestPointerSink(std::move(display)));
+}
+
+XTestPointerSink::XTestPointerSink(std::unique_ptr<XTestDisplay> display)
+    : display_(std::move(display)) {}
+
+XTestPointerSink::~XTestPointerSink() = default;
+
+std::optional<PointerLocation> XTestPointerSink::currentLocation() {
+    const auto server = serverLocation();
+    if (!server) {
+        return std::nullopt;
+    }
+    if (placedLocation_ && sitsOnPixelOf(*server, *placedLocation_)) {
+        return placedLocation_;
+    }
+    placedLocation_.reset();
+    return server;
+}
+
+void XTestPointerSink::postMouseEvent(MouseEventType type, PointerLocation location,
+                                      MouseButton button) {
+    if (display_->isLost()) {
+        return;
+    }
+    const PointerAction action = actionFor(type);
+    if (action == PointerAction::move) {
+        moveTo(location);
+    } else if (action != PointerAction::none) {
+        if (currentLocation() != location) {
+            moveTo(location);
+        }
+        sendButton(xButtonFor(button), action == PointerAction::press);
+    }
+    XFlush(display_->handle());
+}
+
+void XTestPointerSink::postPixelScroll(std::int32_t vertical, std::int32_t horizontal) {
+    if (display_->isLost()) {
+        return;
+    }
+    sendWheelSteps(verticalWheel_.add(vertical), wheelUpXButton, wheelDownXButton);
+    sendWheelSteps(horizontalWheel_.add(horizontal), wheelLeftXButton, wheelRightXButton);
+    XFlush(display_->handle());
+}
+
+std::optional<PointerLocation> XTestPointerSink::serverLocation() {
+    if (display_->isLost()) {
+        return std::nullopt;
+    }
+    Display* display = display_->handle();
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int modifiers = 0;
+    // The answer is False when the pointer is on another screen; the root coordinates are still
+    // those of that screen, where fake motion goes too.
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                  &windowY, &modifiers);
+    if (display_->isLost()) {
+        return std::nullopt;
+    }
+    return PointerLocation{static_cast<double>(rootX), static_cast<double>(rootY)};
+}
+
+void XTestPointerSink::moveTo(PointerLocation target) {
+    if (!std::isfinite(target.x) || !std::isfinite(target.y)) {
+        return;
+    }
+    const PointerLocation held{std::clamp(target.x, lowestXCoordinate, highestXCoordinate),
+                               std::clamp(target.y, lowestXCoordinate, highestXCoordinate)};
+    XTestFakeMotionEvent(display_->handle(), screenOfThePointer, toPixel(held.x), toPixel(held.y),
+                         CurrentTime);
+    placedLocation_ = held;
+}
+
+void XTestPointerSink::sendButton(unsigned int xButton, bool press) {
+    XTestFakeButtonEvent(display_->handle(), xButton, press ? True : False, CurrentTime);
+}
+
+void XTestPointerSink::sendWheelSteps(std::int32_t steps, unsigned int positiveButton,
+                                      unsigned int negativeButton) {
+    const unsigned int xButton = steps > 0 ? positiveButton : negativeButton;
+    for (std::int32_t step = 0; step < std::abs(steps); ++step) {
+        sendButton(xButton, true);
+        sendButton(xButton, false);
+    }
+}
+
+}  // namespace nimbletrace

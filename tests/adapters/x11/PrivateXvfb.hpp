@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace nimbletrace {
+
+/// An Xvfb of a test's own, for what the shared test display must not go through: losing its
+/// server, or lacking XTEST. Stopped at the latest when destroyed.
+class PrivateXvfb {
+  public:
+    enum class XTest { offered, disabled };
+
+    /// Starts the server and waits until it accepts clients; nullptr when it does not start.
+    static std::unique_ptr<PrivateXvfb> start(XTest xtest);
+
+    ~PrivateXvfb();
+    PrivateXvfb(const PrivateXvfb&) = delete;
+    PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+
+    const std::string& displayName() const { return displayName_; }
+
+    /// Ends the server and waits for it to exit.
+    void stop();
+
+  private:
+    PrivateXvfb(pid_t pid, std::string displayName);
+
+    pid_t pid_;
+    std::string displayName_;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nimbletrace {
+
+/// A window over the whole default screen of the test display, on its own connection, that
+/// records the pointer events the server delivers to it. Every wait is bounded.
+class ScreenCoveringWindow {
+  public:
+    static constexpr std::chrono::seconds eventTimeout{5};
+
+    /// Opens $DISPLAY, maps the window and waits until it is shown; nullptr when that fails.
+    static std::unique_ptr<ScreenCoveringWindow> open();
+
+    ~ScreenCoveringWindow();
+    ScreenCoveringWindow(const ScreenCoveringWindow&) = delete;
+    ScreenCoveringWindow& operator=(const ScreenCoveringWindow&) = delete;
+
+    /// Events up to and including the first that `isLast` accepts; nothing when it does not
+    /// arrive within the timeout.
+    std::optional<std::vector<XEvent>> eventsThrough(
+        const std::function<bool(const XEvent&)>& isLast);
+
+    /// Drops every event the server has generated for this window so far.
+    void discardEvents();
+
+    /// The pointer position as the server reports it to this connection.
+    std::pair<int, int> pointerPosition();
+
+    /// Moves the pointer from this connection, as the user's own mouse would.
+    void warpPointer(int x, int y);
+
+    int screenWidth() const;
+
+  private:
+    ScreenCoveringWindow(Display* display, Window window);
+    std::optional<XEvent> nextEvent(std::chrono::steady_clock::time_point deadline);
+
+    Display* display_;
+    Window window_;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdlib>
+
+namespace nimbletrace {
+
+/// The private X server the test scripts start; nullptr when the tests run without it.
+inline const char* testDisplayName() {
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr && *name != '\0' ? name : nullptr;
+}
+
+inline constexpr const char* missingTestDisplayMessage =
+    "DISPLAY is not set: run the tests through scripts/test, or after sourcing "
+    "scripts/lib/test-services.sh and calling start_test_services, which start a private Xvfb";
+
+}  // namespace nimbletrace

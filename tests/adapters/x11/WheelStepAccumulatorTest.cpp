@@ -1,0 +1,59 @@
+#include "adapters/x11/WheelStepAccumulator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace nimbletrace {
+namespace {
+
+constexpr auto step = static_cast<std::int32_t>(WheelStepAccumulator::pixelsPerStep);
+constexpr auto cap = static_cast<std::int32_t>(WheelStepAccumulator::maximumStepsPerCall);
+
+struct ScrollCase {
+    std::string name;
+    std::vector<std::int32_t> pixels;
+    std::vector<std::int32_t> steps;
+};
+
+void PrintTo(const ScrollCase& scrollCase, std::ostream* output) {
+    *output << scrollCase.name;
+}
+
+class WheelStepAccumulatorTest : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(WheelStepAccumulatorTest, AnswersWholeStepsAndCarriesTheRest) {
+    WheelStepAccumulator wheel;
+    std::vector<std::int32_t> steps;
+    for (const std::int32_t pixels : GetParam().pixels) {
+        steps.push_back(wheel.add(pixels));
+    }
+    EXPECT_EQ(steps, GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WheelStepAccumulatorTest,
+    ::testing::Values(
+        ScrollCase{"nothing_scrolls_nothing", {0, 0}, {0, 0}},
+        ScrollCase{"one_step_each_way", {step, -step}, {1, -1}},
+        ScrollCase{"whole_steps_at_once", {3 * step + 1}, {3}},
+        ScrollCase{
+            "slow_scrolling_adds_up", {step / 3, step / 3, step / 3, step / 3}, {0, 0, 0, 1}},
+        ScrollCase{"remainder_carries_after_a_step", {step + step / 2, step / 2}, {1, 1}},
+        ScrollCase{"slow_scrolling_adds_up_downwards", {-step / 2, -step / 2}, {0, -1}},
+        ScrollCase{"reversal_drops_the_saved_remainder", {step - 1, -1, 1 - step}, {0, 0, -1}},
+        ScrollCase{"reversal_answers_a_full_step_at_once", {step - 1, -step}, {0, -1}},
+        ScrollCase{"a_flood_is_capped", {100 * step}, {cap}},
+        ScrollCase{"a_capped_flood_leaves_no_backlog", {100 * step, 0, step / 2}, {cap, 0, 0}},
+        ScrollCase{
+            "extreme_amounts_stay_capped",
+            {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()},
+            {cap, -cap}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace nimbletrace

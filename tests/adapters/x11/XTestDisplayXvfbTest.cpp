@@ -1,0 +1,85 @@
+#include "adapters/x11/XTestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None among them) break gtest's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "PrivateXvfb.hpp"
+#include "TestDisplay.hpp"
+#include "adapters/x11/X11PointerPermission.hpp"
+#include "adapters/x11/XTestPointerSink.hpp"
+
+namespace nimbletrace {
+namespace {
+
+// No pointer device has this many buttons, so the server answers BadValue.
+constexpr unsigned int buttonNoServerHas = 250;
+
+TEST(XTestDisplayXvfbTest, AProtocolErrorLeavesTheProcessAndTheConnectionWorking) {
+    ASSERT_NE(testDisplayName(), nullptr) << missingTestDisplayMessage;
+    const auto display = XTestDisplay::open(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    XTestFakeButtonEvent(display->handle(), buttonNoServerHas, True, CurrentTime);
+    XSync(display->handle(), False);
+
+    EXPECT_FALSE(display->isLost());
+    Window root = 0;
+    Window child = 0;
+    int coordinates[4] = {};
+    unsigned int modifiers = 0;
+    EXPECT_TRUE(XQueryPointer(display->handle(), DefaultRootWindow(display->handle()), &root,
+                              &child, &coordinates[0], &coordinates[1], &coordinates[2],
+                              &coordinates[3], &modifiers));
+}
+
+TEST(XTestDisplayXvfbTest, ALostServerStopsTheSinkAndDeniesThePermissionButEndsNothingElse) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    auto sink = XTestPointerSink::open(server->displayName().c_str());
+    ASSERT_NE(sink, nullptr);
+    X11PointerPermission permission(server->displayName());
+    ASSERT_TRUE(permission.isGranted());
+
+    server->stop();
+
+    sink->postMouseEvent(MouseEventType::mouseMoved, {10, 10}, MouseButton::left);
+    EXPECT_EQ(sink->currentLocation(), std::nullopt);
+    sink->postMouseEvent(MouseEventType::leftMouseDown, {10, 10}, MouseButton::left);
+    sink->postPixelScroll(500, 500);
+    EXPECT_EQ(sink->currentLocation(), std::nullopt);
+    EXPECT_FALSE(permission.isGranted());
+    sink.reset();
+}
+
+class UnusableDisplayXvfbTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnusableDisplayXvfbTest, OpensNoSinkAndGrantsNoPermission) {
+    EXPECT_EQ(XTestPointerSink::open(GetParam()), nullptr);
+    EXPECT_FALSE(X11PointerPermission(GetParam()).isGranted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnusableDisplayXvfbTest,
+                         ::testing::Values("not a display name", ":65000"));
+
+TEST(UnusableDisplayXvfbTest, AServerWithoutXTestOpensNoSinkAndGrantsNoPermission) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::disabled);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+
+    EXPECT_EQ(XTestPointerSink::open(server->displayName().c_str()), nullptr);
+    EXPECT_FALSE(X11PointerPermission(server->displayName()).isGranted());
+}
+
+TEST(X11PointerPermissionXvfbTest, IsGrantedOnADisplayWithXTestAndStaysSoAfterARequest) {
+    ASSERT_NE(testDisplayName(), nullptr) << missingTestDisplayMessage;
+    X11PointerPermission permission;
+
+    EXPECT_TRUE(permission.isGranted());
+    permission.request();
+    EXPECT_TRUE(permission.isGranted());
+}
+
+}  // namespace
+}  // namespace nimbletrace

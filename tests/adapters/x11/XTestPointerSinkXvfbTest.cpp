@@ -1,0 +1,239 @@
+#include "adapters/x11/XTestPointerSink.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ScreenCoveringWindow.hpp"
+#include "TestDisplay.hpp"
+#include "adapters/x11/WheelStepAccumulator.hpp"
+
+namespace nimbletrace {
+namespace {
+
+constexpr PointerLocation start{100, 100};
+// A point no test aims at: motion there marks the end of the events a test looks at.
+constexpr PointerLocation marker{611, 433};
+
+std::pair<int, int> pixelOf(PointerLocation location) {
+    return {static_cast<int>(location.x), static_cast<int>(location.y)};
+}
+
+std::optional<std::pair<int, int>> xdotoolPointerPosition() {
+    FILE* output = popen("xdotool getmouselocation", "r");
+    if (output == nullptr) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    const int read = std::fscanf(output, "x:%d y:%d", &x, &y);
+    pclose(output);
+    return read == 2 ? std::optional(std::pair{x, y}) : std::nullopt;
+}
+
+class XTestPointerSinkXvfbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(testDisplayName(), nullptr) << missingTestDisplayMessage;
+        window_ = ScreenCoveringWindow::open();
+        ASSERT_NE(window_, nullptr) << "the test window never showed on " << testDisplayName();
+        sink_ = XTestPointerSink::open();
+        ASSERT_NE(sink_, nullptr) << "no XTEST on " << testDisplayName();
+        sink_->postMouseEvent(MouseEventType::mouseMoved, start, MouseButton::left);
+        sink_->currentLocation();  // a round trip: the server has placed the pointer
+        window_->discardEvents();
+    }
+
+    void moveBy(double dx, double dy) {
+        const auto here = sink_->currentLocation();
+        ASSERT_TRUE(here.has_value());
+        sink_->postMouseEvent(MouseEventType::mouseMoved, {here->x + dx, here->y + dy},
+                              MouseButton::left);
+    }
+
+    /// The pointer as other clients see it once the server has handled all the sink sent: the
+    /// sink's location read is a round trip on its connection.
+    std::pair<int, int> pointerSeenByOthers() {
+        sink_->currentLocation();
+        return window_->pointerPosition();
+    }
+
+    /// Every event up to the motion to the marker, which is posted last.
+    std::vector<XEvent> eventsUntilMarker() {
+        sink_->postMouseEvent(MouseEventType::mouseMoved, marker, MouseButton::left);
+        auto events = window_->eventsThrough([](const XEvent& event) {
+            return event.type == MotionNotify && event.xmotion.x_root == marker.x &&
+                   event.xmotion.y_root == marker.y;
+        });
+        EXPECT_TRUE(events.has_value()) << "the marker motion never arrived";
+        return events.value_or(std::vector<XEvent>{});
+    }
+
+    std::unique_ptr<ScreenCoveringWindow> window_;
+    std::unique_ptr<XTestPointerSink> sink_;
+};
+
+TEST_F(XTestPointerSinkXvfbTest, MovesTheServersPointerWhereOtherClientsSeeIt) {
+    sink_->postMouseEvent(MouseEventType::mouseMoved, {412, 287}, MouseButton::left);
+
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{412, 287}));
+    EXPECT_EQ(window_->pointerPosition(), (std::pair{412, 287}));
+    EXPECT_EQ(xdotoolPointerPosition(), (std::pair{412, 287}));
+}
+
+TEST_F(XTestPointerSinkXvfbTest, PlacesAFractionalTargetOnTheNearestPixelAndReportsItWhole) {
+    sink_->postMouseEvent(MouseEventType::mouseMoved, {300.4, 200.6}, MouseButton::left);
+
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{300.4, 200.6}));
+    EXPECT_EQ(window_->pointerPosition(), (std::pair{300, 201}));
+}
+
+TEST_F(XTestPointerSinkXvfbTest, ManySmallMovesAddUpExactly) {
+    constexpr int moves = 10;
+    for (int move = 0; move < moves; ++move) {
+        moveBy(0.3, -0.7);
+    }
+
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{103, 93}));
+    const auto reported = sink_->currentLocation();
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_NEAR(reported->x, 103.0, 1e-9);
+    EXPECT_NEAR(reported->y, 93.0, 1e-9);
+}
+
+TEST_F(XTestPointerSinkXvfbTest, TheUsersOwnMouseMovementWinsOverTheRememberedFraction) {
+    sink_->postMouseEvent(MouseEventType::mouseMoved, {150.4, 150.4}, MouseButton::left);
+    ASSERT_EQ(sink_->currentLocation(), (PointerLocation{150.4, 150.4}));
+    window_->warpPointer(400, 300);
+
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{400, 300}));
+    moveBy(0.3, 0);
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{400.3, 300}));
+}
+
+TEST_F(XTestPointerSinkXvfbTest, APointerHeldAtTheScreenEdgeMovesBackAtOnce) {
+    moveBy(-start.x - 50.5, 0);
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{0, start.y}));
+
+    moveBy(10, 0);
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{10, static_cast<int>(start.y)}));
+
+    const int rightmost = window_->screenWidth() - 1;
+    moveBy(window_->screenWidth() + 80.25, 0);
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{static_cast<double>(rightmost), start.y}));
+}
+
+TEST_F(XTestPointerSinkXvfbTest, ADragIsMotionWithTheButtonHeld) {
+    sink_->postMouseEvent(MouseEventType::leftMouseDown, start, MouseButton::left);
+    sink_->postMouseEvent(MouseEventType::leftMouseDragged, {start.x + 5, start.y},
+                          MouseButton::left);
+    sink_->postMouseEvent(MouseEventType::leftMouseUp, {start.x + 5, start.y}, MouseButton::left);
+
+    const auto events =
+        window_->eventsThrough([](const XEvent& event) { return event.type == ButtonRelease; });
+    ASSERT_TRUE(events.has_value()) << "the release never arrived";
+    ASSERT_EQ(events->size(), 3U);
+    EXPECT_EQ((*events)[0].type, ButtonPress);
+    EXPECT_EQ((*events)[0].xbutton.button, 1U);
+    EXPECT_EQ(pixelOf(start),
+              (std::pair{(*events)[0].xbutton.x_root, (*events)[0].xbutton.y_root}));
+    EXPECT_EQ((*events)[1].type, MotionNotify);
+    EXPECT_EQ((*events)[1].xmotion.x_root, start.x + 5);
+    EXPECT_NE((*events)[1].xmotion.state & Button1Mask, 0U) << "moved without the button held";
+    EXPECT_EQ((*events)[2].xbutton.button, 1U);
+}
+
+struct ClickCase {
+    std::string name;
+    MouseEventType press;
+    MouseEventType release;
+    MouseButton button;
+    unsigned int xButton;
+};
+
+void PrintTo(const ClickCase& clickCase, std::ostream* output) {
+    *output << clickCase.name;
+}
+
+class XTestPointerSinkClickXvfbTest : public XTestPointerSinkXvfbTest,
+                                      public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(XTestPointerSinkClickXvfbTest, PressAndReleaseArriveWithTheXButtonAtTheirPoint) {
+    constexpr PointerLocation elsewhere{321, 234};
+    sink_->postMouseEvent(GetParam().press, elsewhere, GetParam().button);
+    sink_->postMouseEvent(GetParam().release, elsewhere, GetParam().button);
+
+    std::vector<std::pair<int, unsigned int>> buttons;
+    for (const XEvent& event : eventsUntilMarker()) {
+        if (event.type == ButtonPress || event.type == ButtonRelease) {
+            buttons.emplace_back(event.type, event.xbutton.button);
+            EXPECT_EQ(pixelOf(elsewhere), (std::pair{event.xbutton.x_root, event.xbutton.y_root}));
+        }
+    }
+    const unsigned int xButton = GetParam().xButton;
+    EXPECT_EQ(buttons, (std::vector<std::pair<int, unsigned int>>{{ButtonPress, xButton},
+                                                                  {ButtonRelease, xButton}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, XTestPointerSinkClickXvfbTest,
+    ::testing::Values(ClickCase{"left", MouseEventType::leftMouseDown, MouseEventType::leftMouseUp,
+                                MouseButton::left, 1},
+                      ClickCase{"right", MouseEventType::rightMouseDown,
+                                MouseEventType::rightMouseUp, MouseButton::right, 3},
+                      ClickCase{"center", MouseEventType::leftMouseDown,
+                                MouseEventType::leftMouseUp, MouseButton::center, 2}),
+    [](const auto& info) { return info.param.name; });
+
+struct ScrollCase {
+    std::string name;
+    std::vector<std::pair<std::int32_t, std::int32_t>> verticalAndHorizontal;
+    std::vector<unsigned int> wheelButtons;
+};
+
+void PrintTo(const ScrollCase& scrollCase, std::ostream* output) {
+    *output << scrollCase.name;
+}
+
+class XTestPointerSinkScrollXvfbTest : public XTestPointerSinkXvfbTest,
+                                       public ::testing::WithParamInterface<ScrollCase> {};
+
+constexpr auto step = static_cast<std::int32_t>(WheelStepAccumulator::pixelsPerStep);
+
+TEST_P(XTestPointerSinkScrollXvfbTest, WheelStepsArriveAsButtonClicks) {
+    for (const auto& [vertical, horizontal] : GetParam().verticalAndHorizontal) {
+        sink_->postPixelScroll(vertical, horizontal);
+    }
+
+    std::vector<std::pair<int, unsigned int>> clicks;
+    for (const XEvent& event : eventsUntilMarker()) {
+        if (event.type == ButtonPress || event.type == ButtonRelease) {
+            clicks.emplace_back(event.type, event.xbutton.button);
+        }
+    }
+    std::vector<std::pair<int, unsigned int>> expected;
+    for (const unsigned int button : GetParam().wheelButtons) {
+        expected.insert(expected.end(), {{ButtonPress, button}, {ButtonRelease, button}});
+    }
+    EXPECT_EQ(clicks, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wheel, XTestPointerSinkScrollXvfbTest,
+    ::testing::Values(ScrollCase{"positive_vertical_scrolls_up", {{step, 0}}, {4}},
+                      ScrollCase{"negative_vertical_scrolls_down", {{-2 * step, 0}}, {5, 5}},
+                      ScrollCase{"positive_horizontal_scrolls_left", {{0, step}}, {6}},
+                      ScrollCase{"negative_horizontal_scrolls_right", {{0, -step}}, {7}},
+                      ScrollCase{"each_axis_carries_its_own_remainder",
+                                 {{step / 2, -step / 2}, {step / 2, -step / 2}},
+                                 {4, 7}},
+                      ScrollCase{"less_than_a_step_posts_nothing_yet", {{step - 1, 1 - step}}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace nimbletrace
