@@ -1,0 +1,115 @@
+#include "core/pointer/CursorController.hpp"
+
+#include <cmath>
+
+namespace nimbletrace {
+
+namespace {
+
+using Kind = InputMessage::Kind;
+
+/// The wire's secondary button; every other value means the primary one.
+constexpr std::int64_t secondaryButtonNumber = 1;
+
+MouseButton buttonOf(const InputMessage& message) {
+    return message.button == secondaryButtonNumber ? MouseButton::right : MouseButton::left;
+}
+
+MouseEventType pressType(MouseButton button) {
+    return button == MouseButton::right ? MouseEventType::rightMouseDown
+                                        : MouseEventType::leftMouseDown;
+}
+
+MouseEventType releaseType(MouseButton button) {
+    return button == MouseButton::right ? MouseEventType::rightMouseUp
+                                        : MouseEventType::leftMouseUp;
+}
+
+/// A pixel amount as the sink takes it, truncated toward zero; nothing when it is not finite or
+/// does not fit an int32. Such amounts never pass message validation; should one come anyway, the
+/// scroll is dropped rather than clamped, because a clamped amount of two billion pixels would
+/// still flood the sink with wheel steps.
+std::optional<std::int32_t> wheelAmount(double pixels) {
+    // Exclusive bounds: every double strictly between them truncates into the int32 range.
+    constexpr double belowMinimum = -2147483649.0;
+    constexpr double aboveMaximum = 2147483648.0;
+    if (!(pixels > belowMinimum && pixels < aboveMaximum)) {
+        return std::nullopt;  // also NaN
+    }
+    return static_cast<std::int32_t>(std::trunc(pixels));
+}
+
+}  // namespace
+
+CursorController::CursorController(PointerSink& sink) : sink_(sink) {}
+
+void CursorController::handle(const InputMessage& message, bool invertScrolling) {
+    switch (message.kind) {
+        case Kind::pair:
+        case Kind::resume:
+        case Kind::heartbeat:
+            return;
+        case Kind::move:
+            return move(message.dx, message.dy);
+        case Kind::click:
+            return click(buttonOf(message));
+        case Kind::scroll: {
+            const double factor = invertScrolling ? -1.0 : 1.0;
+            return postScroll(message.dx * factor, message.dy * factor);
+        }
+        case Kind::mouseDown:
+            return press(buttonOf(message));
+        case Kind::mouseUp:
+            return release(buttonOf(message));
+    }
+}
+
+void CursorController::move(double dx, double dy) {
+    const auto location = sink_.currentLocation();
+    if (!location) {
+        return;
+    }
+    MouseEventType type = MouseEventType::mouseMoved;
+    MouseButton button = heldButton_.value_or(MouseButton::left);
+    if (heldButton_ == MouseButton::left) {
+        type = MouseEventType::leftMouseDragged;
+    } else if (heldButton_ == MouseButton::right) {
+        type = MouseEventType::rightMouseDragged;
+    }
+    sink_.postMouseEvent(type, PointerLocation{location->x + dx, location->y + dy}, button);
+}
+
+void CursorController::click(MouseButton button) {
+    // Each half reads the location on its own, so a failed read skips only that half. A click
+    // ends with nothing held, whatever was held before.
+    press(button);
+    release(button);
+}
+
+void CursorController::press(MouseButton button) {
+    if (const auto location = sink_.currentLocation()) {
+        sink_.postMouseEvent(pressType(button), *location, button);
+        heldButton_ = button;
+    }
+}
+
+void CursorController::release(MouseButton button) {
+    // The message's button is released, not the held one: a release without a matching press
+    // is posted all the same.
+    if (const auto location = sink_.currentLocation()) {
+        sink_.postMouseEvent(releaseType(button), *location, button);
+        heldButton_.reset();
+    }
+}
+
+void CursorController::postScroll(double x, double y) {
+    // The sink scrolls up (left) for a positive amount, while a positive delta asks for down
+    // (right): the amounts are the deltas negated.
+    const auto vertical = wheelAmount(-y);
+    const auto horizontal = wheelAmount(-x);
+    if (vertical && horizontal) {
+        sink_.postPixelScroll(*vertical, *horizontal);
+    }
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "core/protocol/InputRateLimiter.hpp"
+
+namespace nimbletrace {
+namespace {
+
+constexpr WallInstant start{800000000.0};
+
+/// Records `count` messages at `now` and says how many were within the budget.
+int recordMessages(InputRateLimiter& limiter, int count, WallInstant now) {
+    int admitted = 0;
+    for (int message = 0; message < count; ++message) {
+        admitted += limiter.recordMessage(now) ? 1 : 0;
+    }
+    return admitted;
+}
+
+TEST(InputRateLimiterTest, StartsWithNoWindowAndTheSessionBudget) {
+    const InputRateLimiter limiter;
+    EXPECT_EQ(limiter.windowStarted, WallInstant::distantPast());
+    EXPECT_EQ(limiter.messagesInWindow, 0);
+    EXPECT_EQ(limiter.maximumMessagesPerSecond, 360);
+}
+
+TEST(InputRateLimiterTest, FirstMessageOpensAWindow) {
+    InputRateLimiter limiter;
+    EXPECT_TRUE(limiter.recordMessage(start));
+    EXPECT_EQ(limiter.windowStarted, start);
+    EXPECT_EQ(limiter.messagesInWindow, 1);
+}
+
+TEST(InputRateLimiterTest, AdmitsTheBudgetAndRefusesTheNextMessageInTheWindow) {
+    InputRateLimiter limiter;
+    EXPECT_EQ(recordMessages(limiter, 360, start), 360);
+    EXPECT_FALSE(limiter.recordMessage(start + 0.999));
+    EXPECT_FALSE(limiter.recordMessage(start + 0.999));
+    EXPECT_EQ(limiter.messagesInWindow, 362);  // refused messages are still counted
+}
+
+TEST(InputRateLimiterTest, OpensANewWindowOneSecondAfterTheStart) {
+    InputRateLimiter limiter;
+    EXPECT_EQ(recordMessages(limiter, 361, start), 360);
+    EXPECT_TRUE(limiter.recordMessage(start + 1.0));
+    EXPECT_EQ(limiter.windowStarted, start + 1.0);
+    EXPECT_EQ(limiter.messagesInWindow, 1);
+}
+
+TEST(InputRateLimiterTest, WindowIsFixedNotSliding) {
+    InputRateLimiter limiter;
+    EXPECT_EQ(recordMessages(limiter, 1, start), 1);
+    EXPECT_EQ(recordMessages(limiter, 359, start + 0.9), 359);
+    // A sliding window would still hold the 359 messages from 0.9 s.
+    EXPECT_EQ(recordMessages(limiter, 360, start + 1.0), 360);
+}
+
+TEST(InputRateLimiterTest, WindowKeepsRunningWhileTheClockIsSetBack) {
+    InputRateLimiter limiter;
+    EXPECT_EQ(recordMessages(limiter, 360, start), 360);
+    EXPECT_FALSE(limiter.recordMessage(start + -60.0));
+    EXPECT_EQ(limiter.windowStarted, start);
+    EXPECT_TRUE(limiter.recordMessage(start + 1.0));
+}
+
+}  // namespace
+}  // namespace nimbletrace
