@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace nimbletrace {
+
+/// The one rule set a Connection PIN must pass wherever it is accepted, stored, loaded or
+/// used: 8 to 12 ASCII digits, at least five different ones, not a whole ascending or
+/// descending run (wrapping between nine and zero), and not one block written several times.
+struct ConnectionPINPolicy {
+    static constexpr std::size_t minimumLength = 8;
+    static constexpr std::size_t maximumLength = 12;
+    static constexpr std::size_t minimumDistinctDigits = 5;
+
+    static bool isAcceptable(std::string_view pin);
+};
+
+}  // namespace nimbletrace

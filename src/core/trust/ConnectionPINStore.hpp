@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ports/SecretItemAccess.hpp"
+
+namespace nimbletrace {
+
+/// Keeps the Connection PIN as one secret item holding its digits as UTF-8 text. A stored
+/// PIN that breaks the rules reads as absent; a PIN that breaks them is never stored.
+class ConnectionPINStore {
+  public:
+    ConnectionPINStore(SecretItemAccess& items, std::string service, std::string account);
+
+    /// The store under this receiver's own item names.
+    static ConnectionPINStore standard(SecretItemAccess& items);
+
+    std::optional<std::string> load() const;
+    bool save(std::string_view pin) const;
+
+    const std::string& service() const { return service_; }
+    const std::string& account() const { return account_; }
+
+  private:
+    SecretItemAccess* items_;
+    std::string service_;
+    std::string account_;
+};
+
+}  // namespace nimbletrace

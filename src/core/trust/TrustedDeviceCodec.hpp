@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/trust/RevokedDeviceTokenRecord.hpp"
+#include "core/trust/TrustedDeviceRecord.hpp"
+#include "ports/SecretItemAccess.hpp"
+
+namespace nimbletrace {
+
+/// The JSON forms of the trusted device store's items. Decoding is all or nothing: one entry
+/// with a missing key or a wrong type makes the whole item unreadable. Nothing here throws.
+struct TrustedDeviceCodec {
+    static std::optional<std::vector<TrustedDeviceRecord>> decodeRecords(const Bytes& data);
+    static std::optional<Bytes> encodeRecords(const std::vector<TrustedDeviceRecord>& records);
+
+    static std::optional<std::vector<RevokedDeviceTokenRecord>> decodeRevokedTokens(
+        const Bytes& data);
+    static std::optional<Bytes> encodeRevokedTokens(
+        const std::vector<RevokedDeviceTokenRecord>& entries);
+
+    /// A JSON array of strings, read as a set.
+    static std::optional<std::set<std::string>> decodeTokenSet(const Bytes& data);
+    static std::optional<Bytes> encodeTokenSet(const std::set<std::string>& tokens);
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,368 @@
+#include "core/trust/TrustedDeviceStore.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+#include <utility>
+
+#include "core/crypto/Sha256.hpp"
+#include "core/trust/DeviceNameText.hpp"
+#include "core/trust/TrustedDeviceCodec.hpp"
+
+namespace nimbletrace {
+namespace {
+
+/// The controller identifier as stored: lowercase canonical UUID text, or nothing when the
+/// given text is absent or not a UUID.
+std::optional<std::string> canonicalControllerID(const std::optional<std::string>& controllerID) {
+    if (!controllerID) {
+        return std::nullopt;
+    }
+    const std::optional<Uuid> parsed = Uuid::parse(*controllerID);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return parsed->lowercaseText();
+}
+
+/// Later creation first; equal creation times by the names' composed scalars. Stable, so
+/// records that tie on both keep their stored order.
+void sortNewestFirst(std::vector<TrustedDeviceRecord>& records) {
+    std::vector<std::u32string> nameKeys;
+    nameKeys.reserve(records.size());
+    for (const TrustedDeviceRecord& record : records) {
+        nameKeys.push_back(DeviceNameText::composedScalars(record.name));
+    }
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (records[a].createdAt != records[b].createdAt) {
+            return records[a].createdAt > records[b].createdAt;
+        }
+        return nameKeys[a] < nameKeys[b];
+    });
+    std::vector<TrustedDeviceRecord> sorted;
+    sorted.reserve(records.size());
+    for (const std::size_t index : order) {
+        sorted.push_back(std::move(records[index]));
+    }
+    records = std::move(sorted);
+}
+
+void sortLatestExpiryFirst(std::vector<RevokedDeviceTokenRecord>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RevokedDeviceTokenRecord& a, const RevokedDeviceTokenRecord& b) {
+                         return a.expiresAt > b.expiresAt;
+                     });
+}
+
+template <typename Predicate>
+auto findFirst(std::vector<TrustedDeviceRecord>& records, Predicate predicate) {
+    return std::find_if(records.begin(), records.end(), predicate);
+}
+
+}  // namespace
+
+TrustedDeviceStore::TrustedDeviceStore(SecretItemAccess& items, TrustedDeviceStoreNames names,
+                                       std::function<WallInstant()> clock)
+    : TrustedDeviceStore(items, std::move(names), std::move(clock), &Uuid::random) {}
+
+TrustedDeviceStore::TrustedDeviceStore(SecretItemAccess& items, TrustedDeviceStoreNames names,
+                                       std::function<WallInstant()> clock,
+                                       DeviceIDSource makeDeviceID)
+    : items_(&items),
+      names_(std::move(names)),
+      clock_(std::move(clock)),
+      makeDeviceID_(std::move(makeDeviceID)) {}
+
+std::vector<TrustedDeviceRecord> TrustedDeviceStore::records() const {
+    std::vector<TrustedDeviceRecord> list = readRecords();
+    std::set<std::string> heldTokens;
+    for (const TrustedDeviceRecord& record : list) {
+        heldTokens.insert(record.token);
+    }
+    const std::set<std::string> legacy = legacyTokens();
+    std::set<std::string> unmigrated;
+    std::set_difference(legacy.begin(), legacy.end(), heldTokens.begin(), heldTokens.end(),
+                        std::inserter(unmigrated, unmigrated.end()));
+    if (!unmigrated.empty()) {
+        std::vector<TrustedDeviceRecord> migrated = migratedRecords(unmigrated);
+        std::move(migrated.begin(), migrated.end(), std::back_inserter(list));
+        // The legacy lists go only once their tokens are safely held by records; until then
+        // every read migrates them again.
+        if (writeRecords(list)) {
+            items_->deleteItem(names_.service, names_.legacyTokensAccount);
+            items_->deleteItem(names_.legacyService, names_.legacyTokensAccount);
+        }
+    }
+    sortNewestFirst(list);
+    return list;
+}
+
+std::set<std::string> TrustedDeviceStore::acceptedTokens() const {
+    std::set<std::string> tokens;
+    for (const TrustedDeviceRecord& record : records()) {
+        tokens.insert(record.token);
+    }
+    tokens.merge(legacyTokens());
+    return tokens;
+}
+
+std::set<std::string> TrustedDeviceStore::activeRevokedTokens(WallInstant now) const {
+    const std::vector<RevokedDeviceTokenRecord> stored = readRevokedTokens();
+    std::vector<RevokedDeviceTokenRecord> active;
+    std::copy_if(stored.begin(), stored.end(), std::back_inserter(active),
+                 [now](const RevokedDeviceTokenRecord& entry) { return entry.expiresAt > now; });
+    sortLatestExpiryFirst(active);
+    if (active != stored) {
+        writeRevokedTokens(active);
+    }
+    std::set<std::string> tokens;
+    for (const RevokedDeviceTokenRecord& entry : active) {
+        tokens.insert(entry.token);
+    }
+    return tokens;
+}
+
+std::optional<TrustedDeviceRecord> TrustedDeviceStore::recordForToken(
+    const std::string& token) const {
+    std::vector<TrustedDeviceRecord> list = records();
+    const auto found = findFirst(list, [&](const auto& record) { return record.token == token; });
+    if (found == list.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+std::optional<std::string> TrustedDeviceStore::tokenForDeviceID(const Uuid& id) const {
+    std::vector<TrustedDeviceRecord> list = records();
+    const auto found = findFirst(list, [&](const auto& record) { return record.id == id; });
+    if (found == list.end()) {
+        return std::nullopt;
+    }
+    return found->token;
+}
+
+std::optional<std::string> TrustedDeviceStore::tokenForControllerID(
+    const std::optional<std::string>& controllerID) const {
+    const std::optional<std::string> wanted = canonicalControllerID(controllerID);
+    if (!wanted) {
+        return std::nullopt;
+    }
+    std::vector<TrustedDeviceRecord> list = records();
+    const auto found =
+        findFirst(list, [&](const auto& record) { return record.controllerID == wanted; });
+    if (found == list.end()) {
+        return std::nullopt;
+    }
+    return found->token;
+}
+
+std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
+    const std::string& token, const std::optional<std::string>& name,
+    const std::optional<std::string>& controllerID, WallInstant now) const {
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    std::vector<TrustedDeviceRecord> list = records();
+    const std::string cleanedName = sanitizedDeviceName(name);
+    const std::optional<std::string> cid = canonicalControllerID(controllerID);
+
+    if (cid) {
+        const auto bound =
+            findFirst(list, [&](const auto& record) { return record.controllerID == cid; });
+        if (bound != list.end()) {
+            if (bound->token != token) {
+                revokeToken(bound->token, now);
+            }
+            bound->name = cleanedName;
+            bound->token = token;
+            bound->lastSeenAt = now;
+            if (!writeRecords(list)) {
+                return std::nullopt;
+            }
+            return *bound;
+        }
+    }
+
+    const auto existing =
+        findFirst(list, [&](const auto& record) { return record.token == token; });
+    if (existing != list.end()) {
+        return *existing;
+    }
+
+    const std::optional<Uuid> id = makeDeviceID_ ? makeDeviceID_() : std::nullopt;
+    if (!id) {
+        return std::nullopt;
+    }
+    list.push_back(TrustedDeviceRecord{*id, cleanedName, now, now, token, cid});
+    if (!writeRecords(list)) {
+        return std::nullopt;
+    }
+    return list.back();
+}
+
+bool TrustedDeviceStore::markSeen(const std::string& token, const std::optional<std::string>& name,
+                                  const std::optional<std::string>& controllerID,
+                                  WallInstant now) const {
+    std::vector<TrustedDeviceRecord> list = records();
+    const auto seen = findFirst(list, [&](const auto& record) { return record.token == token; });
+    if (seen == list.end()) {
+        return false;
+    }
+    seen->lastSeenAt = now;
+    if (name) {
+        seen->name = sanitizedDeviceName(name);
+    }
+    // A controller identifier belongs to one record only; another record's claim wins.
+    if (const std::optional<std::string> cid = canonicalControllerID(controllerID)) {
+        const bool heldElsewhere =
+            std::any_of(list.begin(), list.end(), [&](const TrustedDeviceRecord& record) {
+                return &record != &*seen && record.controllerID == cid;
+            });
+        if (!heldElsewhere) {
+            seen->controllerID = cid;
+        }
+    }
+    return writeRecords(list);
+}
+
+bool TrustedDeviceStore::revokeDevice(const Uuid& id) const {
+    std::vector<TrustedDeviceRecord> list = records();
+    const auto found = findFirst(list, [&](const auto& record) { return record.id == id; });
+    if (found == list.end()) {
+        return false;
+    }
+    const std::string token = found->token;
+    // Keeping the token on the revoked list only lets its controller learn that it must pair
+    // again; losing that entry does not keep the device trusted.
+    revokeToken(token, clock_());
+    std::erase_if(list, [&](const TrustedDeviceRecord& record) { return record.id == id; });
+    if (!writeRecords(list)) {
+        return false;
+    }
+    removeLegacyToken(token, names_.service);
+    removeLegacyToken(token, names_.legacyService);
+    return !acceptedTokens().contains(token);
+}
+
+bool TrustedDeviceStore::revokeAllDevices() const {
+    bool ok = true;
+    // Every token is revoked even after one revocation failed.
+    for (const std::string& token : acceptedTokens()) {
+        ok = revokeToken(token, clock_()) && ok;
+    }
+    if (!items_->deleteItem(names_.service, names_.recordsAccount)) {
+        ok = false;
+    }
+    const bool legacyGone = items_->deleteItem(names_.service, names_.legacyTokensAccount);
+    const bool olderLegacyGone =
+        items_->deleteItem(names_.legacyService, names_.legacyTokensAccount);
+    if (!legacyGone || !olderLegacyGone || !ok) {
+        return false;
+    }
+    return acceptedTokens().empty();
+}
+
+Uuid TrustedDeviceStore::legacyDeviceID(std::string_view token) {
+    const Sha256Digest digest = sha256(token);
+    Uuid::Bytes bytes{};
+    std::copy_n(digest.begin(), bytes.size(), bytes.begin());
+    return Uuid(bytes);
+}
+
+std::string TrustedDeviceStore::sanitizedDeviceName(const std::optional<std::string>& name) {
+    return DeviceNameText::sanitized(name);
+}
+
+std::vector<TrustedDeviceRecord> TrustedDeviceStore::migratedRecords(
+    const std::set<std::string>& tokens) {
+    std::vector<TrustedDeviceRecord> migrated;
+    migrated.reserve(tokens.size());
+    for (const std::string& token : tokens) {
+        migrated.push_back(
+            TrustedDeviceRecord{legacyDeviceID(token), std::string(migratedDeviceName),
+                                WallInstant::distantPast(), std::nullopt, token, std::nullopt});
+    }
+    return migrated;
+}
+
+bool TrustedDeviceStore::revokeToken(const std::string& token, WallInstant now) const {
+    if (token.empty()) {
+        return false;
+    }
+    // The new entry goes first so that, among equal expiries, the cap drops older revocations.
+    std::vector<RevokedDeviceTokenRecord> entries{{token, now + revocationRecoveryPeriod}};
+    for (RevokedDeviceTokenRecord& entry : readRevokedTokens()) {
+        if (entry.token != token && entry.expiresAt > now) {
+            entries.push_back(std::move(entry));
+        }
+    }
+    sortLatestExpiryFirst(entries);
+    if (entries.size() > maximumRevokedTokens) {
+        entries.resize(maximumRevokedTokens);
+    }
+    return writeRevokedTokens(entries);
+}
+
+void TrustedDeviceStore::removeLegacyToken(const std::string& token,
+                                           const std::string& service) const {
+    std::set<std::string> tokens = readLegacyTokens(service);
+    if (tokens.erase(token) == 0) {
+        return;
+    }
+    if (tokens.empty()) {
+        items_->deleteItem(service, names_.legacyTokensAccount);
+        return;
+    }
+    if (const std::optional<Bytes> data = TrustedDeviceCodec::encodeTokenSet(tokens)) {
+        items_->updateData(*data, service, names_.legacyTokensAccount);
+    }
+}
+
+std::vector<TrustedDeviceRecord> TrustedDeviceStore::readRecords() const {
+    const std::optional<Bytes> data = items_->readData(names_.service, names_.recordsAccount);
+    if (!data) {
+        return {};
+    }
+    return TrustedDeviceCodec::decodeRecords(*data).value_or(std::vector<TrustedDeviceRecord>{});
+}
+
+bool TrustedDeviceStore::writeRecords(const std::vector<TrustedDeviceRecord>& records) const {
+    const std::optional<Bytes> data = TrustedDeviceCodec::encodeRecords(records);
+    return data && items_->writeData(*data, names_.service, names_.recordsAccount);
+}
+
+std::vector<RevokedDeviceTokenRecord> TrustedDeviceStore::readRevokedTokens() const {
+    const std::optional<Bytes> data = items_->readData(names_.service, names_.revokedTokensAccount);
+    if (!data) {
+        return {};
+    }
+    return TrustedDeviceCodec::decodeRevokedTokens(*data).value_or(
+        std::vector<RevokedDeviceTokenRecord>{});
+}
+
+bool TrustedDeviceStore::writeRevokedTokens(
+    const std::vector<RevokedDeviceTokenRecord>& entries) const {
+    if (entries.empty()) {
+        return items_->deleteItem(names_.service, names_.revokedTokensAccount);
+    }
+    const std::optional<Bytes> data = TrustedDeviceCodec::encodeRevokedTokens(entries);
+    return data && items_->writeData(*data, names_.service, names_.revokedTokensAccount);
+}
+
+std::set<std::string> TrustedDeviceStore::readLegacyTokens(const std::string& service) const {
+    const std::optional<Bytes> data = items_->readData(service, names_.legacyTokensAccount);
+    if (!data) {
+        return {};
+    }
+    return TrustedDeviceCodec::decodeTokenSet(*data).value_or(std::set<std::string>{});
+}
+
+std::set<std::string> TrustedDeviceStore::legacyTokens() const {
+    std::set<std::string> tokens = readLegacyTokens(names_.service);
+    tokens.merge(readLegacyTokens(names_.legacyService));
+    return tokens;
+}
+
+}  // namespace nimbletrace

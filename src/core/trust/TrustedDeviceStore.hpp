@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/Uuid.hpp"
+#include "core/trust/RevokedDeviceTokenRecord.hpp"
+#include "core/trust/TrustedDeviceRecord.hpp"
+#include "core/trust/TrustedDeviceStoreNames.hpp"
+#include "ports/SecretItemAccess.hpp"
+#include "ports/WallInstant.hpp"
+
+namespace nimbletrace {
+
+/// Remembers the paired controllers and their trust tokens, the recently revoked tokens, and
+/// absorbs bare token lists left by an earlier layout. Keeps nothing in memory: every
+/// operation reads the secret items again. Reads fold failures into empty results, writes
+/// answer true or false; nothing throws.
+class TrustedDeviceStore {
+  public:
+    static constexpr double revocationRecoveryPeriod = 2'592'000.0;  // 30 days, in seconds
+    static constexpr std::size_t maximumRevokedTokens = 32;
+    static constexpr std::string_view migratedDeviceName = "Previously paired device";
+
+    using DeviceIDSource = std::function<std::optional<Uuid>()>;
+
+    /// clock gives the time of revokeDevice and revokeAllDevices, the two operations that are
+    /// not handed one.
+    TrustedDeviceStore(SecretItemAccess& items, TrustedDeviceStoreNames names,
+                       std::function<WallInstant()> clock);
+    /// makeDeviceID gives the identifiers of new records; nothing means none could be made.
+    TrustedDeviceStore(SecretItemAccess& items, TrustedDeviceStoreNames names,
+                       std::function<WallInstant()> clock, DeviceIDSource makeDeviceID);
+
+    /// Newest first; a list that cannot be read is empty. Migrates legacy tokens into records.
+    std::vector<TrustedDeviceRecord> records() const;
+    /// The tokens that may resume: those of records and of legacy token lists.
+    std::set<std::string> acceptedTokens() const;
+    /// Revoked tokens still inside their recovery period; prunes the expired ones.
+    std::set<std::string> activeRevokedTokens(WallInstant now) const;
+
+    std::optional<TrustedDeviceRecord> recordForToken(const std::string& token) const;
+    std::optional<std::string> tokenForDeviceID(const Uuid& id) const;
+    std::optional<std::string> tokenForControllerID(
+        const std::optional<std::string>& controllerID) const;
+
+    /// Records a pairing: replaces the token of the record bound to the controller, keeps an
+    /// existing record of the token as it is, or adds a new record. Nothing when the token is
+    /// empty or the records could not be saved.
+    std::optional<TrustedDeviceRecord> registerDevice(
+        const std::string& token, const std::optional<std::string>& name,
+        const std::optional<std::string>& controllerID, WallInstant now) const;
+    /// Records a resume with the name and controller identifier the device reported.
+    bool markSeen(const std::string& token, const std::optional<std::string>& name,
+                  const std::optional<std::string>& controllerID, WallInstant now) const;
+
+    /// True only when the device's token is no longer accepted.
+    bool revokeDevice(const Uuid& id) const;
+    /// True only when no token is accepted any more and every step succeeded.
+    bool revokeAllDevices() const;
+
+    /// The stable identifier of a record migrated from a legacy token: the first 16 bytes of
+    /// the token's SHA-256.
+    static Uuid legacyDeviceID(std::string_view token);
+    static std::string sanitizedDeviceName(const std::optional<std::string>& name);
+
+    const TrustedDeviceStoreNames& names() const { return names_; }
+
+  private:
+    std::vector<TrustedDeviceRecord> readRecords() const;
+    bool writeRecords(const std::vector<TrustedDeviceRecord>& records) const;
+    std::vector<RevokedDeviceTokenRecord> readRevokedTokens() const;
+    bool writeRevokedTokens(const std::vector<RevokedDeviceTokenRecord>& entries) const;
+    std::set<std::string> readLegacyTokens(const std::string& service) const;
+    std::set<std::string> legacyTokens() const;
+
+    static std::vector<TrustedDeviceRecord> migratedRecords(const std::set<std::string>& tokens);
+    bool revokeToken(const std::string& token, WallInstant now) const;
+    void removeLegacyToken(const std::string& token, const std::string& service) const;
+
+    SecretItemAccess* items_;
+    TrustedDeviceStoreNames names_;
+    std::function<WallInstant()> clock_;
+    DeviceIDSource makeDeviceID_;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,18 @@
+#include "core/trust/TrustedDeviceStoreNames.hpp"
+
+#include "core/ApplicationIdentifier.hpp"
+
+namespace nimbletrace {
+
+TrustedDeviceStoreNames TrustedDeviceStoreNames::standard() {
+    const std::string prefix(applicationIdentifier);
+    return TrustedDeviceStoreNames{
+        .service = prefix + ".receiver.trusted-devices",
+        .legacyService = prefix + ".receiver.trusted-devices-legacy",
+        .recordsAccount = "records-v2",
+        .legacyTokensAccount = "tokens",
+        .revokedTokensAccount = "revoked-recovery-v1",
+    };
+}
+
+}  // namespace nimbletrace
