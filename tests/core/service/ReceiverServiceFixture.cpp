@@ -1,0 +1,96 @@
+#include "ReceiverServiceFixture.hpp"
+
+#include "core/protocol/NativeTLSConfiguration.hpp"
+#include "core/trust/ConnectionPINStore.hpp"
+
+namespace nimbletrace::testing {
+
+std::string pairLine(const std::string& code, const std::string& deviceID,
+                     const std::string& name) {
+    return R"({"kind":"pair","dx":0,"dy":0,"button":0,"code":")" + code + R"(","deviceID":")" +
+           deviceID + R"(","deviceName":")" + name + "\"}\n";
+}
+
+std::string resumeLine(const std::string& token, const std::string& deviceID) {
+    return R"({"kind":"resume","dx":0,"dy":0,"button":0,"token":")" + token + R"(","deviceID":")" +
+           deviceID + "\"}\n";
+}
+
+std::string inputLine(const std::string& kind, double dx, double dy, int button) {
+    return R"({"kind":")" + kind + R"(","dx":)" + std::to_string(dx) + R"(,"dy":)" +
+           std::to_string(dy) + R"(,"button":)" + std::to_string(button) + "}\n";
+}
+
+void ReceiverServiceFixture::SetUp() {}
+
+void ReceiverServiceFixture::TearDown() {
+    service.reset();
+}
+
+void ReceiverServiceFixture::makeService() {
+    service = ReceiverService::create({scheduler, secrets, transport, advertiser, pointer,
+                                       permission, preferences, "Test Desktop", nullptr},
+                                      ReceiverServiceConfiguration::standard());
+}
+
+void ReceiverServiceFixture::startWithPIN(const std::string& pin) {
+    ASSERT_TRUE(ConnectionPINStore::standard(secrets).save(pin));
+    makeService();
+    service->start();
+    listener().report(TransportListener::State::ready);
+}
+
+FakeTransportListener& ReceiverServiceFixture::listener() {
+    auto* current = transport.current();
+    if (current == nullptr) {
+        throw std::runtime_error("no listener");
+    }
+    return *current;
+}
+
+std::shared_ptr<FakeTransportConnection> ReceiverServiceFixture::connect() {
+    auto connection = std::make_shared<FakeTransportConnection>();
+    listener().handOver(connection);
+    return connection;
+}
+
+std::string ReceiverServiceFixture::pair(const std::shared_ptr<FakeTransportConnection>& connection,
+                                         const std::string& pin, const std::string& deviceID) {
+    connection->becomeReady();
+    connection->deliver(pairLine(pin, deviceID));
+    const auto sent = connection->sentText();
+    const std::string prefix = "paired:";
+    if (!sent.starts_with(prefix) || !sent.ends_with("\n")) {
+        return {};
+    }
+    return sent.substr(prefix.size(), sent.size() - prefix.size() - 1);
+}
+
+std::string ReceiverServiceFixture::pairNewDevice(const std::string& deviceID) {
+    EXPECT_TRUE(service->openPairingWindow());
+    return pair(connect(), validPIN, deviceID);
+}
+
+void ReceiverServiceFixture::resume(const std::shared_ptr<FakeTransportConnection>& connection,
+                                    const std::string& token, const std::string& deviceID) {
+    connection->becomeReady();
+    connection->deliver(resumeLine(token, deviceID));
+}
+
+bool ReceiverServiceFixture::listenerOffersPIN() {
+    const auto pairingIdentity =
+        NativeTLSConfiguration::identity(NativeTLSConfiguration::Credential::pairingCode(validPIN));
+    const auto& keys = listener().parameters.preSharedKeys;
+    return !keys.empty() && keys.front().identity == pairingIdentity;
+}
+
+std::size_t ReceiverServiceFixture::listenerKeyCount() {
+    return listener().parameters.preSharedKeys.size();
+}
+
+void ReceiverServiceFixture::settle(const std::shared_ptr<FakeTransportConnection>& connection) {
+    connection->completeSends();
+    connection->deliverCancellation();
+}
+
+}  // namespace nimbletrace::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/service/ReceiverService.hpp"
+#include "support/FakePorts.hpp"
+#include "support/FakeTransport.hpp"
+#include "support/FakeTransportConnection.hpp"
+#include "support/InMemorySecretItemAccess.hpp"
+#include "support/ManualScheduler.hpp"
+#include "support/RecordingPointerSink.hpp"
+
+namespace nimbletrace::testing {
+
+inline const std::string validPIN = "48201937";
+inline const std::string otherValidPIN = "73914682";
+inline const std::string phoneA = "6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d";
+inline const std::string phoneB = "0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04";
+
+/// A ReceiverService on fake ports, with helpers that play a controller's part.
+class ReceiverServiceFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void makeService();
+    void startWithPIN(const std::string& pin = validPIN);
+
+    FakeTransportListener& listener();
+    std::shared_ptr<FakeTransportConnection> connect();
+    /// Pairs a new connection; the issued token, or empty when refused.
+    std::string pair(const std::shared_ptr<FakeTransportConnection>& connection,
+                     const std::string& pin = validPIN, const std::string& deviceID = phoneA);
+    std::string pairNewDevice(const std::string& deviceID = phoneA);
+    void resume(const std::shared_ptr<FakeTransportConnection>& connection,
+                const std::string& token, const std::string& deviceID = phoneA);
+    bool listenerOffersPIN();
+    std::size_t listenerKeyCount();
+    void settle(const std::shared_ptr<FakeTransportConnection>& connection);
+
+    ManualScheduler scheduler;
+    InMemorySecretItemAccess secrets;
+    FakeTransport transport;
+    FakeServiceAdvertiser advertiser;
+    RecordingPointerSink pointer;
+    FakePointerPermission permission;
+    FakePreferences preferences;
+    std::shared_ptr<ReceiverService> service;
+};
+
+std::string pairLine(const std::string& code, const std::string& deviceID,
+                     const std::string& name = "Test Phone");
+std::string resumeLine(const std::string& token, const std::string& deviceID);
+std::string inputLine(const std::string& kind, double dx = 0, double dy = 0, int button = 0);
+
+}  // namespace nimbletrace::testing

@@ -1,0 +1,129 @@
+#include "ReceiverServiceFixture.hpp"
+
+namespace nimbletrace::testing {
+namespace {
+
+using MouseEvent = RecordingPointerSink::MouseEvent;
+
+class ReceiverServiceSessionsTest : public ReceiverServiceFixture {
+  protected:
+    void SetUp() override {
+        startWithPIN();
+        tokenA = pairNewDevice(phoneA);
+        tokenB = pairNewDevice(phoneB);
+        ASSERT_FALSE(tokenA.empty());
+        ASSERT_FALSE(tokenB.empty());
+        pointer.calls.clear();
+    }
+
+    std::string tokenA;
+    std::string tokenB;
+};
+
+TEST_F(ReceiverServiceSessionsTest, NinthConnectionIsCancelledWithoutASession) {
+    std::vector<std::shared_ptr<FakeTransportConnection>> connections;
+    const auto before = service->sessionCount();
+    for (std::size_t i = before; i < ReceiverService::maximumSessions; ++i) {
+        connections.push_back(connect());
+        EXPECT_EQ(connections.back()->cancelCount, 0);
+    }
+    auto ninth = connect();
+    EXPECT_EQ(ninth->cancelCount, 1);
+    EXPECT_EQ(ninth->startCount, 0);
+    EXPECT_EQ(service->sessionCount(), ReceiverService::maximumSessions);
+}
+
+TEST_F(ReceiverServiceSessionsTest, NewAuthorisationDisplacesTheOldAndReleasesItsButton) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    a->deliver(inputLine("mouseDown"));
+    ASSERT_EQ(service->inputEventCount(), 1);
+    auto b = connect();
+    resume(b, tokenB, phoneB);
+    EXPECT_GE(a->cancelCount, 1);
+    ASSERT_FALSE(pointer.calls.empty());
+    const auto* release = std::get_if<MouseEvent>(&pointer.calls.back());
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(release->type, MouseEventType::leftMouseUp);
+    EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
+    EXPECT_EQ(service->status().name, "Test Phone");
+    EXPECT_EQ(service->inputEventCount(), 0);
+}
+
+TEST_F(ReceiverServiceSessionsTest, InputFromAnUnauthorisedSessionIsIgnored) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    auto b = connect();
+    resume(b, tokenB, phoneB);
+    const auto calls = pointer.calls.size();
+    const auto count = service->inputEventCount();
+    a->deliver(inputLine("move", 5, 5));  // a is closed, its reads go nowhere
+    EXPECT_EQ(pointer.calls.size(), calls);
+    EXPECT_EQ(service->inputEventCount(), count);
+    ReceiverSessionEvent stray{ReceiverSessionEvent::Input{987654, {}}};
+    service->handleSessionEvent(stray);
+    EXPECT_EQ(service->inputEventCount(), count);
+}
+
+TEST_F(ReceiverServiceSessionsTest, InputWithoutPermissionIsCountedButNotPosted) {
+    permission.granted = false;
+    service->refreshAccessibilityPermission();
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    a->deliver(inputLine("move", 5, 5) + inputLine("click"));
+    EXPECT_EQ(service->inputEventCount(), 2);
+    EXPECT_TRUE(pointer.calls.empty());
+    permission.granted = true;
+    service->refreshAccessibilityPermission();
+    a->deliver(inputLine("move", 5, 5));
+    EXPECT_EQ(pointer.calls.size(), 1u);
+}
+
+TEST_F(ReceiverServiceSessionsTest, ScrollingFollowsTheInversionPreference) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    service->setInvertIncomingScrolling(true);
+    a->deliver(inputLine("scroll", 0, 3.7));
+    ASSERT_EQ(pointer.calls.size(), 1u);
+    EXPECT_EQ(std::get<RecordingPointerSink::PixelScroll>(pointer.calls[0]).vertical, 3);
+}
+
+TEST_F(ReceiverServiceSessionsTest, UnknownTokenIsAnsweredPairAndResumeRecordsTheVisit) {
+    auto a = connect();
+    resume(a, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", phoneA);
+    EXPECT_EQ(a->sentText(), "pair\n");
+    auto b = connect();
+    scheduler.advance(3);
+    resume(b, tokenA, phoneA);
+    EXPECT_EQ(b->sentText(), "ok\n");
+    const auto& records = service->trustedDeviceRecords();
+    const auto it = std::find_if(records.begin(), records.end(),
+                                 [&](const auto& r) { return r.token == tokenA; });
+    ASSERT_NE(it, records.end());
+    EXPECT_EQ(it->lastSeenAt, scheduler.now());
+}
+
+TEST_F(ReceiverServiceSessionsTest, EndOfTheConnectedSessionReturnsToWaiting) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    auto pending = connect();  // still authenticating
+    pending->becomeReady();
+    pending->fail();
+    EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
+    a->deliverEndOfStream();
+    EXPECT_EQ(service->status(), ReceiverStatus::waiting());
+    EXPECT_EQ(service->sessionCount(), 0u);
+    EXPECT_TRUE(service->sessionAuthorizations().isEmpty());
+}
+
+TEST_F(ReceiverServiceSessionsTest, PairedWithATokenThatHasNoRecordAuthorisesNothing) {
+    // As when the device was forgotten between its resume and the paired event.
+    const auto before = service->status();
+    const ReceiverSessionEvent paired{ReceiverSessionEvent::Paired{12345, "no-such-token", "p"}};
+    service->handleSessionEvent(paired);
+    EXPECT_EQ(service->status(), before);
+    EXPECT_FALSE(service->sessionAuthorizations().contains(12345));
+}
+
+}  // namespace
+}  // namespace nimbletrace::testing
