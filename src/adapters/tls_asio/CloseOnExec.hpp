@@ -1,0 +1,17 @@
+#pragma once
+
+#include <fcntl.h>
+
+namespace nimbletrace {
+
+/// Asio opens and accepts sockets without close-on-exec. A child process the application
+/// starts would otherwise inherit them, and an inherited listening socket keeps the port
+/// accepting after the listener is cancelled.
+inline void keepFromChildProcesses(int descriptor) {
+    const int flags = fcntl(descriptor, F_GETFD);
+    if (flags >= 0) {
+        fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+}  // namespace nimbletrace
