@@ -1,0 +1,102 @@
+#include "app/ReceiverOptions.hpp"
+
+#include <gtest/gtest.h>
+
+namespace nimbletrace {
+namespace {
+
+using Mode = ReceiverOptions::Mode;
+
+struct AcceptedCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    Mode mode;
+    bool openPairing;
+    std::uint16_t port;
+    SecretStoreKind store;
+    PointerBackendChoice pointer;
+};
+
+class ReceiverOptionsAcceptedTest : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(ReceiverOptionsAcceptedTest, Parses) {
+    const auto& c = GetParam();
+    const auto parsed = ReceiverOptions::parse(c.arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->mode, c.mode);
+    EXPECT_EQ(parsed.options->openPairing, c.openPairing);
+    EXPECT_EQ(parsed.options->port, c.port);
+    EXPECT_EQ(parsed.options->secretStore, c.store);
+    EXPECT_EQ(parsed.options->pointer, c.pointer);
+}
+
+constexpr auto automaticStore = SecretStoreKind::automatic;
+constexpr auto automaticPointer = PointerBackendChoice::automatic;
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ReceiverOptionsAcceptedTest,
+    ::testing::Values(
+        AcceptedCase{"Nothing", {}, Mode::window, false, 0, automaticStore, automaticPointer},
+        AcceptedCase{
+            "Headless", {"--headless"}, Mode::headless, false, 0, automaticStore, automaticPointer},
+        AcceptedCase{"Everything",
+                     {"--headless", "--open-pairing", "--port", "4242", "--secret-store", "file",
+                      "--pointer", "none"},
+                     Mode::headless,
+                     true,
+                     4242,
+                     SecretStoreKind::file,
+                     PointerBackendChoice::none},
+        AcceptedCase{
+            "InlineValues",
+            {"--headless", "--port=65535", "--secret-store=secret-service", "--pointer=x11"},
+            Mode::headless,
+            false,
+            65535,
+            SecretStoreKind::secretService,
+            PointerBackendChoice::x11},
+        AcceptedCase{"SetPIN",
+                     {"--set-pin", "--secret-store", "file"},
+                     Mode::setPIN,
+                     false,
+                     0,
+                     SecretStoreKind::file,
+                     automaticPointer},
+        AcceptedCase{"Help",
+                     {"--headless", "--help", "--bogus"},
+                     Mode::help,
+                     false,
+                     0,
+                     automaticStore,
+                     automaticPointer}),
+    [](const auto& info) { return info.param.name; });
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+};
+
+class ReceiverOptionsRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ReceiverOptionsRefusedTest, SaysWhatIsWrong) {
+    const auto parsed = ReceiverOptions::parse(GetParam().arguments);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_FALSE(parsed.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ReceiverOptionsRefusedTest,
+    ::testing::Values(RefusedCase{"UnknownOption", {"--verbose"}},
+                      RefusedCase{"PortMissing", {"--headless", "--port"}},
+                      RefusedCase{"PortTooLarge", {"--port", "65536"}},
+                      RefusedCase{"PortNegative", {"--port", "-1"}},
+                      RefusedCase{"PortNotANumber", {"--port", "80a"}},
+                      RefusedCase{"UnknownStore", {"--secret-store", "cloud"}},
+                      RefusedCase{"UnknownPointer", {"--pointer", "wayland"}},
+                      RefusedCase{"HeadlessAndSetPIN", {"--headless", "--set-pin"}},
+                      RefusedCase{"SetPINWithPort", {"--set-pin", "--port", "1"}},
+                      RefusedCase{"FlagWithValue", {"--headless=yes"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace nimbletrace
