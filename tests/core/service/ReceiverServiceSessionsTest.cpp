@@ -125,5 +125,19 @@ TEST_F(ReceiverServiceSessionsTest, PairedWithATokenThatHasNoRecordAuthorisesNot
     EXPECT_FALSE(service->sessionAuthorizations().contains(12345));
 }
 
+TEST_F(ReceiverServiceSessionsTest, ShutDownStopsListeningAndReleasesAHeldButton) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    a->deliver(inputLine("mouseDown", 0, 0, 1));
+    service->shutDown();
+    EXPECT_FALSE(service->hasListener());
+    EXPECT_FALSE(advertiser.current);
+    EXPECT_EQ(service->sessionCount(), 0u);
+    ASSERT_FALSE(pointer.calls.empty());
+    const auto* release = std::get_if<MouseEvent>(&pointer.calls.back());
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(release->type, MouseEventType::rightMouseUp);
+}
+
 }  // namespace
 }  // namespace nimbletrace::testing
