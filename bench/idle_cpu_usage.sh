@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Shows that the headless receiver uses no CPU while idle: starts it with private data
+# folders, lets it settle, then reads its user+system CPU ticks over an idle period.
+# Usage: bench/idle_cpu_usage.sh RECEIVER_BINARY [SECONDS]
+set -euo pipefail
+receiver=$1
+seconds=${2:-30}
+data=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config "$receiver" --headless --secret-store file \
+    --pointer none >"$data/out" 2>&1 &
+pid=$!
+sleep 2
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+threads() { ls "/proc/$pid/task" | wc -l; }
+before=$(ticks)
+sleep "$seconds"
+after=$(ticks)
+hz=$(getconf CLK_TCK)
+echo "receiver pid $pid, $(threads) threads, idle for $seconds s"
+echo "cpu ticks used while idle: $((after - before)) (1 tick = $((1000 / hz)) ms)"
+awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
+    'BEGIN { printf "cpu time while idle: %.1f ms over %d s (%.3f%% of one core)\n", t * 1000 / hz, s, t / hz / s * 100 }'
