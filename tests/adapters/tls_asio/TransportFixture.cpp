@@ -108,8 +108,10 @@ std::vector<std::string> TransportFixture::clientArgs(const ClientOptions& optio
     return args;
 }
 
-std::unique_ptr<OpenSslClient> TransportFixture::connect(const std::vector<std::string>& args) {
-    auto client = OpenSslClient::start(args);
+std::unique_ptr<ChildProcess> TransportFixture::connect(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"openssl", "s_client"};
+    command.insert(command.end(), args.begin(), args.end());
+    auto client = ChildProcess::start(command);
     EXPECT_TRUE(client) << "openssl s_client could not be started";
     return client;
 }
@@ -122,7 +124,7 @@ bool TransportFixture::waitForConnection(std::size_t count) {
     return runUntil([&] { return logs.size() >= count; });
 }
 
-bool TransportFixture::waitForOutput(OpenSslClient& client, const std::string& text) {
+bool TransportFixture::waitForOutput(ChildProcess& client, const std::string& text) {
     return runUntil([&] { return client.output().find(text) != std::string::npos; });
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "OpenSslClient.hpp"
+#include "ChildProcess.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 #include "support/ThreadedTestScheduler.hpp"
@@ -55,11 +55,12 @@ class TransportFixture : public ::testing::Test {
 
     /// s_client arguments that connect to the listener.
     std::vector<std::string> clientArgs(const ClientOptions& options) const;
-    std::unique_ptr<OpenSslClient> connect(const std::vector<std::string>& args);
+    /// Starts `openssl s_client` with args.
+    std::unique_ptr<ChildProcess> connect(const std::vector<std::string>& args);
 
     bool runUntil(const std::function<bool()>& predicate);
     bool waitForConnection(std::size_t count);
-    bool waitForOutput(OpenSslClient& client, const std::string& text);
+    bool waitForOutput(ChildProcess& client, const std::string& text);
 
     /// Keeps receiving into log until the stream ends or fails.
     static void receiveContinuously(const std::shared_ptr<ConnectionLog>& log);

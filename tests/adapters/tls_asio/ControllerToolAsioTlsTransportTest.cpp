@@ -1,0 +1,155 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TransportFixture.hpp"
+
+namespace nimbletrace::testing {
+namespace {
+
+using State = TransportConnection::State;
+
+const std::string issuedTokenText = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+
+/// The reference controller against the real transport: what it sends, what it prints, and
+/// where the token goes.
+class ControllerToolAsioTlsTransportTest : public TransportFixture {
+  public:
+    ~ControllerToolAsioTlsTransportTest() override { std::filesystem::remove_all(folder); }
+
+    std::unique_ptr<ChildProcess> controller(std::vector<std::string> args,
+                                             std::vector<std::string> environment = {}) {
+        args.insert(args.begin(), {NIMBLETRACE_CONTROLLER, "--port",
+                                   std::to_string(listener ? listener->port() : 1)});
+        auto child = ChildProcess::start(args, environment);
+        EXPECT_TRUE(child);
+        return child;
+    }
+
+    bool exits(ChildProcess& child) {
+        return runUntil([&] { return child.hasExited(); });
+    }
+
+    nlohmann::json firstLineAsJson(const ConnectionLog& log) {
+        return nlohmann::json::parse(log.received.substr(0, log.received.find('\n')));
+    }
+
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("nimbletrace-controller-" + std::to_string(getpid()));
+    std::filesystem::path tokenFile = folder / "token";
+};
+
+TEST_F(ControllerToolAsioTlsTransportTest, PairsSavesTheTokenPrivatelyAndResumesWithIt) {
+    std::filesystem::create_directories(folder);
+    listen({pairing, issuedToken});
+    auto pairingRun =
+        controller({"--send-pair", "--device-id", "device-1", "--device-name", "Anna’s iPhone",
+                    "--token-file", tokenFile.string(), "--linger-ms", "10000"},
+                   {"NIMBLETRACE_PIN=12345678"});
+    ASSERT_TRUE(pairingRun);
+    ASSERT_TRUE(waitForConnection(1));
+    auto& pairingLog = *logs[0];
+    ASSERT_TRUE(runUntil([&] { return pairingLog.received.find('\n') != std::string::npos; }))
+        << pairingRun->errors();
+    const auto pair = firstLineAsJson(pairingLog);
+    EXPECT_EQ(pair["kind"], "pair");
+    EXPECT_EQ(pair["code"], "12345678");
+    EXPECT_EQ(pair["deviceID"], "device-1");
+    EXPECT_EQ(pair["deviceName"], "Anna’s iPhone");
+    EXPECT_EQ(pair["button"], 0);
+
+    const std::string reply = "paired:" + issuedTokenText + "\n";
+    pairingLog.connection->send(Bytes(reply.begin(), reply.end()), nullptr);
+    ASSERT_TRUE(waitForOutput(*pairingRun, "paired:\n"));
+    pairingLog.connection->cancel();
+    ASSERT_TRUE(exits(*pairingRun));
+    EXPECT_EQ(pairingRun->exitCode(), 0) << pairingRun->errors();
+    EXPECT_EQ(pairingRun->output().find(issuedTokenText), std::string::npos);
+    std::string saved;
+    std::getline(std::ifstream(tokenFile), saved);
+    EXPECT_EQ(saved, issuedTokenText);
+    struct stat status {};
+    ASSERT_EQ(stat(tokenFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    auto resumeRun = controller({"--send-resume", "--token-file", tokenFile.string()});
+    ASSERT_TRUE(resumeRun);
+    ASSERT_TRUE(waitForConnection(2));
+    auto& resumeLog = *logs[1];
+    ASSERT_TRUE(runUntil([&] { return resumeLog.received.find('\n') != std::string::npos; }))
+        << resumeRun->errors();
+    const auto resume = firstLineAsJson(resumeLog);
+    EXPECT_EQ(resume["kind"], "resume");
+    EXPECT_EQ(resume["token"], issuedTokenText);
+}
+
+TEST_F(ControllerToolAsioTlsTransportTest, SendsInputLinesAndPrintsReplies) {
+    listen({pairing});
+    auto run = controller({"--pair", "--linger-ms", "10000"}, {"NIMBLETRACE_PIN=12345678"});
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(waitForConnection(1));
+    auto& log = *logs[0];
+    run->write("first\nsecond\n");
+    EXPECT_TRUE(runUntil([&] { return log.received == "first\nsecond\n"; })) << log.received;
+    log.connection->send(Bytes{'o', 'k', '\n'}, nullptr);
+    EXPECT_TRUE(waitForOutput(*run, "ok\n"));
+    run->write("third");  // an unfinished last line still goes out when input ends
+    run->closeInput();
+    EXPECT_TRUE(runUntil([&] { return log.received == "first\nsecond\nthird\n"; }));
+    log.connection->cancel();
+    ASSERT_TRUE(exits(*run));
+    EXPECT_EQ(run->exitCode(), 0);
+}
+
+TEST_F(ControllerToolAsioTlsTransportTest, WrongPinFailsTheHandshakeWithoutShowingIt) {
+    listen({pairing});
+    auto run = controller({"--send-pair"}, {"NIMBLETRACE_PIN=87654321"});
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(exits(*run));
+    EXPECT_EQ(run->exitCode(), 1);
+    EXPECT_NE(run->errors().find("handshake failed"), std::string::npos) << run->errors();
+    EXPECT_EQ(run->errors().find("87654321"), std::string::npos);
+    EXPECT_EQ(run->output().find("87654321"), std::string::npos);
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ControllerToolUsageTest : public ControllerToolAsioTlsTransportTest,
+                                public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ControllerToolUsageTest, RefusesWithStatusTwo) {
+    const auto& c = GetParam();
+    auto run = controller(c.args, c.environment);
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(exits(*run));
+    EXPECT_EQ(run->exitCode(), 2);
+    EXPECT_NE(run->errors().find(c.message), std::string::npos) << run->errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ControllerToolUsageTest,
+    ::testing::Values(
+        UsageCase{"noCredentialChosen", {}, {}, "choose one of"},
+        UsageCase{"bothCredentials", {"--pair", "--resume"}, {}, "choose one of"},
+        UsageCase{"pinMissing", {"--pair"}, {"NIMBLETRACE_PIN="}, "set NIMBLETRACE_PIN"},
+        UsageCase{"tokenMissing", {"--resume"}, {"NIMBLETRACE_TOKEN="}, "set NIMBLETRACE_TOKEN"},
+        UsageCase{"badPort", {"--pair", "--port", "70000"}, {}, "--port wants"},
+        UsageCase{"unknownOption", {"--pair", "--pin", "12345678"}, {}, "unknown option --pin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nimbletrace::testing

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/stream.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "ControllerOptions.hpp"
+#include "ports/SecretItemAccess.hpp"
+
+namespace nimbletrace::controller {
+
+/// One controller connection on one thread: connect, TLS 1.2 pre-shared-key handshake, then
+/// standard input lines out and reply lines in until the receiver closes or the linger time
+/// after the end of input has passed.
+class ControllerClient {
+  public:
+    struct Credential {
+        std::string identity;
+        Bytes key;  // secret: never printed
+    };
+
+    ControllerClient(const ControllerOptions& options, Credential credential,
+                     std::optional<std::string> firstLine);
+    ControllerClient(const ControllerClient&) = delete;
+    ControllerClient& operator=(const ControllerClient&) = delete;
+
+    /// Runs until done; the process's exit status.
+    int run();
+
+    /// The credential the TLS callback hands to OpenSSL.
+    const Credential& credential() const { return credential_; }
+
+  private:
+    void connected(const asio::error_code& error);
+    void handshakeDone(const asio::error_code& error);
+    void readReply();
+    void printReply(std::string line);
+    void startInput();
+    void readInput();
+    void takeInput(std::string_view chunk, bool ended);
+    void queueLine(std::string line);
+    void writeNext();
+    void lingerIfIdle();
+    void finish(int status);
+
+    ControllerOptions options_;
+    Credential credential_;
+    std::optional<std::string> firstLine_;
+    asio::io_context io_;
+    asio::ssl::context tls_;
+    asio::ssl::stream<asio::ip::tcp::socket> stream_;
+    asio::steady_timer timer_;
+    asio::posix::stream_descriptor input_;
+    std::string replyBuffer_;
+    std::string inputBuffer_;
+    std::string pendingInput_;
+    std::deque<std::string> writeQueue_;
+    bool writing_ = false;
+    bool inputEnded_ = false;
+    bool finished_ = false;
+    int status_ = 0;
+};
+
+}  // namespace nimbletrace::controller
