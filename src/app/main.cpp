@@ -45,12 +45,12 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
 
-    TerminationSignalWatcher signals([&] {
+    TerminationSignalWatcher terminationSignals([&] {
         service->removeObserver(printer);
         service->shutDown();
         QCoreApplication::quit();
     });
-    if (!signals.isWatching()) {
+    if (!terminationSignals.isWatching()) {
         std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
         return exitFailure;
     }

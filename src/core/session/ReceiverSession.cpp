@@ -74,10 +74,10 @@ void ReceiverSession::finish() {
         InputMessage release;
         release.kind = InputMessage::Kind::mouseUp;
         release.button = *button;
-        emit({Event::ReleaseHeldButton{release}});
+        report({Event::ReleaseHeldButton{release}});
     }
     const bool failedAttempt = failedPairingAttempt_ && !authorized_;
-    emit({Event::Ended{id_, authorized_, failedAttempt}});
+    report({Event::Ended{id_, authorized_, failedAttempt}});
 }
 
 void ReceiverSession::handleStateChange(const TransportConnection::StateChange& change) {
@@ -186,7 +186,7 @@ void ReceiverSession::handlePair(const InputMessage& message) {
     failedPairingAttempt_ = false;
     becomeAuthorized();
     sendReply("paired:" + *token + "\n", nullptr);
-    emit({Event::Paired{id_, *token, connection_->peerDescription()}});
+    report({Event::Paired{id_, *token, connection_->peerDescription()}});
 }
 
 void ReceiverSession::handleResume(const InputMessage& message) {
@@ -207,7 +207,7 @@ void ReceiverSession::handleResume(const InputMessage& message) {
     }
     becomeAuthorized();
     sendReply("ok\n", nullptr);
-    emit({Event::Paired{id_, *message.token, connection_->peerDescription()}});
+    report({Event::Paired{id_, *message.token, connection_->peerDescription()}});
 }
 
 void ReceiverSession::handleAuthorizedMessage(const InputMessage& message) {
@@ -228,7 +228,7 @@ void ReceiverSession::handleAuthorizedMessage(const InputMessage& message) {
         default:
             break;
     }
-    emit({Event::Input{id_, message}});
+    report({Event::Input{id_, message}});
 }
 
 void ReceiverSession::becomeAuthorized() {
@@ -263,7 +263,7 @@ void ReceiverSession::sendReply(const std::string& text, std::function<void()> c
     connection_->send(utf8Bytes(text), std::move(completion));
 }
 
-void ReceiverSession::emit(Event event) {
+void ReceiverSession::report(Event event) {
     if (callbacks_.onEvent) {
         callbacks_.onEvent(event);
     }

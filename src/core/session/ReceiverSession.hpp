@@ -53,6 +53,8 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     SessionID id() const { return id_; }
     bool authorized() const { return authorized_; }
     bool hasFinished() const { return hasFinished_; }
+    /// Bytes received but not yet consumed as lines.
+    std::size_t bufferedByteCount() const { return framer_.bufferedByteCount(); }
 
     /// Starts the authentication timeout and the connection.
     void start();
@@ -81,7 +83,7 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     void restartWatchdog();
     void scheduleAuthenticationTimeout();
     void sendReply(const std::string& text, std::function<void()> completion);
-    void emit(Event event);
+    void report(Event event);
 
     // LineFramer::Handler
     WallInstant now() override;
