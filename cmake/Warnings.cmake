@@ -11,3 +11,13 @@ if(NIMBLETRACE_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+# The libFuzzer tree: every target carries coverage instrumentation and AddressSanitizer and
+# UndefinedBehaviorSanitizer checks; only the fuzz targets themselves link libFuzzer's main.
+if(NIMBLETRACE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "NIMBLETRACE_FUZZ needs clang: configure with CXX=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+endif()
