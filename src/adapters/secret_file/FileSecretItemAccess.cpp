@@ -40,10 +40,13 @@ std::string hexOf(const unsigned char* bytes, std::size_t size) {
 /// Each text preceded by its length as eight big-endian bytes, so that no two pairs of texts
 /// encode alike however their characters run together.
 std::string lengthPrefixed(std::string_view service, std::string_view account) {
+    constexpr int lengthBytes = 8;
+    constexpr int bitsPerByte = 8;
     std::string encoded;
     for (const std::string_view text : {service, account}) {
-        for (int shift = 56; shift >= 0; shift -= 8) {
-            encoded += static_cast<char>((static_cast<std::uint64_t>(text.size()) >> shift) & 0xFF);
+        const auto length = static_cast<std::uint64_t>(text.size());
+        for (int byte = lengthBytes - 1; byte >= 0; --byte) {
+            encoded += static_cast<char>((length >> (byte * bitsPerByte)) & 0xFF);
         }
         encoded += text;
     }
@@ -63,12 +66,20 @@ UniqueFileDescriptor openFolder(const std::filesystem::path& folder) {
     return UniqueFileDescriptor(::open(folder.c_str(), openFlagsForFolder()));
 }
 
-/// Creates the folder and any missing parents with 0700, as the XDG base directory rules ask.
+/// Creates the folder and any missing parents with 0700, as the XDG base directory rules ask,
+/// and flushes each new entry so that a power loss cannot take the folder with its items.
 bool createFolderChain(const std::filesystem::path& folder) {
     std::filesystem::path partial;
     for (const auto& component : folder) {
+        const std::filesystem::path parent = partial;
         partial /= component;
-        if (::mkdir(partial.c_str(), folderMode) != 0 && errno != EEXIST) {
+        if (::mkdir(partial.c_str(), folderMode) == 0) {
+            const UniqueFileDescriptor parentFd(
+                ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!parentFd.isOpen() || ::fsync(parentFd.get()) != 0) {
+                return false;
+            }
+        } else if (errno != EEXIST) {
             return false;
         }
     }
