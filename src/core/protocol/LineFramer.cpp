@@ -19,6 +19,10 @@ LineFramer::Verdict LineFramer::processChunk(std::span<const std::uint8_t> chunk
     }
     if (verdict != Verdict::keepReading) {
         finalVerdict_ = verdict;
+        // Nothing reads the buffer again, yet a refused session may live on until its transport
+        // reports the cancellation: the unread rest of a chunk must not stay behind meanwhile.
+        buffer_.clear();
+        buffer_.shrink_to_fit();
     }
     return verdict;
 }
