@@ -38,7 +38,24 @@ start_xvfb() {
 
 start_session_bus_and_keyring() {
     local bus="$NIMBLETRACE_TEST_RUNTIME/session-bus"
-    dbus-daemon --session --fork --print-pid --address="unix:path=$bus" >"$NIMBLETRACE_TEST_RUNTIME/bus.pid"
+    # A bus without service activation: a call to the Secret Service before ours has claimed
+    # its name would otherwise start a second, locked gnome-keyring that takes the name.
+    cat >"$NIMBLETRACE_TEST_RUNTIME/session-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$NIMBLETRACE_TEST_RUNTIME/session-bus.conf" --fork --print-pid \
+        >"$NIMBLETRACE_TEST_RUNTIME/bus.pid"
     test_services_pids+=("$(cat "$NIMBLETRACE_TEST_RUNTIME/bus.pid")")
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
     export XDG_DATA_HOME="$NIMBLETRACE_TEST_RUNTIME/data"
@@ -49,16 +66,20 @@ start_session_bus_and_keyring() {
     chmod 700 "$XDG_RUNTIME_DIR"
     # --unlock makes the login collection behind the default alias, so stores never prompt.
     printf 'nimbletrace-test-keyring' |
-        gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+        gnome-keyring-daemon --foreground --unlock --components=secrets \
+            >"$NIMBLETRACE_TEST_RUNTIME/keyring.log" 2>&1 &
     test_services_pids+=($!)
-    wait_until 10 keyring_ready || {
+    wait_until 30 keyring_ready || {
         echo "test services: gnome-keyring did not come up" >&2
+        cat "$NIMBLETRACE_TEST_RUNTIME/keyring.log" >&2
         return 1
     }
 }
 
 keyring_ready() {
-    dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true' &&
+        dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
         org.freedesktop.Secret.Service.ReadAlias string:default | grep -q /collection/login
 }
 
@@ -113,8 +134,8 @@ start_test_services() {
     NIMBLETRACE_TEST_RUNTIME=$(mktemp -d /tmp/nimbletrace-test.XXXXXX)
     export NIMBLETRACE_TEST_RUNTIME
     trap stop_test_services EXIT
-    start_xvfb
-    start_session_bus_and_keyring
+    start_xvfb || return 1
+    start_session_bus_and_keyring || return 1
     start_avahi
     echo "test services: DISPLAY=$DISPLAY session bus and keyring up, avahi=$NIMBLETRACE_TEST_AVAHI" >&2
 }

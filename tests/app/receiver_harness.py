@@ -107,6 +107,8 @@ class Receiver:
         return int(self.wait_for("listening ").split()[1])
 
     def stop(self) -> int:
+        if self.process.stdout.closed:
+            return self.process.returncode
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -116,6 +118,8 @@ class Receiver:
                 self.process.wait()
         rest = self.process.stdout.read().decode()
         self.lines.extend(line for line in rest.splitlines() if line)
+        self.process.stdout.close()
+        self.process.stderr.close()
         return self.process.returncode
 
 
@@ -170,6 +174,11 @@ class Controller:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout):
+            try:
+                stream.close()
+            except BrokenPipeError:
+                pass
 
 
 def message(kind: str, dx=0, dy=0, button=0, **strings) -> str:

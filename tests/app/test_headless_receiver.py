@@ -70,7 +70,8 @@ class HeadlessReceiverTest(unittest.TestCase):
         self.assertTrue(reply.startswith("paired:"), reply)
         token = reply[len("paired:"):]
         controller.close()
-        return receiver, port, token
+        # Pairing rebuilds the listener with the new token's key, on a new system-chosen port.
+        return receiver, receiver.port(), token
 
     def test_pair_then_resume_and_move_the_pointer_by_the_sent_deltas(self):
         receiver, port, token = self.paired_receiver()
@@ -174,8 +175,8 @@ class SetPINCommandTest(unittest.TestCase):
     def test_open_pairing_without_a_pin_fails_clearly(self):
         receiver = Receiver(RECEIVER, self.data_home, "--secret-store", "file", "--open-pairing")
         receiver.process.wait(timeout=20)
-        self.assertEqual(receiver.process.returncode, 1)
         self.assertIn("Connection PIN", receiver.process.stderr.read().decode())
+        self.assertEqual(receiver.stop(), 1)
 
     def test_bad_options_are_refused(self):
         for options in (["--port", "70000"], ["--secret-store", "cloud"], ["--frobnicate"]):
