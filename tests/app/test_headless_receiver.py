@@ -3,6 +3,7 @@ and the file or Secret Service store."""
 
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import unittest
@@ -126,6 +127,22 @@ class HeadlessReceiverTest(unittest.TestCase):
         controller.send(message("resume", token=token, deviceID=PHONE))
         self.assertEqual(controller.read_line(), "ok")
         self.assertIn("pairing open", first_lines)
+
+    def test_fixed_port_is_kept_across_listener_rebuilds(self):
+        self.assertEqual(set_pin(RECEIVER, self.data_home, PIN, "--secret-store", self.store).returncode, 0)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            fixed = probe.getsockname()[1]
+        receiver = self.start_receiver("--port", str(fixed), "--open-pairing")
+        self.assertEqual(receiver.port(), fixed)
+        controller, reply = self.pair(fixed)
+        self.assertTrue(reply.startswith("paired:"), reply)
+        self.assertEqual(receiver.port(), fixed)  # rebuilt without the PIN key, same port
+        token = reply[len("paired:"):]
+        again = self.controller(Controller.trusted, fixed, token)
+        again.send(message("resume", token=token))
+        self.assertEqual(again.read_line(), "ok")
+        self.assertFalse(any(line.startswith("status failed") for line in receiver.lines))
 
     def test_output_is_exactly_the_event_lines(self):
         receiver, port, token = self.paired_receiver()

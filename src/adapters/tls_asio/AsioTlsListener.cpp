@@ -3,6 +3,7 @@
 #include <asio/ip/v6_only.hpp>
 
 #include <cassert>
+#include <future>
 
 #include "adapters/tls_asio/CloseOnExec.hpp"
 
@@ -129,6 +130,18 @@ void AsioTlsListener::start() {
     network_->post([acceptor = acceptor_] { acceptor->start(); });
 }
 
+void AsioTlsListener::closeAcceptorAndWait() {
+    // A task dropped unrun (the network thread has stopped) breaks the promise, which also
+    // ends the wait.
+    auto closed = std::make_shared<std::promise<void>>();
+    auto done = closed->get_future();
+    network_->post([acceptor = acceptor_, closed] {
+        acceptor->close();
+        closed->set_value();
+    });
+    done.wait();
+}
+
 void AsioTlsListener::cancel() {
     assert(!network_->isCurrentThread());
     if (cancelled_) {
@@ -136,8 +149,9 @@ void AsioTlsListener::cancel() {
     }
     cancelled_ = true;
     handlers_->cancelled = true;
-    // Only the accepting socket closes; connections own their sockets and live on.
-    network_->post([acceptor = acceptor_] { acceptor->close(); });
+    // Only the accepting socket closes; connections own their sockets and live on. Wait for
+    // it: a listener rebuilt on the same fixed port binds right after this returns.
+    closeAcceptorAndWait();
     scheduler_.post([handlers = std::weak_ptr<Handlers>(handlers_)] {
         report(handlers, {State::cancelled, {}});
     });

@@ -37,6 +37,7 @@ class AsioTlsListener final : public TransportListener {
     std::uint16_t port() const override { return port_; }
 
   private:
+    void closeAcceptorAndWait();
     struct Handlers {
         std::function<void(const StateChange&)> state;
         std::function<void(std::shared_ptr<TransportConnection>)> newConnection;
