@@ -135,7 +135,7 @@ void AsioTlsListener::closeAcceptorAndWait() {
     // ends the wait.
     auto closed = std::make_shared<std::promise<void>>();
     auto done = closed->get_future();
-    network_->post([acceptor = acceptor_, closed] {
+    network_->post([acceptor = acceptor_, closed = std::move(closed)] {
         acceptor->close();
         closed->set_value();
     });
