@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Shows that the headless receiver uses no CPU while idle: starts it with private data
 # folders, lets it settle, then reads its user+system CPU ticks over an idle period.
-# Usage: bench/idle_cpu_usage.sh RECEIVER_BINARY [SECONDS]
+# Usage: bench/idle_cpu_usage.sh RECEIVER_BINARY [SECONDS [RECEIVER OPTIONS...]]
+# (default options: --secret-store file --pointer none)
 set -euo pipefail
 receiver=$1
 seconds=${2:-30}
+shift $(($# < 2 ? $# : 2))
+options=("$@")
+[[ ${#options[@]} -gt 0 ]] || options=(--secret-store file --pointer none)
 data=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
-XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config "$receiver" --headless --secret-store file \
-    --pointer none >"$data/out" 2>&1 &
+XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config "$receiver" --headless "${options[@]}" \
+    >"$data/out" 2>&1 &
 pid=$!
 sleep 2
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
