@@ -409,6 +409,14 @@ void ReceiverService::closeSessions(const std::vector<SessionID>& ids) {
     }
 }
 
+void ReceiverService::closeAllSessions() {
+    std::vector<SessionID> all;
+    for (const auto& [id, session] : sessions_) {
+        all.push_back(id);
+    }
+    closeSessions(all);
+}
+
 void ReceiverService::handleInput(const InputMessage& message) {
     ++inputEventCount_;
     notify(Property::inputEventCount);
@@ -465,11 +473,7 @@ bool ReceiverService::saveConnectionPIN(const std::string& pin) {
 void ReceiverService::shutDown() {
     closePairingWindow(false);
     tearDownListener();
-    std::vector<SessionID> all;
-    for (const auto& [id, session] : sessions_) {
-        all.push_back(id);
-    }
-    closeSessions(all);
+    closeAllSessions();
 }
 
 // Forgetting
@@ -487,11 +491,7 @@ void ReceiverService::forgetDevice(const Uuid& id) {
 void ReceiverService::forgetAllDevices() {
     closePairingWindow(false);
     tearDownListener();
-    std::vector<SessionID> all;
-    for (const auto& [id, session] : sessions_) {
-        all.push_back(id);
-    }
-    closeSessions(all);
+    closeAllSessions();
     sessions_.clear();
     sessionAuthorizations_.removeAll();
     nativePairingLimiter_ = WebPairingAttemptLimiter{};

@@ -135,6 +135,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void handlePaired(const ReceiverSessionEvent::Paired& paired);
     void handleEnded(const ReceiverSessionEvent::Ended& ended);
     void closeSessions(const std::vector<SessionID>& ids);
+    void closeAllSessions();
     bool isAcceptedToken(const std::string& token) const;
 
     std::optional<std::string> loadReceiverIdentity();
