@@ -22,6 +22,9 @@ class Uuid {
     /// A random version 4 UUID; nothing when the random source fails.
     static std::optional<Uuid> random();
 
+    /// A version 4 UUID made from 16 random bytes (version and variant bits set).
+    static Uuid version4(Bytes randomBytes);
+
     std::string lowercaseText() const;
     std::string uppercaseText() const;
     const Bytes& bytes() const { return bytes_; }

@@ -124,9 +124,7 @@ std::string ReceiverService::makeReceiverIdentity() {
         // Without randomness there is no identity worth keeping; the next launch tries again.
         return Uuid().lowercaseText();
     }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-    const auto text = Uuid(bytes).lowercaseText();
+    const auto text = Uuid::version4(bytes).lowercaseText();
     saveReceiverIdentity(text);  // a failed save only means another identity next launch
     return text;
 }
