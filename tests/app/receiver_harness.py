@@ -4,12 +4,16 @@ so these tests also check the receiver's derivation."""
 
 import base64
 import hashlib
+import json
 import os
 import select
+import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
+import unittest
 
 PAIRING_LABEL = b"tarnwick-pin-key-v2:"
 PAIRING_IDENTITY = "tarnwick-pair-v2"
@@ -70,20 +74,23 @@ class LineReader:
 
 
 class Receiver:
-    """The headless receiver as a child process with private data and config folders."""
+    """The headless receiver as a child process with private data and config folders.
+    extra_env overrides more of its environment; stderr may be a file to keep what it wrote."""
 
-    def __init__(self, binary: str, data_home: str, *options: str):
+    def __init__(self, binary: str, data_home: str, *options: str, extra_env=None,
+                 stderr=subprocess.PIPE):
         self.binary = binary
         self.data_home = data_home
         env = dict(os.environ)
         env["XDG_DATA_HOME"] = data_home
         env["XDG_CONFIG_HOME"] = os.path.join(data_home, "config")
+        env.update(extra_env or {})
         self.env = env
         self.process = subprocess.Popen(
             [binary, "--headless", *options],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
+            stderr=stderr,
             env=env,
         )
         self.out = LineReader(self.process.stdout)
@@ -92,7 +99,8 @@ class Receiver:
     def next_line(self, timeout: float = 10.0) -> str:
         line = self.out.read_line(timeout)
         if line is None:
-            raise AssertionError("receiver exited: " + self.process.stderr.read().decode())
+            errors = self.process.stderr.read().decode() if self.process.stderr else ""
+            raise AssertionError("receiver exited: " + errors)
         self.lines.append(line)
         return line
 
@@ -116,10 +124,12 @@ class Receiver:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        rest = self.process.stdout.read().decode()
+        rest = (self.out.buffer + self.process.stdout.read()).decode()
+        self.out.buffer = b""
         self.lines.extend(line for line in rest.splitlines() if line)
         self.process.stdout.close()
-        self.process.stderr.close()
+        if self.process.stderr:
+            self.process.stderr.close()
         return self.process.returncode
 
 
@@ -164,6 +174,15 @@ class Controller:
         self.process.stdin.write(line.encode() + b"\n")
         self.process.stdin.flush()
 
+    def send_bytes(self, data: bytes) -> bool:
+        """Writes raw bytes in one go; False when the connection closed before all were taken."""
+        try:
+            self.process.stdin.write(data)
+            self.process.stdin.flush()
+            return True
+        except BrokenPipeError:
+            return False
+
     def read_line(self, timeout: float = 10.0):
         return self.out.read_line(timeout)
 
@@ -182,8 +201,6 @@ class Controller:
 
 
 def message(kind: str, dx=0, dy=0, button=0, **strings) -> str:
-    import json
-
     body = {"kind": kind, "dx": dx, "dy": dy, "button": button}
     body.update(strings)
     return json.dumps(body, separators=(",", ":"))
@@ -203,3 +220,230 @@ def move_pointer(x: int, y: int):
 
 def fresh_data_home() -> str:
     return tempfile.mkdtemp(prefix="nimbletrace-e2e-")
+
+
+
+# Shared by the abuse, fault and secret-leak tests.
+
+RECEIVER = os.environ.get("NIMBLETRACE_RECEIVER", "")
+CONTROLLER = os.environ.get("NIMBLETRACE_CONTROLLER", "")
+TEST_PIN = "48201937"
+WRONG_PIN = "73914682"
+TEST_PHONE = "6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D"
+
+APPLICATION_ID = "io.nimbletrace.receiver"
+TRUSTED_DEVICES_SERVICE = APPLICATION_ID + ".receiver.trusted-devices"
+RECORDS_ITEM = (TRUSTED_DEVICES_SERVICE, "records-v2")
+REVOKED_ITEM = (TRUSTED_DEVICES_SERVICE, "revoked-recovery-v1")
+PIN_ITEM = (APPLICATION_ID + ".receiver.connection-pin", "native-pairing-pin")
+IDENTITY_ITEM = (APPLICATION_ID + ".receiver.identity", "receiver-id")
+
+
+def require_environment(*variables: str):
+    """Fails clearly, instead of passing vacuously, outside the test services."""
+    missing = [name for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS") if not os.environ.get(name)]
+    for name in ("NIMBLETRACE_RECEIVER", *variables):
+        path = os.environ.get(name, "")
+        if not path or not os.access(path, os.X_OK):
+            missing.append(name)
+    if missing:
+        raise RuntimeError("run through scripts/test or ctest (missing: "
+                           + ", ".join(missing) + ")")
+
+
+def drain(receiver: Receiver):
+    """Takes in every line the receiver has printed so far, without waiting for more."""
+    try:
+        while (line := receiver.out.read_line(0.05)) is not None:
+            receiver.lines.append(line)
+    except TimeoutError:
+        pass
+
+
+def latest_port(receiver: Receiver) -> int:
+    """The port of the receiver's newest listener (each rebuild may get a new one)."""
+    drain(receiver)
+    ports = [int(line.split()[1]) for line in receiver.lines if line.startswith("listening ")]
+    if not ports:
+        return receiver.port()
+    return ports[-1]
+
+
+def secret_folder(data_home: str) -> str:
+    return os.path.join(data_home, APPLICATION_ID)
+
+
+def secret_item_path(data_home: str, item) -> str:
+    """The file backend's file for one (service, account) item: the SHA-256 of both texts, each
+    after its length as eight big-endian bytes."""
+    encoded = b"".join(len(text.encode()).to_bytes(8, "big") + text.encode() for text in item)
+    return os.path.join(secret_folder(data_home), hashlib.sha256(encoded).hexdigest() + ".secret")
+
+
+def read_item(data_home: str, item):
+    """The item's bytes, or None when it does not exist."""
+    try:
+        with open(secret_item_path(data_home, item), "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
+def stored_records(data_home: str) -> list:
+    """The trusted device records as the file backend holds them; an AssertionError when the
+    item exists but is not a complete records list (a torn or half-written item)."""
+    data = read_item(data_home, RECORDS_ITEM)
+    if data is None:
+        return []
+    try:
+        records = json.loads(data.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as error:
+        raise AssertionError(f"records item does not decode: {error}") from None
+    required = {"id": str, "name": str, "createdAt": (int, float), "token": str}
+    if not isinstance(records, list) or not all(
+        isinstance(record, dict)
+        and all(isinstance(record.get(key), kind) for key, kind in required.items())
+        for record in records
+    ):
+        raise AssertionError("records item is not a list of complete records")
+    return records
+
+
+def stored_revoked_tokens(data_home: str) -> set:
+    """The tokens on the revoked list; an AssertionError when the item does not decode."""
+    data = read_item(data_home, REVOKED_ITEM)
+    if data is None:
+        return set()
+    try:
+        entries = json.loads(data.decode("utf-8"))
+        return {entry["token"] for entry in entries if isinstance(entry["expiresAt"], (int, float))}
+    except (UnicodeDecodeError, ValueError, TypeError, KeyError) as error:
+        raise AssertionError(f"revoked list does not decode: {error!r}") from None
+
+
+class Frozen:
+    """Sets the immutable flag on a file or folder for a with-block: no process, root included,
+    can then replace or remove the file, or create or remove entries in the folder. Setting the
+    flag needs root (CAP_LINUX_IMMUTABLE); elsewhere the test is skipped."""
+
+    def __init__(self, path: str):
+        self.path = path
+
+    def __enter__(self):
+        result = subprocess.run(["chattr", "+i", self.path], capture_output=True, text=True,
+                                timeout=10)
+        if result.returncode != 0:
+            if os.geteuid() != 0:
+                raise unittest.SkipTest("making a file immutable needs root: "
+                                        + result.stderr.strip())
+            raise AssertionError("chattr +i failed: " + result.stderr.strip())
+        return self
+
+    def __exit__(self, *exception):
+        subprocess.run(["chattr", "-i", self.path], capture_output=True, timeout=10, check=True)
+        return False
+
+
+class RawConnection:
+    """A plain TCP connection to the receiver that never starts TLS."""
+
+    def __init__(self, port: int):
+        self.socket = socket.create_connection(("127.0.0.1", port), timeout=5)
+        self.opened = time.monotonic()
+        self.closed_at = None
+
+    def closed_within(self, timeout: float) -> bool:
+        """Whether the receiver closes the connection within timeout seconds."""
+        if self.closed_at is not None:
+            return True
+        ready, _, _ = select.select([self.socket], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = self.socket.recv(4096)
+        except (ConnectionResetError, TimeoutError):
+            data = b""
+        if data:
+            raise AssertionError(f"the receiver sent {len(data)} bytes to a peer without TLS")
+        self.closed_at = time.monotonic()
+        return True
+
+    def close(self):
+        self.socket.close()
+
+
+class ReceiverTestCase(unittest.TestCase):
+    """A fresh data folder per test, and every receiver and controller it starts cleaned up."""
+
+    store = "file"
+    pointer = "none"
+
+    def setUp(self):
+        require_environment()
+        self.data_home = fresh_data_home()
+        self.addCleanup(shutil_rmtree, self.data_home)
+        self.receivers = []
+        self.controllers = []
+
+    def tearDown(self):
+        for controller in self.controllers:
+            controller.close()
+        for receiver in self.receivers:
+            receiver.stop()
+
+    def set_pin(self, pin: str = TEST_PIN, data_home: str = None):
+        result = set_pin(RECEIVER, data_home or self.data_home, pin, "--secret-store", self.store)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def start_receiver(self, *options: str, data_home: str = None) -> Receiver:
+        receiver = Receiver(RECEIVER, data_home or self.data_home, "--secret-store", self.store,
+                            "--pointer", self.pointer, *options)
+        self.receivers.append(receiver)
+        return receiver
+
+    def controller(self, make, *args) -> Controller:
+        controller = make(*args)
+        self.controllers.append(controller)
+        return controller
+
+    def pair(self, port: int, device_id: str = TEST_PHONE, pin: str = TEST_PIN):
+        """A pairing connection that sent its pair message, and the receiver's first reply."""
+        controller = self.controller(Controller.pairing, port, pin)
+        controller.send(message("pair", code=pin, deviceID=device_id, deviceName="Test Phone"))
+        return controller, controller.read_line()
+
+    def paired_receiver(self, data_home: str = None):
+        """A running receiver with one trusted device: (receiver, its current port, token)."""
+        self.set_pin(data_home=data_home)
+        receiver = self.start_receiver("--open-pairing", data_home=data_home)
+        controller, reply = self.pair(receiver.port())
+        self.assertTrue(reply and reply.startswith("paired:"), reply)
+        controller.close()
+        receiver.wait_for("pairing closed")
+        return receiver, receiver.port(), reply[len("paired:"):]
+
+    def resume(self, port: int, token: str) -> Controller:
+        """An authorised trusted connection."""
+        controller = self.controller(Controller.trusted, port, token)
+        controller.send(message("resume", token=token, deviceID=TEST_PHONE))
+        self.assertEqual(controller.read_line(), "ok")
+        return controller
+
+    def assert_serving(self, receiver: Receiver, token: str):
+        """The receiver still takes a trusted device on its current listener."""
+        self.resume(latest_port(receiver), token).close()
+
+    def assert_closes(self, controller: Controller, within: float = 5.0):
+        self.assertTrue(controller.wait_closed(within), f"still open after {within} s")
+        self.assertNotIn(b"\n", controller.out.buffer, "a reply was sent before closing")
+
+    def assert_still_reading(self, controller: Controller):
+        """The session stays open for a second (long enough for fresh budget windows) and still
+        acts on what it reads: an invalid message closes it."""
+        self.assertFalse(controller.wait_closed(1.1), "the session was closed")
+        controller.send(message("move", dx=20000))
+        self.assertTrue(controller.wait_closed(5.0), "the session no longer acts on its input")
+
+
+def shutil_rmtree(path: str):
+    shutil.rmtree(path, ignore_errors=True)
