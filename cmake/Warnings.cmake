@@ -10,6 +10,16 @@ endif()
 if(NIMBLETRACE_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # Asio's handler invocation is wrapped in std::atomic_thread_fence, which ThreadSanitizer
+        # does not model; its cross-thread hand-over goes through a mutex, which it does.
+        add_compile_options(-Wno-tsan)
+    endif()
+endif()
+# Under the sanitizers' instrumentation g++ 12 reports uninitialized reads inside libstdc++ that
+# are not there (std::function members of std::regex states); the plain build keeps the warning.
+if((NIMBLETRACE_SANITIZE OR NIMBLETRACE_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
 endif()
 # The libFuzzer tree: every target carries coverage instrumentation and AddressSanitizer and
 # UndefinedBehaviorSanitizer checks; only the fuzz targets themselves link libFuzzer's main.

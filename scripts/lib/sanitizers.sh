@@ -1,0 +1,54 @@
+# Runs the tests again in sanitizer builds. Source it from the repository root after
+# scripts/lib/build.sh, and call the suites once start_test_services has run.
+
+# Tests whose names say they use a real threaded component: the TLS transport (its network
+# thread), the Secret Service adapter (its call deadline) and the DNS-SD daemon. The receiver
+# end to end is left out: its network thread hands work to the main thread through Qt's event
+# queue, whose locks live in a Qt that is not built with ThreadSanitizer, so every hand-over
+# reads as a race (README, "Hardening").
+tsan_test_pattern='AsioTlsTransport|GnomeKeyring|AvahiDaemon'
+
+# Every test, built with g++ under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer.
+run_asan_suite() {
+    build_tree build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBLETRACE_WERROR=ON \
+        -DNIMBLETRACE_SANITIZE=ON -DNIMBLETRACE_BENCH=OFF
+    ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        run_sanitized_ctest build/asan
+}
+
+# The folders that hold those tests and the programs they start: the ThreadSanitizer tree builds
+# only these.
+tsan_build_folders=(tools tests/adapters/tls_asio tests/adapters/secret_store tests/adapters/avahi)
+
+# The threaded integration tests, built with g++ under ThreadSanitizer.
+run_tsan_suite() {
+    if [[ ! -f build/tsan/build.ninja ]]; then
+        cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DNIMBLETRACE_WERROR=ON -DNIMBLETRACE_TSAN=ON -DNIMBLETRACE_BENCH=OFF >/dev/null
+    fi
+    cmake --build build/tsan -j "$(nproc)" --target "${tsan_build_folders[@]/%//all}"
+    TSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/tsan.supp:second_deadlock_stack=1" \
+        run_sanitized_ctest build/tsan -R "$tsan_test_pattern"
+}
+
+# run_sanitized_ctest DIR [ctest options...]: ctest, with every sanitizer report also written
+# to a temporary folder, so that a report from a child process (the receiver or the controller
+# tool that a test starts) fails the run even when the test itself passed.
+run_sanitized_ctest() {
+    local dir=$1 reports status=0
+    shift
+    reports=$(mktemp -d /tmp/nimbletrace-sanitizers.XXXXXX)
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:log_path=$reports/asan" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:log_path=$reports/ubsan" \
+        TSAN_OPTIONS="${TSAN_OPTIONS:-}:log_path=$reports/tsan" \
+        ctest --test-dir "$dir" --output-on-failure --timeout 600 -j 2 "$@" || status=$?
+    if compgen -G "$reports/*" >/dev/null; then
+        echo "sanitizers: reports in $reports:" >&2
+        cat "$reports"/* >&2
+        return 1
+    fi
+    rm -rf "$reports"
+    return "$status"
+}
