@@ -219,7 +219,7 @@ class PairingGuessTest(ReceiverTestCase):
         window.wait_for("pairing closed", timeout=5)
         rebuilt = window.port()  # the listener without the PIN's key
         _, reply = self.pair(rebuilt, device_id="0B6A2F44-1C7E-4E59-8D3A-5F2E7C9B1A04")
-        self.assertIsNone(reply, "the PIN still completed a handshake")
+        self.assertTrue(reply is None, "the PIN still completed a handshake")
         self.assert_serving(window, token)
         window.stop()
 

@@ -80,8 +80,9 @@ class PairingStoreFailureTest(ReceiverTestCase):
 
                 with Frozen(frozen_path(home)):
                     refused, reply = self.pair(port, device_id=device_id(2))
-                    self.assertIsNone(reply, "paired although the record was not saved")
-                    self.assertEqual(read_item(home, RECORDS_ITEM), before)
+                    # Failure messages never show a reply or an item: they hold tokens.
+                    self.assertTrue(reply is None, "paired although the record was not saved")
+                    self.assertTrue(read_item(home, RECORDS_ITEM) == before, "records changed")
                     leftovers = [entry for entry in os.listdir(secret_folder(home))
                                  if entry.startswith(".tmp-")]
                     self.assertEqual(leftovers, [], "a temporary file was left behind")
@@ -134,8 +135,10 @@ class KillDuringPairingTest(ReceiverTestCase):
             outcomes["answered" if token else "saved, not answered" if saved else "not saved"] += 1
             if token:
                 received.append(token)
-            self.assertLessEqual(set(received), stored, f"a received token was lost (seed {SEED})")
-            self.assertEqual(read_item(self.data_home, PIN_ITEM), TEST_PIN.encode())
+            lost = len(set(received) - stored)
+            self.assertEqual(lost, 0, f"received tokens were lost (seed {SEED})")
+            self.assertTrue(read_item(self.data_home, PIN_ITEM) == TEST_PIN.encode(),
+                            "the PIN item changed")
         report_outcomes(outcomes, span)
 
         receiver = self.start_receiver()

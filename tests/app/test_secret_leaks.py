@@ -148,7 +148,8 @@ class SecretLeakTest(unittest.TestCase):
                 "pair", receiver.port(), "--send-pair", "--secret-from-stdin",
                 "--device-name", "Leak Test Phone", input_text=pin + "\n")
             self.assertEqual(result.returncode, 0)
-            self.assertEqual(replies, "paired:\n")
+            # Failure messages never show replies or file contents: they may hold secrets.
+            self.assertTrue(replies == "paired:\n", "not the token-free pairing reply")
             receiver.wait_for("pairing closed")
 
             move_pointer(400, 300)
@@ -174,9 +175,9 @@ class SecretLeakTest(unittest.TestCase):
 
         # The search itself works: it finds the secrets where they are meant to be.
         data = self.folders["data"]
-        self.assertIn(token.encode(), readable_content(self.token_file))
-        self.assertIn(token.encode(), readable_content(secret_item_path(data, RECORDS_ITEM)))
-        self.assertEqual(readable_content(secret_item_path(data, PIN_ITEM)), pin.encode())
+        self.assertTrue(token.encode() in readable_content(self.token_file))
+        self.assertTrue(token.encode() in readable_content(secret_item_path(data, RECORDS_ITEM)))
+        self.assertTrue(readable_content(secret_item_path(data, PIN_ITEM)) == pin.encode())
 
         store = secret_folder(data)
         scanned = [path for path in files_under(self.root)
