@@ -174,14 +174,30 @@ class Controller:
         self.process.stdin.write(line.encode() + b"\n")
         self.process.stdin.flush()
 
-    def send_bytes(self, data: bytes) -> bool:
-        """Writes raw bytes in one go; False when the connection closed before all were taken."""
+    def send_bytes(self, data: bytes, timeout: float = 10.0) -> bool:
+        """Writes raw bytes as fast as the peer takes them; False when the connection closed
+        before all were taken. Raises TimeoutError rather than hang on a peer that stops
+        reading without closing."""
+        self.process.stdin.flush()
+        fd = self.process.stdin.fileno()
+        deadline = time.monotonic() + timeout
+        view = memoryview(data)
+        os.set_blocking(fd, False)
         try:
-            self.process.stdin.write(data)
-            self.process.stdin.flush()
+            while view:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise TimeoutError(f"{len(view)} bytes not taken within {timeout} s")
+                select.select([], [fd], [], remaining)
+                try:
+                    view = view[os.write(fd, view):]
+                except BlockingIOError:
+                    pass
+                except BrokenPipeError:
+                    return False
             return True
-        except BrokenPipeError:
-            return False
+        finally:
+            os.set_blocking(fd, True)
 
     def read_line(self, timeout: float = 10.0):
         return self.out.read_line(timeout)

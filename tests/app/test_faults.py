@@ -19,6 +19,7 @@ from receiver_harness import (  # noqa: E402
     TEST_PIN,
     Controller,
     Frozen,
+    LineReader,
     ReceiverTestCase,
     drain,
     fresh_data_home,
@@ -194,29 +195,33 @@ class KillDuringForgettingTest(unittest.TestCase):
     def accepted(self) -> set:
         return self.report()["accepted"]
 
+    def start_operation(self, *arguments: str) -> subprocess.Popen:
+        """Starts a forgetting operation in the driver, ready to go."""
+        process = subprocess.Popen([DRIVER, *arguments], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, env=self.env)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.stdin.close)
+        self.addCleanup(lambda: process.poll() is not None or kill(process))
+        ready = LineReader(process.stdout).read_line(timeout=10)
+        self.assertEqual(ready, "ready")
+        return process
+
     def run_killed(self, *arguments: str, span: float):
         """Runs a forgetting operation and kills it at a random instant within span seconds of
-        its start; the seconds it ran."""
-        process = subprocess.Popen([DRIVER, *arguments], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, env=self.env, text=True)
-        self.assertEqual(process.stdout.readline().strip(), "ready")
-        process.stdin.write("go\n")
+        its start."""
+        process = self.start_operation(*arguments)
+        process.stdin.write(b"go\n")
         process.stdin.flush()
         time.sleep(self.chance.uniform(0.0, span))
         kill(process)
-        process.stdin.close()
-        process.stdout.close()
 
     def time_operation(self, *arguments: str) -> float:
         """Runs an operation to its end and answers how long it took."""
-        process = subprocess.Popen([DRIVER, *arguments], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, env=self.env, text=True)
-        self.assertEqual(process.stdout.readline().strip(), "ready")
+        process = self.start_operation(*arguments)
         started = time.monotonic()
-        process.stdin.write("go\n")
-        process.stdin.close()
+        process.stdin.write(b"go\n")
+        process.stdin.flush()
         self.assertEqual(process.wait(timeout=30), 0)
-        process.stdout.close()
         return time.monotonic() - started
 
     def test_killed_forget_all_keeps_all_or_nothing_and_never_brings_a_token_back(self):

@@ -180,6 +180,10 @@ class SecretLeakTest(unittest.TestCase):
         self.assertTrue(readable_content(secret_item_path(data, PIN_ITEM)) == pin.encode())
 
         store = secret_folder(data)
+        # The store itself is private to its owner.
+        self.assertEqual(stat.S_IMODE(os.stat(store).st_mode), 0o700)
+        for path in files_under(store):
+            self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), 0o600, path)
         scanned = [path for path in files_under(self.root)
                    if path != self.token_file and not path.startswith(store + os.sep)]
         for entry in self.new_tmp_entries(tmp_before):
