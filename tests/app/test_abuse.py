@@ -61,10 +61,8 @@ class ConnectionLimitTest(ReceiverTestCase):
             self.addCleanup(connection.close)
 
         ninth = self.controller(Controller.trusted, port, token)
-        ninth.send(message("resume", token=token, deviceID=TEST_PHONE))
-        started = time.monotonic()
-        self.assert_closes(ninth, within=3.0)
-        self.assertLess(time.monotonic() - started, 3.0)
+        ninth.send_bytes(message("resume", token=token, deviceID=TEST_PHONE).encode() + b"\n")
+        self.assert_closes(ninth, within=3.0)  # at once, not after the 15 s timeout
 
         held[0].close()
         time.sleep(0.5)  # the receiver sees the end and drops that session

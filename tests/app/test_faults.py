@@ -80,7 +80,7 @@ class PairingStoreFailureTest(ReceiverTestCase):
                 before = read_item(home, RECORDS_ITEM)
 
                 with Frozen(frozen_path(home)):
-                    refused, reply = self.pair(port, device_id=device_id(2))
+                    _, reply = self.pair(port, device_id=device_id(2))
                     # Failure messages never show a reply or an item: they hold tokens.
                     self.assertTrue(reply is None, "paired although the record was not saved")
                     self.assertTrue(read_item(home, RECORDS_ITEM) == before, "records changed")
