@@ -44,7 +44,9 @@ run_sanitized_ctest() {
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:log_path=$reports/ubsan" \
         TSAN_OPTIONS="${TSAN_OPTIONS:-}:log_path=$reports/tsan" \
         ctest --test-dir "$dir" --output-on-failure --timeout 600 -j 2 "$@" || status=$?
-    if compgen -G "$reports/*" >/dev/null; then
+    # A file is opened before its first line is written, so a process killed at that moment (the
+    # fault tests kill theirs at random) can leave an empty one: only text is a report.
+    if [[ -n $(find "$reports" -type f -size +0) ]]; then
         echo "sanitizers: reports in $reports:" >&2
         cat "$reports"/* >&2
         return 1
