@@ -44,13 +44,25 @@ run_sanitized_ctest() {
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:log_path=$reports/ubsan" \
         TSAN_OPTIONS="${TSAN_OPTIONS:-}:log_path=$reports/tsan" \
         ctest --test-dir "$dir" --output-on-failure --timeout 600 -j 2 "$@" || status=$?
-    # A file is opened before its first line is written, so a process killed at that moment (the
-    # fault tests kill theirs at random) can leave an empty one: only text is a report.
-    if [[ -n $(find "$reports" -type f -size +0) ]]; then
+    local findings
+    findings=$(sanitizer_findings "$reports")
+    if [[ -n "$findings" ]]; then
         echo "sanitizers: reports in $reports:" >&2
-        cat "$reports"/* >&2
+        cat $findings >&2
         return 1
     fi
     rm -rf "$reports"
     return "$status"
+}
+
+# The report files in a folder that hold a finding. The fault tests kill processes at random
+# instants, some during LeakSanitizer's check at exit: that leaves an empty file, or only the
+# checker's note that the threads it was stopping are gone. Neither is a finding.
+sanitizer_findings() {
+    local file
+    for file in "$1"/*; do
+        if [[ -f "$file" ]] && grep -qv 'Unable to get registers from thread' "$file"; then
+            echo "$file"
+        fi
+    done
 }
