@@ -1,7 +1,5 @@
 #include "ControllerClient.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/ssl.h>
@@ -14,6 +12,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "ControllerCommand.hpp"
+#include "core/protocol/InputMessage.hpp"
+
 namespace nimbletrace::controller {
 namespace {
 
@@ -21,11 +22,13 @@ using asio::ip::tcp;
 
 constexpr const char* cipherSuite = "DHE-PSK-AES128-GCM-SHA256";
 constexpr std::string_view pairedPrefix = "paired:";
+constexpr std::string_view resumedReply = "ok";
+constexpr std::string_view refusedResumeReply = "pair";
 constexpr std::size_t inputChunkSize = 4096;
 // Replies are short lines; a peer that never ends one is not a receiver.
 constexpr std::size_t longestReply = 65536;
 
-enum ExitStatus { succeeded = 0, connectionFailed = 1, connectionBroke = 3 };
+enum ExitStatus { succeeded = 0, connectionFailed = 1, connectionBroke = 3, refused = 4 };
 
 int credentialSlot() {
     static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
@@ -55,21 +58,6 @@ bool endsTheStream(const asio::error_code& error) {
     return error == asio::error::eof || error == asio::ssl::error::stream_truncated;
 }
 
-bool saveToken(const std::string& path, std::string_view token) {
-    // O_NOFOLLOW: a planted link must not redirect the token; fchmod narrows an older file.
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
-    if (file < 0) {
-        return false;
-    }
-    std::string content(token);
-    content += '\n';
-    const bool written =
-        fchmod(file, S_IRUSR | S_IWUSR) == 0 &&
-        write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    return close(file) == 0 && written;
-}
-
 // Configured before any stream exists: an SSL session copies the suites and the callback
 // from its context when it is made.
 asio::ssl::context configuredContext(const ControllerClient* client) {
@@ -86,13 +74,16 @@ asio::ssl::context configuredContext(const ControllerClient* client) {
 }  // namespace
 
 ControllerClient::ControllerClient(const ControllerOptions& options, Credential credential,
-                                   std::optional<std::string> firstLine)
+                                   std::optional<std::string> firstLine,
+                                   std::optional<TokenSink> tokenSink)
     : options_(options),
       credential_(std::move(credential)),
       firstLine_(std::move(firstLine)),
+      tokenSink_(std::move(tokenSink)),
       tls_(configuredContext(this)),
       stream_(io_, tls_),
       timer_(io_),
+      heartbeat_(io_),
       input_(io_) {}
 
 int ControllerClient::run() {
@@ -166,13 +157,13 @@ void ControllerClient::readReply() {
                                if (!error) {
                                    std::string line = replyBuffer_.substr(0, length - 1);
                                    replyBuffer_.erase(0, length);
-                                   printReply(std::move(line));
+                                   takeReply(std::move(line));
                                    readReply();
                                } else if (endsTheStream(error)) {
                                    if (!replyBuffer_.empty()) {
-                                       printReply(std::move(replyBuffer_));
+                                       takeReply(std::move(replyBuffer_));
                                    }
-                                   finish(succeeded);
+                                   streamEnded();
                                } else {
                                    std::cerr << "nimbletrace-controller: connection broke: "
                                              << error.message() << "\n";
@@ -181,15 +172,64 @@ void ControllerClient::readReply() {
                            });
 }
 
-void ControllerClient::printReply(std::string line) {
-    if (options_.tokenFile && line.starts_with(pairedPrefix)) {
-        if (!saveToken(*options_.tokenFile, std::string_view(line).substr(pairedPrefix.size()))) {
-            std::cerr << "nimbletrace-controller: cannot save the token to " << *options_.tokenFile
+void ControllerClient::takeReply(std::string line) {
+    const bool resuming = options_.firstMessage == ControllerOptions::FirstMessage::resume;
+    if (resuming && !authorised_ && line == refusedResumeReply) {
+        std::cout << line << std::endl;
+        std::cerr << "nimbletrace-controller: the receiver refused the token: it no longer "
+                     "trusts this controller (forgotten, or reset). Pair again.\n";
+        finish(refused);
+        return;
+    }
+    if (line.starts_with(pairedPrefix) && tokenSink_) {
+        if (!tokenSink_->save(std::string_view(line).substr(pairedPrefix.size()))) {
+            std::cerr << "nimbletrace-controller: cannot save the token to " << tokenSink_->place
                       << ": " << std::strerror(errno) << "\n";
         }
         line = pairedPrefix;  // the token itself stays in the file
     }
     std::cout << line << std::endl;
+    if (line == resumedReply || line.starts_with(pairedPrefix)) {
+        authorised();
+    }
+}
+
+void ControllerClient::authorised() {
+    if (authorised_) {
+        return;
+    }
+    authorised_ = true;
+    restartHeartbeat();
+}
+
+// The receiver answers a refused pair, and a resume it cannot take, by closing.
+void ControllerClient::streamEnded() {
+    if (!authorised_ && options_.firstMessage == ControllerOptions::FirstMessage::pair) {
+        std::cerr << "nimbletrace-controller: the receiver refused the pairing: the PIN was "
+                     "not accepted, or pairing is blocked for a minute after repeated failures.\n";
+        finish(refused);
+        return;
+    }
+    if (!authorised_ && options_.firstMessage == ControllerOptions::FirstMessage::resume) {
+        std::cerr << "nimbletrace-controller: the receiver closed the connection without "
+                     "accepting the token.\n";
+        finish(refused);
+        return;
+    }
+    finish(succeeded);
+}
+
+// Restarted by every line that goes out: a heartbeat is due only after a quiet interval.
+void ControllerClient::restartHeartbeat() {
+    if (!authorised_ || options_.heartbeatMilliseconds == 0 || finished_) {
+        return;
+    }
+    heartbeat_.expires_after(std::chrono::milliseconds(options_.heartbeatMilliseconds));
+    heartbeat_.async_wait([this](const asio::error_code& cancelled) {
+        if (!cancelled && !finished_) {
+            queueLine(InputMessage{.kind = InputMessage::Kind::heartbeat}.encode());
+        }
+    });
 }
 
 void ControllerClient::startInput() {
@@ -226,12 +266,12 @@ void ControllerClient::takeInput(std::string_view chunk, bool ended) {
     pendingInput_ += chunk;
     std::size_t lineEnd = 0;
     while ((lineEnd = pendingInput_.find('\n')) != std::string::npos) {
-        queueLine(pendingInput_.substr(0, lineEnd));
+        takeCommand(std::string_view(pendingInput_).substr(0, lineEnd));
         pendingInput_.erase(0, lineEnd + 1);
     }
     if (ended) {
         if (!pendingInput_.empty()) {
-            queueLine(std::move(pendingInput_));
+            takeCommand(pendingInput_);
             pendingInput_.clear();
         }
         inputEnded_ = true;
@@ -239,10 +279,22 @@ void ControllerClient::takeInput(std::string_view chunk, bool ended) {
     }
 }
 
+void ControllerClient::takeCommand(std::string_view line) {
+    ++inputLineNumber_;
+    const auto parsed = ControllerCommand::parse(line);
+    if (const auto* wire = std::get_if<ControllerCommand::WireLine>(&parsed)) {
+        queueLine(wire->json);
+    } else if (const auto* error = std::get_if<ControllerCommand::Error>(&parsed)) {
+        std::cerr << "nimbletrace-controller: line " << inputLineNumber_ << ": " << error->text
+                  << "\n";
+    }
+}
+
 void ControllerClient::queueLine(std::string line) {
     line += '\n';
     writeQueue_.push_back(std::move(line));
     writeNext();
+    restartHeartbeat();
 }
 
 void ControllerClient::writeNext() {
@@ -289,6 +341,7 @@ void ControllerClient::finish(int status) {
     status_ = status;
     asio::error_code ignored;
     timer_.cancel();
+    heartbeat_.cancel();
     input_.close(ignored);
     stream_.lowest_layer().close(ignored);
     io_.stop();

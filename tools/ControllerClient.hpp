@@ -8,8 +8,10 @@
 #include <asio/steady_timer.hpp>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ControllerOptions.hpp"
 #include "ports/SecretItemAccess.hpp"
@@ -17,8 +19,9 @@
 namespace nimbletrace::controller {
 
 /// One controller connection on one thread: connect, TLS 1.2 pre-shared-key handshake, then
-/// standard input lines out and reply lines in until the receiver closes or the linger time
-/// after the end of input has passed.
+/// standard input commands out and reply lines in until the receiver closes or the linger time
+/// after the end of input has passed. Once the receiver has accepted a pair or resume, a
+/// heartbeat goes out whenever nothing else was sent for the heartbeat interval.
 class ControllerClient {
   public:
     struct Credential {
@@ -26,8 +29,14 @@ class ControllerClient {
         Bytes key;  // secret: never printed
     };
 
+    /// Where an issued token goes instead of standard output.
+    struct TokenSink {
+        std::function<bool(std::string_view token)> save;  // false with errno set
+        std::string place;                                 // for the error line
+    };
+
     ControllerClient(const ControllerOptions& options, Credential credential,
-                     std::optional<std::string> firstLine);
+                     std::optional<std::string> firstLine, std::optional<TokenSink> tokenSink);
     ControllerClient(const ControllerClient&) = delete;
     ControllerClient& operator=(const ControllerClient&) = delete;
 
@@ -41,10 +50,14 @@ class ControllerClient {
     void connected(const asio::error_code& error);
     void handshakeDone(const asio::error_code& error);
     void readReply();
-    void printReply(std::string line);
+    void takeReply(std::string line);
+    void authorised();
+    void streamEnded();
+    void restartHeartbeat();
     void startInput();
     void readInput();
     void takeInput(std::string_view chunk, bool ended);
+    void takeCommand(std::string_view line);
     void queueLine(std::string line);
     void writeNext();
     void lingerIfIdle();
@@ -53,16 +66,20 @@ class ControllerClient {
     ControllerOptions options_;
     Credential credential_;
     std::optional<std::string> firstLine_;
+    std::optional<TokenSink> tokenSink_;
     asio::io_context io_;
     asio::ssl::context tls_;
     asio::ssl::stream<asio::ip::tcp::socket> stream_;
     asio::steady_timer timer_;
+    asio::steady_timer heartbeat_;
     asio::posix::stream_descriptor input_;
     std::string replyBuffer_;
     std::string inputBuffer_;
     std::string pendingInput_;
     std::deque<std::string> writeQueue_;
     bool writing_ = false;
+    bool authorised_ = false;
+    std::size_t inputLineNumber_ = 0;
     bool inputEnded_ = false;
     bool finished_ = false;
     int status_ = 0;

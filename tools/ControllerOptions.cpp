@@ -2,11 +2,16 @@
 
 #include <charconv>
 #include <limits>
+#include <map>
 
 namespace nimbletrace::controller {
 namespace {
 
+using Command = ControllerOptions::Command;
+
 constexpr int maximumMilliseconds = 3600 * 1000;
+constexpr int maximumBenchMoves = 1000000;
+constexpr int maximumBenchRuns = 100;
 
 template <typename Number>
 std::optional<Number> numberFrom(std::string_view text, Number low, Number high) {
@@ -18,126 +23,250 @@ std::optional<Number> numberFrom(std::string_view text, Number low, Number high)
     return value;
 }
 
+const std::map<std::string_view, Command> commands{
+    {"browse", Command::browse}, {"pair", Command::pair}, {"resume", Command::resume}};
+
+/// Walks the arguments once; each option either sets a field or gives the error to report.
+class Parser {
+  public:
+    explicit Parser(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+
+    ParsedOptions parse() {
+        if (!arguments_.empty()) {
+            if (auto command = commands.find(arguments_[0]); command != commands.end()) {
+                options_.command = command->second;
+                next_ = 1;
+            }
+        }
+        while (next_ < arguments_.size() && error_.empty() && !help_) {
+            option(arguments_[next_++]);
+        }
+        if (help_) {
+            return ParsedOptions{std::nullopt, {}, true};
+        }
+        if (error_.empty()) {
+            check();
+        }
+        if (!error_.empty()) {
+            return ParsedOptions{std::nullopt, error_, false};
+        }
+        return ParsedOptions{options_, {}, false};
+    }
+
+  private:
+    void option(std::string_view argument) {
+        current_ = argument;
+        if (argument == "--help" || argument == "-h") {
+            help_ = true;
+        } else if (argument == "--pair" || argument == "--send-pair") {
+            pairWanted_ = true;
+            if (argument == "--send-pair") {
+                options_.firstMessage = ControllerOptions::FirstMessage::pair;
+            }
+        } else if (argument == "--resume" || argument == "--send-resume") {
+            resumeWanted_ = true;
+            if (argument == "--send-resume") {
+                options_.firstMessage = ControllerOptions::FirstMessage::resume;
+            }
+        } else if (argument == "--secret-from-stdin") {
+            options_.secretFromStdin = true;
+        } else if (argument == "--no-flood") {
+            options_.benchFlood = false;
+        } else if (auto text = textOption(argument)) {
+            *text = value();
+        } else if (argument == "--receiver") {
+            options_.receiver = std::string(value());
+        } else if (argument == "--token-file") {
+            options_.tokenFile = std::string(value());
+        } else if (argument == "--port") {
+            port();
+        } else if (auto* milliseconds = millisecondsOption(argument)) {
+            *milliseconds = number(0, maximumMilliseconds, "milliseconds");
+        } else if (argument == "--moves") {
+            options_.benchMoves = number(1, maximumBenchMoves, "a count");
+        } else if (argument == "--runs") {
+            options_.benchRuns = number(1, maximumBenchRuns, "a count");
+        } else if (argument == "--resumes") {
+            options_.benchResumes = number(0, maximumBenchMoves, "a count");
+        } else if (argument == "--receiver-pid") {
+            options_.receiverPid = number(1, std::numeric_limits<int>::max(), "a process ID");
+        } else {
+            fail("unknown option " + std::string(argument));
+        }
+    }
+
+    std::string* textOption(std::string_view argument) {
+        if (argument == "--host") {
+            hostGiven_ = true;
+            return &options_.host;
+        }
+        if (argument == "--device-id") {
+            return &options_.deviceID;
+        }
+        if (argument == "--device-name") {
+            return &options_.deviceName;
+        }
+        return nullptr;
+    }
+
+    int* millisecondsOption(std::string_view argument) {
+        if (argument == "--linger-ms") {
+            return &options_.lingerMilliseconds;
+        }
+        if (argument == "--timeout-ms") {
+            return &options_.timeoutMilliseconds;
+        }
+        if (argument == "--heartbeat-ms") {
+            return &options_.heartbeatMilliseconds;
+        }
+        return nullptr;
+    }
+
+    std::string value() {
+        if (next_ >= arguments_.size()) {
+            fail(std::string(current_) + " needs a value");
+            return {};
+        }
+        return std::string(arguments_[next_++]);
+    }
+
+    int number(int low, int high, const char* what) {
+        const auto text = value();
+        const auto parsed = numberFrom<int>(text, low, high);
+        if (!parsed && error_.empty()) {
+            fail(std::string(current_) + " wants " + what + " from " + std::to_string(low) +
+                 " to " + std::to_string(high));
+        }
+        return parsed.value_or(0);
+    }
+
+    void port() {
+        const auto text = value();
+        const auto parsed =
+            numberFrom<std::uint16_t>(text, 1, std::numeric_limits<std::uint16_t>::max());
+        if (!parsed && error_.empty()) {
+            fail("--port wants a number from 1 to 65535");
+        }
+        options_.port = parsed.value_or(0);
+        portGiven_ = true;
+    }
+
+    void check() {
+        const bool addressed = portGiven_ || options_.receiver;
+        if (options_.command == Command::browse) {
+            if (addressed || hostGiven_ || pairWanted_ || resumeWanted_) {
+                fail("browse takes no receiver and no credential");
+            }
+            return;
+        }
+        if (portGiven_ && options_.receiver) {
+            fail("give either --receiver or --host and --port, not both");
+        } else if (!addressed) {
+            fail("say which receiver: --receiver ID|NAME, or --port N (and --host HOST)");
+        } else if (options_.command == Command::connect) {
+            checkCredentialChoice();
+        } else if (pairWanted_ || resumeWanted_) {
+            fail("pair, resume and bench choose the credential themselves");
+        } else {
+            chooseCommandCredential();
+        }
+    }
+
+    void checkCredentialChoice() {
+        if (pairWanted_ == resumeWanted_) {
+            fail("choose one of --pair/--send-pair or --resume/--send-resume");
+            return;
+        }
+        options_.credential = pairWanted_ ? ControllerOptions::Credential::pairing
+                                          : ControllerOptions::Credential::trust;
+    }
+
+    void chooseCommandCredential() {
+        const bool pairing = options_.command == Command::pair;
+        options_.credential =
+            pairing ? ControllerOptions::Credential::pairing : ControllerOptions::Credential::trust;
+        options_.firstMessage = pairing ? ControllerOptions::FirstMessage::pair
+                                        : ControllerOptions::FirstMessage::resume;
+        // The token is kept under the receiver's ID, which only DNS-SD tells.
+        if (pairing && !options_.receiver && !options_.tokenFile) {
+            fail(
+                "pair with --host/--port needs --token-file; with --receiver the token is kept "
+                "for that receiver");
+        }
+    }
+
+    void fail(std::string text) {
+        if (error_.empty()) {
+            error_ = std::move(text);
+        }
+    }
+
+    const std::vector<std::string_view>& arguments_;
+    std::size_t next_ = 0;
+    std::string_view current_;
+    ControllerOptions options_;
+    std::string error_;
+    bool help_ = false;
+    bool portGiven_ = false;
+    bool hostGiven_ = false;
+    bool pairWanted_ = false;
+    bool resumeWanted_ = false;
+};
+
 }  // namespace
 
 const char* const controllerUsage =
-    R"(Usage: nimbletrace-controller --port N [options]
+    R"(Usage: nimbletrace-controller browse
+       nimbletrace-controller pair   RECEIVER [options]
+       nimbletrace-controller resume RECEIVER [options]
+       nimbletrace-controller --pair|--resume|--send-pair|--send-resume RECEIVER [options]
 
-Connects to a Nimbletrace receiver with TLS 1.2 and a pre-shared key, sends each line of
-standard input as one message, and prints each line the receiver answers.
+A controller for a Nimbletrace receiver: TLS 1.2 with a pre-shared key, then one message a
+line from standard input, and each line the receiver answers printed.
 
-Credentials (secrets are never taken from the command line):
+Commands:
+  browse    list the receivers DNS-SD finds, one a line: name, host, port, receiver ID
+            (tab-separated)
+  pair      pair with the PIN in $NIMBLETRACE_PIN (or the first line of standard input with
+            --secret-from-stdin); the issued token is kept, 0600, in
+            $XDG_STATE_HOME/nimbletrace-controller/ under the receiver's ID
+  resume    connect with the token kept for the receiver ($NIMBLETRACE_TOKEN or
+            --token-file take precedence)
+After pair and resume, standard input takes one command a line:
+  move DX DY | scroll DX DY | click left|right | down left|right | up left|right |
+  heartbeat | a JSON line, sent as it is
+and a heartbeat goes out after every 3 s without a message, so the receiver's watchdog never
+closes an idle session.
+
+RECEIVER:
+  --receiver ID|NAME  a receiver ID or instance name, as browse prints them
+  --host HOST --port N  an address instead (--host defaults to 127.0.0.1)
+
+Credentials of the last form (secrets are never taken from the command line):
   --pair              use the pairing identity and the key of the PIN in $NIMBLETRACE_PIN
   --resume            use the trust identity and key of the token in $NIMBLETRACE_TOKEN,
                       or, when that is unset, of the token saved in --token-file
+  --send-pair         also send a pair message with the PIN first (implies --pair)
+  --send-resume       also send a resume message with the token first (implies --resume)
   --secret-from-stdin read the PIN or token from the first line of standard input instead
-Messages:
-  --send-pair         first send a pair message with the PIN (implies --pair)
-  --send-resume       first send a resume message with the token (implies --resume)
-  --device-id ID      deviceID of those messages (default: a random UUID)
-  --device-name NAME  deviceName of those messages (default: "Reference Controller")
 Other options:
-  --host HOST         receiver address (default 127.0.0.1)
-  --port N            receiver port
-  --token-file PATH   where a "paired:" reply's token is saved (mode 0600); the reply is
-                      then printed as "paired:" without the token. Without this option the
-                      whole reply goes to standard output, and nowhere else.
+  --device-id ID      deviceID of pair and resume messages (default: a random UUID)
+  --device-name NAME  deviceName of those messages (default: "Reference Controller")
+  --token-file PATH   where a "paired:" reply's token is saved (mode 0600), and read by
+                      --resume. A saved token is never printed: the reply shows as "paired:".
+                      Without it (and without pair) the whole reply goes to standard output.
   --linger-ms N       after standard input ends, wait this long for replies (default 1000)
-  --timeout-ms N      limit for connecting and the handshake (default 10000)
+  --timeout-ms N      limit for finding the receiver, connecting and the handshake
+                      (default 10000)
+  --heartbeat-ms N    idle time before a heartbeat, once authorised (default 3000; 0: never)
 
 Exit status: 0 when the receiver closed the connection or the linger time passed, 1 when
-the connection or the TLS handshake failed, 2 on a usage error, 3 when the connection broke.
+the receiver could not be found or reached or the TLS handshake failed, 2 on a usage error,
+3 when the connection broke, 4 when the receiver refused the pairing or the token.
 )";
 
 ParsedOptions parseControllerOptions(const std::vector<std::string_view>& arguments) {
-    ControllerOptions options;
-    bool portGiven = false;
-    bool pairWanted = false;
-    bool resumeWanted = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const auto argument = arguments[i];
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= arguments.size()) {
-                return std::nullopt;
-            }
-            return arguments[++i];
-        };
-        auto missing = [&] {
-            return ParsedOptions{std::nullopt, std::string(argument) + " needs a value", false};
-        };
-        if (argument == "--help" || argument == "-h") {
-            return ParsedOptions{std::nullopt, {}, true};
-        } else if (argument == "--pair" || argument == "--send-pair") {
-            pairWanted = true;
-            if (argument == "--send-pair") {
-                options.firstMessage = ControllerOptions::FirstMessage::pair;
-            }
-        } else if (argument == "--resume" || argument == "--send-resume") {
-            resumeWanted = true;
-            if (argument == "--send-resume") {
-                options.firstMessage = ControllerOptions::FirstMessage::resume;
-            }
-        } else if (argument == "--secret-from-stdin") {
-            options.secretFromStdin = true;
-        } else if (argument == "--host") {
-            auto host = value();
-            if (!host) {
-                return missing();
-            }
-            options.host = *host;
-        } else if (argument == "--port") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto port =
-                numberFrom<std::uint16_t>(*text, 1, std::numeric_limits<std::uint16_t>::max());
-            if (!port) {
-                return ParsedOptions{std::nullopt, "--port wants a number from 1 to 65535", false};
-            }
-            options.port = *port;
-            portGiven = true;
-        } else if (argument == "--device-id" || argument == "--device-name" ||
-                   argument == "--token-file") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            if (argument == "--device-id") {
-                options.deviceID = *text;
-            } else if (argument == "--device-name") {
-                options.deviceName = *text;
-            } else {
-                options.tokenFile = std::string(*text);
-            }
-        } else if (argument == "--linger-ms" || argument == "--timeout-ms") {
-            auto text = value();
-            if (!text) {
-                return missing();
-            }
-            auto milliseconds = numberFrom<int>(*text, 0, maximumMilliseconds);
-            if (!milliseconds) {
-                return ParsedOptions{std::nullopt,
-                                     std::string(argument) + " wants milliseconds, at most " +
-                                         std::to_string(maximumMilliseconds),
-                                     false};
-            }
-            (argument == "--linger-ms" ? options.lingerMilliseconds : options.timeoutMilliseconds) =
-                *milliseconds;
-        } else {
-            return ParsedOptions{std::nullopt, "unknown option " + std::string(argument), false};
-        }
-    }
-    if (!portGiven) {
-        return ParsedOptions{std::nullopt, "--port is required", false};
-    }
-    if (pairWanted == resumeWanted) {
-        return ParsedOptions{std::nullopt,
-                             "choose one of --pair/--send-pair or --resume/--send-resume", false};
-    }
-    options.credential =
-        pairWanted ? ControllerOptions::Credential::pairing : ControllerOptions::Credential::trust;
-    return ParsedOptions{options, {}, false};
+    return Parser(arguments).parse();
 }
 
 }  // namespace nimbletrace::controller

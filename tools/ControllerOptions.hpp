@@ -11,11 +11,16 @@ namespace nimbletrace::controller {
 /// What the reference controller was asked to do. Secrets never come from here: the command
 /// line is readable by every user of the machine.
 struct ControllerOptions {
+    /// connect: one connection that sends what standard input says (the first form of
+    /// --help); the others are the commands of the same names.
+    enum class Command { connect, browse, pair, resume, bench };
     enum class Credential { pairing, trust };
     enum class FirstMessage { none, pair, resume };
 
+    Command command = Command::connect;
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;
+    std::optional<std::string> receiver;  // an ID or instance name to find by DNS-SD
     Credential credential = Credential::pairing;
     FirstMessage firstMessage = FirstMessage::none;
     std::string deviceID;
@@ -24,6 +29,14 @@ struct ControllerOptions {
     bool secretFromStdin = false;
     int lingerMilliseconds = 1000;
     int timeoutMilliseconds = 10000;
+    int heartbeatMilliseconds = 3000;
+
+    // bench
+    int benchMoves = 1000;
+    int benchRuns = 3;
+    int benchResumes = 20;
+    std::optional<int> receiverPid;
+    bool benchFlood = true;
 };
 
 struct ParsedOptions {

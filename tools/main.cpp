@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,8 @@
 
 #include "ControllerClient.hpp"
 #include "ControllerOptions.hpp"
+#include "ControllerTokenStore.hpp"
+#include "ReceiverBrowser.hpp"
 #include "core/common/Uuid.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 
@@ -21,10 +24,24 @@ namespace {
 using nimbletrace::NativeTLSConfiguration;
 using nimbletrace::controller::ControllerClient;
 using nimbletrace::controller::ControllerOptions;
+using nimbletrace::controller::ControllerTokenStore;
+using nimbletrace::controller::ReceiverBrowser;
 
+constexpr int connectionFailed = 1;
 constexpr int usageError = 2;
 constexpr const char* pinVariable = "NIMBLETRACE_PIN";
 constexpr const char* tokenVariable = "NIMBLETRACE_TOKEN";
+
+/// The receiver a connection goes to: its address and, when DNS-SD named it, its ID.
+struct Target {
+    std::string host;
+    std::uint16_t port = 0;
+    std::string receiverID;
+};
+
+void complain(const std::string& text) {
+    std::cerr << "nimbletrace-controller: " << text << "\n";
+}
 
 // Reads one line byte by byte, so nothing after it is taken from the messages that follow.
 std::optional<std::string> readFirstInputLine() {
@@ -48,19 +65,45 @@ std::optional<std::string> firstLineOfFile(const std::string& path) {
     return line;
 }
 
-std::optional<std::string> secretFor(const ControllerOptions& options) {
+std::optional<std::string> environmentSecret(const char* variable) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> secretFor(const ControllerOptions& options, const Target& target,
+                                     const std::optional<ControllerTokenStore>& store) {
     if (options.secretFromStdin) {
         return readFirstInputLine();
     }
-    const bool pairing = options.credential == ControllerOptions::Credential::pairing;
-    if (const char* value = std::getenv(pairing ? pinVariable : tokenVariable);
-        value != nullptr && *value != '\0') {
-        return std::string(value);
+    if (options.credential == ControllerOptions::Credential::pairing) {
+        return environmentSecret(pinVariable);
     }
-    if (!pairing && options.tokenFile) {
+    if (auto token = environmentSecret(tokenVariable)) {
+        return token;
+    }
+    if (options.tokenFile) {
         return firstLineOfFile(*options.tokenFile);
     }
+    if (store && !target.receiverID.empty()) {
+        return store->token(target.receiverID);
+    }
     return std::nullopt;
+}
+
+std::string missingSecretText(const ControllerOptions& options, const Target& target) {
+    if (options.credential == ControllerOptions::Credential::pairing) {
+        return std::string("no PIN: set ") + pinVariable + " or use --secret-from-stdin";
+    }
+    if (!target.receiverID.empty() && !options.tokenFile) {
+        return "no token is kept for receiver " + target.receiverID +
+               ": pair with it first (nimbletrace-controller pair --receiver " + target.receiverID +
+               ")";
+    }
+    return std::string("no token: set ") + tokenVariable +
+           ", give a --token-file that holds one, or use --secret-from-stdin";
 }
 
 std::optional<std::string> firstMessage(const ControllerOptions& options,
@@ -77,6 +120,83 @@ std::optional<std::string> firstMessage(const ControllerOptions& options,
                            {"deviceID", options.deviceID},
                            {"deviceName", options.deviceName}};
     return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<ControllerClient::TokenSink> tokenSinkFor(
+    const ControllerOptions& options, const Target& target,
+    const std::optional<ControllerTokenStore>& store) {
+    if (options.tokenFile) {
+        return ControllerClient::TokenSink{[path = *options.tokenFile](std::string_view token) {
+                                               return ControllerTokenStore::writeTokenFile(path,
+                                                                                           token);
+                                           },
+                                           *options.tokenFile};
+    }
+    if (options.command == ControllerOptions::Command::pair && store) {
+        return ControllerClient::TokenSink{
+            [store = *store, id = target.receiverID](std::string_view token) {
+                return store.save(id, token);
+            },
+            store->folder().string()};
+    }
+    return std::nullopt;
+}
+
+int runBrowse(const ControllerOptions& options) {
+    const auto result =
+        ReceiverBrowser::browse(std::chrono::milliseconds(options.timeoutMilliseconds));
+    if (!result.errorText.empty()) {
+        complain(result.errorText);
+        return connectionFailed;
+    }
+    for (const auto& receiver : result.receivers) {
+        std::cout << receiver.instanceName << '\t' << receiver.host << '\t' << receiver.port << '\t'
+                  << receiver.receiverID << '\n';
+    }
+    std::cout.flush();
+    return 0;
+}
+
+std::optional<Target> targetFor(const ControllerOptions& options) {
+    if (!options.receiver) {
+        return Target{options.host, options.port, {}};
+    }
+    auto found = ReceiverBrowser::find(*options.receiver,
+                                       std::chrono::milliseconds(options.timeoutMilliseconds));
+    if (!found.receiver) {
+        complain(found.errorText);
+        return std::nullopt;
+    }
+    if (options.command == ControllerOptions::Command::pair &&
+        !ControllerTokenStore::isReceiverID(found.receiver->receiverID)) {
+        complain("the receiver advertises no usable receiver ID to keep its token under");
+        return std::nullopt;
+    }
+    return Target{found.receiver->host, found.receiver->port, found.receiver->receiverID};
+}
+
+int runConnection(ControllerOptions options) {
+    const auto target = targetFor(options);
+    if (!target) {
+        return connectionFailed;
+    }
+    options.host = target->host;
+    options.port = target->port;
+    const auto store = ControllerTokenStore::standard();
+    const auto secret = secretFor(options, *target, store);
+    if (!secret) {
+        complain(missingSecretText(options, *target));
+        return usageError;
+    }
+    const bool pairing = options.credential == ControllerOptions::Credential::pairing;
+    const auto credential = pairing ? NativeTLSConfiguration::Credential::pairingCode(*secret)
+                                    : NativeTLSConfiguration::Credential::trustedToken(*secret);
+    const auto identity = NativeTLSConfiguration::identity(credential);
+    ControllerClient::Credential clientCredential{std::string(identity.begin(), identity.end()),
+                                                  NativeTLSConfiguration::keyData(credential)};
+    ControllerClient client(options, std::move(clientCredential), firstMessage(options, *secret),
+                            tokenSinkFor(options, *target, store));
+    return client.run();
 }
 
 }  // namespace
@@ -98,23 +218,8 @@ int main(int argc, char** argv) {
         options.deviceID =
             nimbletrace::Uuid::random().value_or(nimbletrace::Uuid{}).uppercaseText();
     }
-
-    const bool pairing = options.credential == ControllerOptions::Credential::pairing;
-    const auto secret = secretFor(options);
-    if (!secret) {
-        std::cerr << "nimbletrace-controller: no " << (pairing ? "PIN" : "token") << ": set "
-                  << (pairing ? pinVariable : tokenVariable)
-                  << (pairing ? "" : ", give a --token-file that holds one,")
-                  << " or use --secret-from-stdin\n";
-        return usageError;
+    if (options.command == ControllerOptions::Command::browse) {
+        return runBrowse(options);
     }
-    const auto credential = pairing ? NativeTLSConfiguration::Credential::pairingCode(*secret)
-                                    : NativeTLSConfiguration::Credential::trustedToken(*secret);
-    const auto identity = NativeTLSConfiguration::identity(credential);
-    ControllerClient client(
-        options,
-        ControllerClient::Credential{std::string(identity.begin(), identity.end()),
-                                     NativeTLSConfiguration::keyData(credential)},
-        firstMessage(options, *secret));
-    return client.run();
+    return runConnection(std::move(options));
 }

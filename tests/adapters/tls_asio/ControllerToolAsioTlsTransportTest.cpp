@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "TransportFixture.hpp"
 
@@ -24,8 +26,8 @@ class ControllerToolAsioTlsTransportTest : public TransportFixture {
 
     std::unique_ptr<ChildProcess> controller(std::vector<std::string> args,
                                              std::vector<std::string> environment = {}) {
-        args.insert(args.begin(), {NIMBLETRACE_CONTROLLER, "--port",
-                                   std::to_string(listener ? listener->port() : 1)});
+        args.insert(args.begin(), NIMBLETRACE_CONTROLLER);
+        args.insert(args.end(), {"--port", std::to_string(listener ? listener->port() : 1)});
         auto child = ChildProcess::start(args, environment);
         EXPECT_TRUE(child);
         return child;
@@ -88,23 +90,108 @@ TEST_F(ControllerToolAsioTlsTransportTest, PairsSavesTheTokenPrivatelyAndResumes
     EXPECT_EQ(resume["token"], issuedTokenText);
 }
 
-TEST_F(ControllerToolAsioTlsTransportTest, SendsInputLinesAndPrintsReplies) {
+TEST_F(ControllerToolAsioTlsTransportTest, TurnsCommandsIntoMessagesAndPrintsReplies) {
     listen({pairing});
     auto run = controller({"--pair", "--linger-ms", "10000"}, {"NIMBLETRACE_PIN=12345678"});
     ASSERT_TRUE(run);
     ASSERT_TRUE(waitForConnection(1));
     auto& log = *logs[0];
-    run->write("first\nsecond\n");
-    EXPECT_TRUE(runUntil([&] { return log.received == "first\nsecond\n"; })) << log.received;
+    run->write("move 3 -1.5\n{\"raw\":true}\nclick right\nfly away\n\n");
+    const std::string expected = R"({"kind":"move","dx":3.0,"dy":-1.5,"button":0})"
+                                 "\n"
+                                 R"({"raw":true})"
+                                 "\n"
+                                 R"({"kind":"click","dx":0.0,"dy":0.0,"button":1})"
+                                 "\n";
+    EXPECT_TRUE(runUntil([&] { return log.received == expected; })) << log.received;
+    EXPECT_TRUE(runUntil([&] {
+        return run->errors().find("line 4: unknown command") != std::string::npos;
+    })) << run->errors();
     log.connection->send(Bytes{'o', 'k', '\n'}, nullptr);
     EXPECT_TRUE(waitForOutput(*run, "ok\n"));
-    run->write("third");  // an unfinished last line still goes out when input ends
+    run->write("scroll 0 2");  // an unfinished last line still goes out when input ends
     run->closeInput();
-    EXPECT_TRUE(runUntil([&] { return log.received == "first\nsecond\nthird\n"; }));
+    EXPECT_TRUE(runUntil([&] {
+        return log.received == expected + R"({"kind":"scroll","dx":0.0,"dy":2.0,"button":0})"
+                                          "\n";
+    })) << log.received;
     log.connection->cancel();
     ASSERT_TRUE(exits(*run));
     EXPECT_EQ(run->exitCode(), 0);
 }
+
+TEST_F(ControllerToolAsioTlsTransportTest, SendsHeartbeatsOnlyOnceAcceptedAndWhileIdle) {
+    listen({issuedToken});
+    auto run = controller({"--send-resume", "--heartbeat-ms", "150", "--linger-ms", "10000"},
+                          {"NIMBLETRACE_TOKEN=" + issuedTokenText});
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(waitForConnection(1));
+    auto& log = *logs[0];
+    ASSERT_TRUE(runUntil([&] { return log.received.find('\n') != std::string::npos; }));
+    const auto lines = [&] { return std::count(log.received.begin(), log.received.end(), '\n'); };
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(runUntil([&] { return lines() == 1; })) << "a heartbeat before the receiver's ok";
+
+    log.connection->send(Bytes{'o', 'k', '\n'}, nullptr);
+    const std::string heartbeat = R"({"kind":"heartbeat","dx":0.0,"dy":0.0,"button":0})"
+                                  "\n";
+    ASSERT_TRUE(runUntil([&] { return lines() >= 3; })) << log.received;
+    EXPECT_EQ(log.received.substr(log.received.find('\n') + 1, 2 * heartbeat.size()),
+              heartbeat + heartbeat);
+    log.connection->cancel();
+    ASSERT_TRUE(exits(*run));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string environment;
+    std::string reply;  // sent before the receiver closes
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ControllerToolRefusalTest : public ControllerToolAsioTlsTransportTest,
+                                  public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ControllerToolRefusalTest, PrintsWhyAndExitsWithStatusFour) {
+    const auto& c = GetParam();
+    listen({pairing, issuedToken});
+    auto run = controller(c.args, {c.environment});
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(waitForConnection(1));
+    auto& log = *logs[0];
+    ASSERT_TRUE(runUntil([&] { return log.received.find('\n') != std::string::npos; }));
+    if (!c.reply.empty()) {
+        log.connection->send(Bytes(c.reply.begin(), c.reply.end()), nullptr);
+        ASSERT_TRUE(waitForOutput(*run, c.reply));
+    }
+    log.connection->cancel();
+    ASSERT_TRUE(exits(*run));
+    EXPECT_EQ(run->exitCode(), 4);
+    EXPECT_NE(run->errors().find(c.message), std::string::npos) << run->errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ControllerToolRefusalTest,
+                         ::testing::Values(RefusalCase{"resumeAnsweredPair",
+                                                       {"--send-resume", "--linger-ms", "10000"},
+                                                       "NIMBLETRACE_TOKEN=" + issuedTokenText,
+                                                       "pair\n",
+                                                       "refused the token"},
+                                           RefusalCase{"resumeClosedUnanswered",
+                                                       {"resume", "--linger-ms", "10000"},
+                                                       "NIMBLETRACE_TOKEN=" + issuedTokenText,
+                                                       "",
+                                                       "without accepting the token"},
+                                           RefusalCase{"pairClosedUnanswered",
+                                                       {"--send-pair", "--linger-ms", "10000"},
+                                                       "NIMBLETRACE_PIN=12345678",
+                                                       "",
+                                                       "refused the pairing"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerToolAsioTlsTransportTest, WrongPinFailsTheHandshakeWithoutShowingIt) {
     listen({pairing});
@@ -144,6 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ControllerToolUsageTest,
     ::testing::Values(
         UsageCase{"noCredentialChosen", {}, {}, "choose one of"},
+        UsageCase{"receiverAndPort", {"resume", "--receiver", "desk"}, {}, "not both"},
+        UsageCase{"credentialForCommand", {"resume", "--pair"}, {}, "choose the credential"},
+        UsageCase{"pairWithoutPlaceForToken", {"pair"}, {}, "needs --token-file"},
+        UsageCase{"browseWithAddress", {"browse"}, {}, "browse takes no receiver"},
+        UsageCase{"badHeartbeat", {"--pair", "--heartbeat-ms", "-1"}, {}, "--heartbeat-ms wants"},
         UsageCase{"bothCredentials", {"--pair", "--resume"}, {}, "choose one of"},
         UsageCase{"pinMissing", {"--pair"}, {"NIMBLETRACE_PIN="}, "set NIMBLETRACE_PIN"},
         UsageCase{"tokenMissing", {"--resume"}, {"NIMBLETRACE_TOKEN="}, "set NIMBLETRACE_TOKEN"},
