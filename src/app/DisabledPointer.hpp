@@ -10,8 +10,10 @@ namespace nimbletrace {
 class DisabledPointer : public PointerSink, public PointerPermission {
   public:
     std::optional<PointerLocation> currentLocation() override { return std::nullopt; }
-    void postMouseEvent(MouseEventType, PointerLocation, MouseButton) override {}
-    void postPixelScroll(std::int32_t, std::int32_t) override {}
+    void move(PointerLocation, PointerDelta) override {}
+    void press(PointerButton) override {}
+    void release(PointerButton) override {}
+    void scroll(std::int32_t, std::int32_t) override {}
     bool isGranted() override { return false; }
     void request() override {}
 };

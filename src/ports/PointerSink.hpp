@@ -11,33 +11,32 @@ struct PointerLocation {
     bool operator==(const PointerLocation&) const = default;
 };
 
-enum class MouseButton : std::uint8_t { left = 0, right = 1, center = 2 };
-
-/// Mouse event types, numbered as the controller protocol's reference platform numbers them.
-enum class MouseEventType : std::uint8_t {
-    leftMouseDown = 1,
-    leftMouseUp = 2,
-    rightMouseDown = 3,
-    rightMouseUp = 4,
-    mouseMoved = 5,
-    leftMouseDragged = 6,
-    rightMouseDragged = 7,
+struct PointerDelta {
+    double dx = 0.0;
+    double dy = 0.0;
+    bool operator==(const PointerDelta&) const = default;
 };
 
-/// Where synthetic pointer events go.
+enum class PointerButton : std::uint8_t { left, right, middle };
+
+/// Where synthetic pointer events go: the desktop's pointer.
 class PointerSink {
   public:
     virtual ~PointerSink() = default;
 
-    /// The pointer's location in global display coordinates, or nothing when it cannot be read.
+    /// The pointer's location in global desktop coordinates, or nothing when it cannot be read.
     virtual std::optional<PointerLocation> currentLocation() = 0;
 
-    /// Posts one mouse event of `type` with `button` at `location`.
-    virtual void postMouseEvent(MouseEventType type, PointerLocation location,
-                                MouseButton button) = 0;
+    /// Moves the pointer to `target` (current location + delta, as the cursor controller computed
+    /// it); `delta` is the same motion relative, for backends that post relative motion. Motion
+    /// while a button is pressed is a drag; there is no separate event for it.
+    virtual void move(PointerLocation target, PointerDelta delta) = 0;
 
-    /// Posts one scroll of pixel amounts; positive vertical scrolls up, positive horizontal left.
-    virtual void postPixelScroll(std::int32_t vertical, std::int32_t horizontal) = 0;
+    virtual void press(PointerButton button) = 0;
+    virtual void release(PointerButton button) = 0;
+
+    /// One scroll in whole pixels; positive vertical scrolls up, positive horizontal scrolls left.
+    virtual void scroll(std::int32_t vertical, std::int32_t horizontal) = 0;
 };
 
 }  // namespace nimbletrace

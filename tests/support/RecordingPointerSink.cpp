@@ -1,5 +1,21 @@
 #include "support/RecordingPointerSink.hpp"
 
+namespace nimbletrace {
+
+std::ostream& operator<<(std::ostream& stream, PointerButton button) {
+    switch (button) {
+        case PointerButton::left:
+            return stream << "left";
+        case PointerButton::right:
+            return stream << "right";
+        case PointerButton::middle:
+            return stream << "middle";
+    }
+    return stream << "button " << static_cast<int>(button);
+}
+
+}  // namespace nimbletrace
+
 namespace nimbletrace::testing {
 
 std::optional<PointerLocation> RecordingPointerSink::currentLocation() {
@@ -12,24 +28,38 @@ std::optional<PointerLocation> RecordingPointerSink::currentLocation() {
     return location;
 }
 
-void RecordingPointerSink::postMouseEvent(MouseEventType type, PointerLocation eventLocation,
-                                          MouseButton button) {
-    calls.emplace_back(MouseEvent{type, eventLocation, button});
+void RecordingPointerSink::move(PointerLocation target, PointerDelta delta) {
+    calls.emplace_back(Move{target, delta});
 }
 
-void RecordingPointerSink::postPixelScroll(std::int32_t vertical, std::int32_t horizontal) {
-    calls.emplace_back(PixelScroll{vertical, horizontal});
+void RecordingPointerSink::press(PointerButton button) {
+    calls.emplace_back(Press{button});
 }
 
-std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::MouseEvent& event) {
-    return stream << "MouseEvent{type " << static_cast<int>(event.type) << ", at ("
-                  << event.location.x << ", " << event.location.y << "), button "
-                  << static_cast<int>(event.button) << "}";
+void RecordingPointerSink::release(PointerButton button) {
+    calls.emplace_back(Release{button});
 }
 
-std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::PixelScroll& scroll) {
-    return stream << "PixelScroll{vertical " << scroll.vertical << ", horizontal "
-                  << scroll.horizontal << "}";
+void RecordingPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
+    calls.emplace_back(Scroll{vertical, horizontal});
+}
+
+std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Move& move) {
+    return stream << "Move{to (" << move.target.x << ", " << move.target.y << "), by ("
+                  << move.delta.dx << ", " << move.delta.dy << ")}";
+}
+
+std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Press& press) {
+    return stream << "Press{" << press.button << "}";
+}
+
+std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Release& release) {
+    return stream << "Release{" << release.button << "}";
+}
+
+std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Scroll& scroll) {
+    return stream << "Scroll{vertical " << scroll.vertical << ", horizontal " << scroll.horizontal
+                  << "}";
 }
 
 }  // namespace nimbletrace::testing

@@ -17,7 +17,7 @@ namespace {
 
 // The core X buttons, and the wheel as the server reports it: one press and release per notch.
 constexpr unsigned int leftXButton = 1;
-constexpr unsigned int centerXButton = 2;
+constexpr unsigned int middleXButton = 2;
 constexpr unsigned int rightXButton = 3;
 constexpr unsigned int wheelUpXButton = 4;
 constexpr unsigned int wheelDownXButton = 5;
@@ -33,31 +33,13 @@ constexpr int screenOfThePointer = -1;
 constexpr double lowestXCoordinate = std::numeric_limits<std::int16_t>::min();
 constexpr double highestXCoordinate = std::numeric_limits<std::int16_t>::max();
 
-enum class PointerAction { move, press, release, none };
-
-PointerAction actionFor(MouseEventType type) {
-    switch (type) {
-        case MouseEventType::mouseMoved:
-        case MouseEventType::leftMouseDragged:
-        case MouseEventType::rightMouseDragged:
-            return PointerAction::move;
-        case MouseEventType::leftMouseDown:
-        case MouseEventType::rightMouseDown:
-            return PointerAction::press;
-        case MouseEventType::leftMouseUp:
-        case MouseEventType::rightMouseUp:
-            return PointerAction::release;
-    }
-    return PointerAction::none;
-}
-
-unsigned int xButtonFor(MouseButton button) {
+unsigned int xButtonFor(PointerButton button) {
     switch (button) {
-        case MouseButton::right:
+        case PointerButton::right:
             return rightXButton;
-        case MouseButton::center:
-            return centerXButton;
-        case MouseButton::left:
+        case PointerButton::middle:
+            return middleXButton;
+        case PointerButton::left:
             break;
     }
     return leftXButton;
@@ -98,29 +80,36 @@ std::optional<PointerLocation> XTestPointerSink::currentLocation() {
     return server;
 }
 
-void XTestPointerSink::postMouseEvent(MouseEventType type, PointerLocation location,
-                                      MouseButton button) {
+void XTestPointerSink::move(PointerLocation target, PointerDelta) {
     if (display_->isLost()) {
         return;
     }
-    const PointerAction action = actionFor(type);
-    if (action == PointerAction::move) {
-        moveTo(location);
-    } else if (action != PointerAction::none) {
-        if (currentLocation() != location) {
-            moveTo(location);
-        }
-        sendButton(xButtonFor(button), action == PointerAction::press);
-    }
+    moveTo(target);
     XFlush(display_->handle());
 }
 
-void XTestPointerSink::postPixelScroll(std::int32_t vertical, std::int32_t horizontal) {
+void XTestPointerSink::press(PointerButton button) {
+    postButton(button, true);
+}
+
+void XTestPointerSink::release(PointerButton button) {
+    postButton(button, false);
+}
+
+void XTestPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
     if (display_->isLost()) {
         return;
     }
     sendWheelSteps(verticalWheel_.add(vertical), wheelUpXButton, wheelDownXButton);
     sendWheelSteps(horizontalWheel_.add(horizontal), wheelLeftXButton, wheelRightXButton);
+    XFlush(display_->handle());
+}
+
+void XTestPointerSink::postButton(PointerButton button, bool press) {
+    if (display_->isLost()) {
+        return;
+    }
+    sendButton(xButtonFor(button), press);
     XFlush(display_->handle());
 }
 

@@ -11,7 +11,9 @@ namespace nimbletrace {
 
 class XTestDisplay;
 
-/// Posts pointer events to an X server through the XTEST extension.
+/// Posts pointer events to an X server through the XTEST extension: motion to an absolute
+/// target (the relative delta is not needed), the core buttons 1 to 3, and wheel steps as
+/// buttons 4 to 7.
 ///
 /// X places the pointer on whole pixels, while the controller moves it by fractions. The sink
 /// remembers the fractional point it last placed the pointer at and reports that point as the
@@ -30,12 +32,15 @@ class XTestPointerSink final : public PointerSink {
     ~XTestPointerSink() override;
 
     std::optional<PointerLocation> currentLocation() override;
-    void postMouseEvent(MouseEventType type, PointerLocation location, MouseButton button) override;
-    void postPixelScroll(std::int32_t vertical, std::int32_t horizontal) override;
+    void move(PointerLocation target, PointerDelta delta) override;
+    void press(PointerButton button) override;
+    void release(PointerButton button) override;
+    void scroll(std::int32_t vertical, std::int32_t horizontal) override;
 
   private:
     explicit XTestPointerSink(std::unique_ptr<XTestDisplay> display);
 
+    void postButton(PointerButton button, bool press);
     std::optional<PointerLocation> serverLocation();
     void moveTo(PointerLocation target);
     void sendButton(unsigned int xButton, bool press);

@@ -11,18 +11,8 @@ using Kind = InputMessage::Kind;
 /// The wire's secondary button; every other value means the primary one.
 constexpr std::int64_t secondaryButtonNumber = 1;
 
-MouseButton buttonOf(const InputMessage& message) {
-    return message.button == secondaryButtonNumber ? MouseButton::right : MouseButton::left;
-}
-
-MouseEventType pressType(MouseButton button) {
-    return button == MouseButton::right ? MouseEventType::rightMouseDown
-                                        : MouseEventType::leftMouseDown;
-}
-
-MouseEventType releaseType(MouseButton button) {
-    return button == MouseButton::right ? MouseEventType::rightMouseUp
-                                        : MouseEventType::leftMouseUp;
+PointerButton buttonOf(const InputMessage& message) {
+    return message.button == secondaryButtonNumber ? PointerButton::right : PointerButton::left;
 }
 
 /// A pixel amount as the sink takes it, truncated toward zero; nothing when it is not finite or
@@ -50,7 +40,7 @@ void CursorController::handle(const InputMessage& message, bool invertScrolling)
         case Kind::heartbeat:
             return;
         case Kind::move:
-            return move(message.dx, message.dy);
+            return move(PointerDelta{message.dx, message.dy});
         case Kind::click:
             return click(buttonOf(message));
         case Kind::scroll: {
@@ -64,41 +54,38 @@ void CursorController::handle(const InputMessage& message, bool invertScrolling)
     }
 }
 
-void CursorController::move(double dx, double dy) {
-    const auto location = sink_.currentLocation();
-    if (!location) {
-        return;
+void CursorController::move(PointerDelta delta) {
+    if (const auto location = sink_.currentLocation()) {
+        sink_.move(PointerLocation{location->x + delta.dx, location->y + delta.dy}, delta);
     }
-    MouseEventType type = MouseEventType::mouseMoved;
-    MouseButton button = heldButton_.value_or(MouseButton::left);
-    if (heldButton_ == MouseButton::left) {
-        type = MouseEventType::leftMouseDragged;
-    } else if (heldButton_ == MouseButton::right) {
-        type = MouseEventType::rightMouseDragged;
-    }
-    sink_.postMouseEvent(type, PointerLocation{location->x + dx, location->y + dy}, button);
 }
 
-void CursorController::click(MouseButton button) {
-    // Each half reads the location on its own, so a failed read skips only that half. A click
-    // ends with nothing held, whatever was held before.
+void CursorController::click(PointerButton button) {
+    // Each half reads the location on its own, so a failed read skips only that half.
     press(button);
     release(button);
 }
 
-void CursorController::press(MouseButton button) {
-    if (const auto location = sink_.currentLocation()) {
-        sink_.postMouseEvent(pressType(button), *location, button);
-        heldButton_ = button;
+void CursorController::press(PointerButton button) {
+    if (sink_.currentLocation()) {
+        sink_.press(button);
+        pressedButtons_.insert(button);
     }
 }
 
-void CursorController::release(MouseButton button) {
-    // The message's button is released, not the held one: a release without a matching press
-    // is posted all the same.
-    if (const auto location = sink_.currentLocation()) {
-        sink_.postMouseEvent(releaseType(button), *location, button);
-        heldButton_.reset();
+void CursorController::release(PointerButton button) {
+    // A release without a matching press is posted all the same: the desktop may hold the button
+    // from before this controller knew of it.
+    if (sink_.currentLocation()) {
+        sink_.release(button);
+        pressedButtons_.erase(button);
+    }
+}
+
+void CursorController::releasePressedButtons() {
+    const auto pressed = pressedButtons_;  // release() edits the set
+    for (const auto button : pressed) {
+        release(button);
     }
 }
 
@@ -108,7 +95,7 @@ void CursorController::postScroll(double x, double y) {
     const auto vertical = wheelAmount(-y);
     const auto horizontal = wheelAmount(-x);
     if (vertical && horizontal) {
-        sink_.postPixelScroll(*vertical, *horizontal);
+        sink_.scroll(*vertical, *horizontal);
     }
 }
 

@@ -36,14 +36,14 @@ class CursorControllerXvfbTest : public ::testing::Test {
         sink_ = XTestPointerSink::open();
         ASSERT_NE(sink_, nullptr) << "no XTEST on " << testDisplayName();
         controller_ = std::make_unique<CursorController>(*sink_);
-        sink_->postMouseEvent(MouseEventType::mouseMoved, start, MouseButton::left);
+        sink_->move(start, {});
         sink_->currentLocation();  // a round trip: the server has placed the pointer
         window_->discardEvents();
     }
 
     /// Every event up to a motion to the marker, posted after everything else.
     std::vector<XEvent> eventsUntilMarker() {
-        sink_->postMouseEvent(MouseEventType::mouseMoved, marker, MouseButton::left);
+        sink_->move(marker, {});
         auto events = window_->eventsThrough([](const XEvent& event) {
             return event.type == MotionNotify && event.xmotion.x_root == marker.x &&
                    event.xmotion.y_root == marker.y;
@@ -81,7 +81,7 @@ TEST_F(CursorControllerXvfbTest, ADragFromTheControllerHoldsTheButtonWhileThePoi
     EXPECT_EQ((std::pair{events[3].xbutton.x_root, events[3].xbutton.y_root}),
               (std::pair{210, 200}))
         << "the fractional moves did not add up";
-    EXPECT_EQ(controller_->heldButton(), std::nullopt);
+    EXPECT_TRUE(controller_->pressedButtons().empty());
 }
 
 struct ScrollCase {

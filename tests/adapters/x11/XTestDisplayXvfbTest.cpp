@@ -45,10 +45,11 @@ TEST(XTestDisplayXvfbTest, ALostServerStopsTheSinkAndDeniesThePermissionButEndsN
 
     server->stop();
 
-    sink->postMouseEvent(MouseEventType::mouseMoved, {10, 10}, MouseButton::left);
+    sink->move({10, 10}, {10, 10});
     EXPECT_EQ(sink->currentLocation(), std::nullopt);
-    sink->postMouseEvent(MouseEventType::leftMouseDown, {10, 10}, MouseButton::left);
-    sink->postPixelScroll(500, 500);
+    sink->press(PointerButton::left);
+    sink->release(PointerButton::left);
+    sink->scroll(500, 500);
     EXPECT_EQ(sink->currentLocation(), std::nullopt);
     EXPECT_FALSE(permission.isGranted());
     sink.reset();

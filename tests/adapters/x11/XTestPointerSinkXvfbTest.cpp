@@ -44,7 +44,7 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
         ASSERT_NE(window_, nullptr) << "the test window never showed on " << testDisplayName();
         sink_ = XTestPointerSink::open();
         ASSERT_NE(sink_, nullptr) << "no XTEST on " << testDisplayName();
-        sink_->postMouseEvent(MouseEventType::mouseMoved, start, MouseButton::left);
+        sink_->move(start, {});
         sink_->currentLocation();  // a round trip: the server has placed the pointer
         window_->discardEvents();
     }
@@ -52,8 +52,7 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
     void moveBy(double dx, double dy) {
         const auto here = sink_->currentLocation();
         ASSERT_TRUE(here.has_value());
-        sink_->postMouseEvent(MouseEventType::mouseMoved, {here->x + dx, here->y + dy},
-                              MouseButton::left);
+        sink_->move({here->x + dx, here->y + dy}, {dx, dy});
     }
 
     /// The pointer as other clients see it once the server has handled all the sink sent: the
@@ -65,7 +64,7 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
 
     /// Every event up to the motion to the marker, which is posted last.
     std::vector<XEvent> eventsUntilMarker() {
-        sink_->postMouseEvent(MouseEventType::mouseMoved, marker, MouseButton::left);
+        sink_->move(marker, {});
         auto events = window_->eventsThrough([](const XEvent& event) {
             return event.type == MotionNotify && event.xmotion.x_root == marker.x &&
                    event.xmotion.y_root == marker.y;
@@ -79,7 +78,7 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
 };
 
 TEST_F(XTestPointerSinkXvfbTest, MovesTheServersPointerWhereOtherClientsSeeIt) {
-    sink_->postMouseEvent(MouseEventType::mouseMoved, {412, 287}, MouseButton::left);
+    sink_->move({412, 287}, {312, 187});
 
     EXPECT_EQ(sink_->currentLocation(), (PointerLocation{412, 287}));
     EXPECT_EQ(window_->pointerPosition(), (std::pair{412, 287}));
@@ -87,7 +86,7 @@ TEST_F(XTestPointerSinkXvfbTest, MovesTheServersPointerWhereOtherClientsSeeIt) {
 }
 
 TEST_F(XTestPointerSinkXvfbTest, PlacesAFractionalTargetOnTheNearestPixelAndReportsItWhole) {
-    sink_->postMouseEvent(MouseEventType::mouseMoved, {300.4, 200.6}, MouseButton::left);
+    sink_->move({300.4, 200.6}, {200.4, 100.6});
 
     EXPECT_EQ(sink_->currentLocation(), (PointerLocation{300.4, 200.6}));
     EXPECT_EQ(window_->pointerPosition(), (std::pair{300, 201}));
@@ -107,7 +106,7 @@ TEST_F(XTestPointerSinkXvfbTest, ManySmallMovesAddUpExactly) {
 }
 
 TEST_F(XTestPointerSinkXvfbTest, TheUsersOwnMouseMovementWinsOverTheRememberedFraction) {
-    sink_->postMouseEvent(MouseEventType::mouseMoved, {150.4, 150.4}, MouseButton::left);
+    sink_->move({150.4, 150.4}, {50.4, 50.4});
     ASSERT_EQ(sink_->currentLocation(), (PointerLocation{150.4, 150.4}));
     window_->warpPointer(400, 300);
 
@@ -129,10 +128,9 @@ TEST_F(XTestPointerSinkXvfbTest, APointerHeldAtTheScreenEdgeMovesBackAtOnce) {
 }
 
 TEST_F(XTestPointerSinkXvfbTest, ADragIsMotionWithTheButtonHeld) {
-    sink_->postMouseEvent(MouseEventType::leftMouseDown, start, MouseButton::left);
-    sink_->postMouseEvent(MouseEventType::leftMouseDragged, {start.x + 5, start.y},
-                          MouseButton::left);
-    sink_->postMouseEvent(MouseEventType::leftMouseUp, {start.x + 5, start.y}, MouseButton::left);
+    sink_->press(PointerButton::left);
+    sink_->move({start.x + 5, start.y}, {5, 0});
+    sink_->release(PointerButton::left);
 
     const auto events =
         window_->eventsThrough([](const XEvent& event) { return event.type == ButtonRelease; });
@@ -150,9 +148,7 @@ TEST_F(XTestPointerSinkXvfbTest, ADragIsMotionWithTheButtonHeld) {
 
 struct ClickCase {
     std::string name;
-    MouseEventType press;
-    MouseEventType release;
-    MouseButton button;
+    PointerButton button;
     unsigned int xButton;
 };
 
@@ -163,10 +159,11 @@ void PrintTo(const ClickCase& clickCase, std::ostream* output) {
 class XTestPointerSinkClickXvfbTest : public XTestPointerSinkXvfbTest,
                                       public ::testing::WithParamInterface<ClickCase> {};
 
-TEST_P(XTestPointerSinkClickXvfbTest, PressAndReleaseArriveWithTheXButtonAtTheirPoint) {
+TEST_P(XTestPointerSinkClickXvfbTest, PressAndReleaseArriveWithTheXButtonWhereThePointerIs) {
     constexpr PointerLocation elsewhere{321, 234};
-    sink_->postMouseEvent(GetParam().press, elsewhere, GetParam().button);
-    sink_->postMouseEvent(GetParam().release, elsewhere, GetParam().button);
+    sink_->move(elsewhere, {});
+    sink_->press(GetParam().button);
+    sink_->release(GetParam().button);
 
     std::vector<std::pair<int, unsigned int>> buttons;
     for (const XEvent& event : eventsUntilMarker()) {
@@ -180,15 +177,11 @@ TEST_P(XTestPointerSinkClickXvfbTest, PressAndReleaseArriveWithTheXButtonAtTheir
                                                                   {ButtonRelease, xButton}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, XTestPointerSinkClickXvfbTest,
-    ::testing::Values(ClickCase{"left", MouseEventType::leftMouseDown, MouseEventType::leftMouseUp,
-                                MouseButton::left, 1},
-                      ClickCase{"right", MouseEventType::rightMouseDown,
-                                MouseEventType::rightMouseUp, MouseButton::right, 3},
-                      ClickCase{"center", MouseEventType::leftMouseDown,
-                                MouseEventType::leftMouseUp, MouseButton::center, 2}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Buttons, XTestPointerSinkClickXvfbTest,
+                         ::testing::Values(ClickCase{"left", PointerButton::left, 1},
+                                           ClickCase{"right", PointerButton::right, 3},
+                                           ClickCase{"middle", PointerButton::middle, 2}),
+                         [](const auto& info) { return info.param.name; });
 
 struct ScrollCase {
     std::string name;
@@ -207,7 +200,7 @@ constexpr auto step = static_cast<std::int32_t>(WheelStepAccumulator::pixelsPerS
 
 TEST_P(XTestPointerSinkScrollXvfbTest, WheelStepsArriveAsButtonClicks) {
     for (const auto& [vertical, horizontal] : GetParam().verticalAndHorizontal) {
-        sink_->postPixelScroll(vertical, horizontal);
+        sink_->scroll(vertical, horizontal);
     }
 
     std::vector<std::pair<int, unsigned int>> clicks;

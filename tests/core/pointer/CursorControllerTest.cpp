@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "core/pointer/CursorController.hpp"
@@ -13,10 +14,12 @@ namespace {
 
 using testing::RecordingPointerSink;
 using Kind = InputMessage::Kind;
-using Type = MouseEventType;
 using Call = RecordingPointerSink::Call;
-using Event = RecordingPointerSink::MouseEvent;
-using Scroll = RecordingPointerSink::PixelScroll;
+using Move = RecordingPointerSink::Move;
+using Press = RecordingPointerSink::Press;
+using Release = RecordingPointerSink::Release;
+using Scroll = RecordingPointerSink::Scroll;
+using Buttons = std::set<PointerButton>;
 
 constexpr PointerLocation here{400.0, 300.0};
 
@@ -42,47 +45,34 @@ TEST_F(CursorControllerTest, MessagesWithoutInputPostNothing) {
     EXPECT_EQ(sink.locationReads, 0);
 }
 
-TEST_F(CursorControllerTest, MoveByNothingPostsAMoveAtTheCurrentLocation) {
+TEST_F(CursorControllerTest, MoveByNothingMovesToTheCurrentLocation) {
     handle(message(Kind::move));
-    EXPECT_EQ(sink.calls, (std::vector<Call>{Event{Type::mouseMoved, here, MouseButton::left}}));
+    EXPECT_EQ(sink.calls, (std::vector<Call>{Move{here, {0, 0}}}));
 }
 
 TEST_F(CursorControllerTest, MoveAddsTheDeltasUnscaledAndUnclamped) {
     handle(message(Kind::move, -9000.5, 10000));
-    EXPECT_EQ(sink.calls,
-              (std::vector<Call>{
-                  Event{Type::mouseMoved, PointerLocation{-8600.5, 10300}, MouseButton::left}}));
-    EXPECT_EQ(controller.heldButton(), std::nullopt);
+    EXPECT_EQ(sink.calls, (std::vector<Call>{Move{{-8600.5, 10300}, {-9000.5, 10000}}}));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{});
 }
 
-TEST_F(CursorControllerTest, LeftDragPressesDragsAndReleases) {
-    handle(message(Kind::mouseDown, 0, 0, 0));
-    EXPECT_EQ(controller.heldButton(), MouseButton::left);
-    handle(message(Kind::move, 5, 0));
-    handle(message(Kind::mouseUp, 0, 0, 0));
-    EXPECT_EQ(sink.calls, (std::vector<Call>{
-                              Event{Type::leftMouseDown, here, MouseButton::left},
-                              Event{Type::leftMouseDragged, {405, 300}, MouseButton::left},
-                              Event{Type::leftMouseUp, here, MouseButton::left},
-                          }));
-    EXPECT_EQ(controller.heldButton(), std::nullopt);
-}
-
-TEST_F(CursorControllerTest, RightDragDragsWithTheRightButton) {
+TEST_F(CursorControllerTest, ADragPressesMovesAndReleases) {
     handle(message(Kind::mouseDown, 0, 0, 1));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{PointerButton::right});
     handle(message(Kind::move, 0, -2));
     handle(message(Kind::mouseUp, 0, 0, 1));
     EXPECT_EQ(sink.calls, (std::vector<Call>{
-                              Event{Type::rightMouseDown, here, MouseButton::right},
-                              Event{Type::rightMouseDragged, {400, 298}, MouseButton::right},
-                              Event{Type::rightMouseUp, here, MouseButton::right},
+                              Press{PointerButton::right},
+                              Move{{400, 298}, {0, -2}},
+                              Release{PointerButton::right},
                           }));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{});
 }
 
 struct ClickCase {
     const char* name;
     std::int64_t button;
-    MouseButton posted;
+    PointerButton posted;
 };
 
 void PrintTo(const ClickCase& row, std::ostream* stream) {
@@ -93,23 +83,19 @@ class CursorControllerClickTest : public CursorControllerTest,
                                   public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(CursorControllerClickTest, PressesAndReleasesOneButton) {
-    const MouseButton button = GetParam().posted;
-    const bool right = button == MouseButton::right;
+    const PointerButton button = GetParam().posted;
     handle(message(Kind::click, 0, 0, GetParam().button));
-    EXPECT_EQ(sink.calls,
-              (std::vector<Call>{
-                  Event{right ? Type::rightMouseDown : Type::leftMouseDown, here, button},
-                  Event{right ? Type::rightMouseUp : Type::leftMouseUp, here, button},
-              }));
-    EXPECT_EQ(controller.heldButton(), std::nullopt);
+    EXPECT_EQ(sink.calls, (std::vector<Call>{Press{button}, Release{button}}));
+    EXPECT_EQ(sink.locationReads, 2);
+    EXPECT_EQ(controller.pressedButtons(), Buttons{});
 }
 
 // Only 0 and 1 pass validation; every value but 1 means the primary button regardless.
 const ClickCase clickCases[] = {
-    {"buttonOneIsRight", 1, MouseButton::right},
-    {"buttonZeroIsLeft", 0, MouseButton::left},
-    {"buttonTwoIsLeft", 2, MouseButton::left},
-    {"negativeButtonIsLeft", -1, MouseButton::left},
+    {"buttonOneIsRight", 1, PointerButton::right},
+    {"buttonZeroIsLeft", 0, PointerButton::left},
+    {"buttonTwoIsLeft", 2, PointerButton::left},
+    {"negativeButtonIsLeft", -1, PointerButton::left},
 };
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CursorControllerClickTest, ::testing::ValuesIn(clickCases),
@@ -117,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CursorControllerClickTest, ::testing::ValuesIn
                              return info.param.name;
                          });
 
-TEST_F(CursorControllerTest, ClickReleasesWhateverWasHeld) {
+TEST_F(CursorControllerTest, EveryPressedButtonIsRememberedUntilItsOwnRelease) {
     handle(message(Kind::mouseDown, 0, 0, 0));
-    handle(message(Kind::click, 0, 0, 1));
-    EXPECT_EQ(controller.heldButton(), std::nullopt);
-    sink.calls.clear();
-    handle(message(Kind::move, 1, 1));
-    EXPECT_EQ(sink.calls,
-              (std::vector<Call>{Event{Type::mouseMoved, {401, 301}, MouseButton::left}}));
+    handle(message(Kind::mouseDown, 0, 0, 1));
+    EXPECT_EQ(controller.pressedButtons(), (Buttons{PointerButton::left, PointerButton::right}));
+    handle(message(Kind::click, 0, 0, 1));  // releases right, not left
+    EXPECT_EQ(controller.pressedButtons(), Buttons{PointerButton::left});
+    handle(message(Kind::mouseUp, 0, 0, 0));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{});
 }
 
 TEST_F(CursorControllerTest, ReleaseUsesTheMessagesButtonEvenWithoutAPress) {
@@ -132,17 +118,11 @@ TEST_F(CursorControllerTest, ReleaseUsesTheMessagesButtonEvenWithoutAPress) {
     handle(message(Kind::mouseDown, 0, 0, 0));
     handle(message(Kind::mouseUp, 0, 0, 1));
     EXPECT_EQ(sink.calls, (std::vector<Call>{
-                              Event{Type::rightMouseUp, here, MouseButton::right},
-                              Event{Type::leftMouseDown, here, MouseButton::left},
-                              Event{Type::rightMouseUp, here, MouseButton::right},
+                              Release{PointerButton::right},
+                              Press{PointerButton::left},
+                              Release{PointerButton::right},
                           }));
-    EXPECT_EQ(controller.heldButton(), std::nullopt);
-}
-
-TEST_F(CursorControllerTest, SecondPressReplacesTheHeldButton) {
-    handle(message(Kind::mouseDown, 0, 0, 0));
-    handle(message(Kind::mouseDown, 0, 0, 1));
-    EXPECT_EQ(controller.heldButton(), MouseButton::right);
+    EXPECT_EQ(controller.pressedButtons(), Buttons{PointerButton::left});
 }
 
 TEST_F(CursorControllerTest, StepsWhoseLocationCannotBeReadDoNothing) {
@@ -154,26 +134,49 @@ TEST_F(CursorControllerTest, StepsWhoseLocationCannotBeReadDoNothing) {
     handle(message(Kind::click, 0, 0, 1));
     handle(message(Kind::mouseDown, 0, 0, 1));
     EXPECT_TRUE(sink.calls.empty());
-    EXPECT_EQ(controller.heldButton(), MouseButton::left);  // nothing changed it
+    EXPECT_EQ(controller.pressedButtons(), Buttons{PointerButton::left});  // nothing changed it
 }
 
 TEST_F(CursorControllerTest, ClickSkipsOnlyTheHalfWhoseLocationReadFails) {
     sink.scriptedLocations = {std::nullopt};
     handle(message(Kind::click, 0, 0, 0));
-    EXPECT_EQ(sink.calls, (std::vector<Call>{Event{Type::leftMouseUp, here, MouseButton::left}}));
-    EXPECT_EQ(controller.heldButton(), std::nullopt);
+    EXPECT_EQ(sink.calls, (std::vector<Call>{Release{PointerButton::left}}));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{});
 }
 
-TEST_F(CursorControllerTest, ClickWhoseReleaseCannotBeReadLeavesTheButtonHeld) {
-    const PointerLocation elsewhere{10, 20};
-    sink.scriptedLocations = {elsewhere, std::nullopt};
+TEST_F(CursorControllerTest, ClickWhoseReleaseCannotBeReadLeavesTheButtonPressed) {
+    sink.scriptedLocations = {here, std::nullopt};
     handle(message(Kind::click, 0, 0, 1));
-    EXPECT_EQ(controller.heldButton(), MouseButton::right);
-    handle(message(Kind::move, 1, 0));
-    EXPECT_EQ(sink.calls, (std::vector<Call>{
-                              Event{Type::rightMouseDown, elsewhere, MouseButton::right},
-                              Event{Type::rightMouseDragged, {401, 300}, MouseButton::right},
-                          }));
+    EXPECT_EQ(sink.calls, (std::vector<Call>{Press{PointerButton::right}}));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{PointerButton::right});
+}
+
+TEST_F(CursorControllerTest, ReleasingThePressedButtonsReleasesEachOnce) {
+    controller.releasePressedButtons();
+    EXPECT_TRUE(sink.calls.empty()) << "released a button that was never pressed";
+
+    handle(message(Kind::mouseDown, 0, 0, 0));
+    handle(message(Kind::mouseDown, 0, 0, 1));
+    sink.calls.clear();
+    controller.releasePressedButtons();
+    controller.releasePressedButtons();
+    EXPECT_EQ(sink.calls,
+              (std::vector<Call>{Release{PointerButton::left}, Release{PointerButton::right}}));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{});
+}
+
+TEST_F(CursorControllerTest, AButtonWhoseReleaseCannotBePostedIsReleasedAtTheNextAttempt) {
+    handle(message(Kind::mouseDown, 0, 0, 0));
+    handle(message(Kind::mouseDown, 0, 0, 1));
+    sink.calls.clear();
+    sink.scriptedLocations = {std::nullopt, here};
+    controller.releasePressedButtons();
+    EXPECT_EQ(sink.calls, (std::vector<Call>{Release{PointerButton::right}}));
+    EXPECT_EQ(controller.pressedButtons(), Buttons{PointerButton::left});
+
+    controller.releasePressedButtons();
+    EXPECT_EQ(sink.calls.back(), Call{Release{PointerButton::left}});
+    EXPECT_EQ(controller.pressedButtons(), Buttons{});
 }
 
 struct ScrollCase {
@@ -225,10 +228,10 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CursorControllerScrollTest, ::testing::ValuesI
                              return info.param.name;
                          });
 
-TEST_F(CursorControllerTest, ScrollLeavesTheHeldButtonAlone) {
+TEST_F(CursorControllerTest, ScrollLeavesThePressedButtonsAlone) {
     handle(message(Kind::mouseDown, 0, 0, 1));
     handle(message(Kind::scroll, 0, 1));
-    EXPECT_EQ(controller.heldButton(), MouseButton::right);
+    EXPECT_EQ(controller.pressedButtons(), Buttons{PointerButton::right});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 namespace nimbletrace::testing {
 namespace {
 
-using MouseEvent = RecordingPointerSink::MouseEvent;
+using Release = RecordingPointerSink::Release;
 
 class ReceiverServiceSessionsTest : public ReceiverServiceFixture {
   protected:
@@ -42,9 +42,7 @@ TEST_F(ReceiverServiceSessionsTest, NewAuthorisationDisplacesTheOldAndReleasesIt
     resume(b, tokenB, phoneB);
     EXPECT_GE(a->cancelCount, 1);
     ASSERT_FALSE(pointer.calls.empty());
-    const auto* release = std::get_if<MouseEvent>(&pointer.calls.back());
-    ASSERT_NE(release, nullptr);
-    EXPECT_EQ(release->type, MouseEventType::leftMouseUp);
+    EXPECT_EQ(pointer.calls.back(), RecordingPointerSink::Call{Release{PointerButton::left}});
     EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
     EXPECT_EQ(service->status().name, "Test Phone");
     EXPECT_EQ(service->inputEventCount(), 0);
@@ -85,7 +83,7 @@ TEST_F(ReceiverServiceSessionsTest, ScrollingFollowsTheInversionPreference) {
     service->setInvertIncomingScrolling(true);
     a->deliver(inputLine("scroll", 0, 3.7));
     ASSERT_EQ(pointer.calls.size(), 1u);
-    EXPECT_EQ(std::get<RecordingPointerSink::PixelScroll>(pointer.calls[0]).vertical, 3);
+    EXPECT_EQ(std::get<RecordingPointerSink::Scroll>(pointer.calls[0]).vertical, 3);
 }
 
 TEST_F(ReceiverServiceSessionsTest, UnknownTokenIsAnsweredPairAndResumeRecordsTheVisit) {
@@ -134,9 +132,7 @@ TEST_F(ReceiverServiceSessionsTest, ShutDownStopsListeningAndReleasesAHeldButton
     EXPECT_FALSE(advertiser.current);
     EXPECT_EQ(service->sessionCount(), 0u);
     ASSERT_FALSE(pointer.calls.empty());
-    const auto* release = std::get_if<MouseEvent>(&pointer.calls.back());
-    ASSERT_NE(release, nullptr);
-    EXPECT_EQ(release->type, MouseEventType::rightMouseUp);
+    EXPECT_EQ(pointer.calls.back(), RecordingPointerSink::Call{Release{PointerButton::right}});
 }
 
 }  // namespace
