@@ -383,6 +383,11 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
 void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
     sessions_.erase(ended.id);
     sessionAuthorizations_.removeSession(ended.id);
+    if (ended.wasAuthorized) {
+        // Only an authorised session's input reaches the cursor, and a session is displaced
+        // before its successor sends any: whatever is still pressed was pressed by this one.
+        releasePressedButtons();
+    }
     if (ended.failedPairingAttempt && isPairingWindowOpen()) {
         nativePairingLimiter_.recordFailure(ports_.scheduler.now());
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
@@ -472,6 +477,14 @@ void ReceiverService::shutDown() {
     closePairingWindow(false);
     tearDownListener();
     closeAllSessions();
+    releasePressedButtons();
+}
+
+void ReceiverService::releasePressedButtons() {
+    // The session's own release covers one button; a controller may have pressed two.
+    if (hasAccessibilityPermission_) {
+        cursor_.releasePressedButtons();
+    }
 }
 
 // Forgetting

@@ -106,8 +106,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void refreshAccessibilityPermission();
     void setInvertIncomingScrolling(bool invert);
 
-    /// Before the process exits: stops listening and closes every session, so a button a
-    /// controller still holds is released.
+    /// Before the process exits: stops listening, closes every session and releases every
+    /// button a controller pressed and did not release.
     void shutDown();
 
     // Internal operations, public so that the session wiring and tests can reach them.
@@ -136,6 +136,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void handleEnded(const ReceiverSessionEvent::Ended& ended);
     void closeSessions(const std::vector<SessionID>& ids);
     void closeAllSessions();
+    void releasePressedButtons();
     bool isAcceptedToken(const std::string& token) const;
 
     std::optional<std::string> loadReceiverIdentity();

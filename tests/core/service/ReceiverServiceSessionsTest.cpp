@@ -1,9 +1,14 @@
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "ReceiverServiceFixture.hpp"
 
 namespace nimbletrace::testing {
 namespace {
 
 using Release = RecordingPointerSink::Release;
+using Call = RecordingPointerSink::Call;
 
 class ReceiverServiceSessionsTest : public ReceiverServiceFixture {
   protected:
@@ -133,6 +138,72 @@ TEST_F(ReceiverServiceSessionsTest, ShutDownStopsListeningAndReleasesAHeldButton
     EXPECT_EQ(service->sessionCount(), 0u);
     ASSERT_FALSE(pointer.calls.empty());
     EXPECT_EQ(pointer.calls.back(), RecordingPointerSink::Call{Release{PointerButton::right}});
+}
+
+enum class SessionEnd { droppedConnection, endOfStream, watchdog, displaced, receiverShutDown };
+
+struct SessionEndCase {
+    const char* name;
+    SessionEnd end;
+};
+
+void PrintTo(const SessionEndCase& row, std::ostream* stream) {
+    *stream << row.name;
+}
+
+class ReceiverServiceSessionEndTest : public ReceiverServiceSessionsTest,
+                                      public ::testing::WithParamInterface<SessionEndCase> {
+  protected:
+    void end(FakeTransportConnection& connection) {
+        switch (GetParam().end) {
+            case SessionEnd::droppedConnection:
+                return connection.fail("connection reset by peer");
+            case SessionEnd::endOfStream:
+                connection.deliverEndOfStream();
+                return;
+            case SessionEnd::watchdog:
+                return scheduler.advance(ReceiverSession::watchdogTimeout + 1);
+            case SessionEnd::displaced:
+                return resume(connect(), tokenB, phoneB);
+            case SessionEnd::receiverShutDown:
+                return service->shutDown();
+        }
+    }
+};
+
+TEST_P(ReceiverServiceSessionEndTest, ReleasesEveryButtonTheControllerLeftPressed) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    a->deliver(inputLine("mouseDown", 0, 0, 0) + inputLine("mouseDown", 0, 0, 1));
+    pointer.calls.clear();
+
+    end(*a);
+
+    // The session's own release of its last button comes first, then the one it forgot.
+    EXPECT_EQ(pointer.calls,
+              (std::vector<Call>{Release{PointerButton::right}, Release{PointerButton::left}}));
+}
+
+const SessionEndCase sessionEndCases[] = {
+    {"droppedConnection", SessionEnd::droppedConnection},
+    {"endOfStream", SessionEnd::endOfStream},
+    {"watchdog", SessionEnd::watchdog},
+    {"displacedByAnotherDevice", SessionEnd::displaced},
+    {"receiverShutDown", SessionEnd::receiverShutDown},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReceiverServiceSessionEndTest, ::testing::ValuesIn(sessionEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiverServiceSessionsTest, TheEndOfASessionThatNeverDroveThePointerReleasesNothing) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    a->deliver(inputLine("mouseDown", 0, 0, 0));
+    pointer.calls.clear();
+    auto pending = connect();  // still authenticating
+    pending->becomeReady();
+    pending->fail();
+    EXPECT_TRUE(pointer.calls.empty()) << "released the connected controller's drag";
 }
 
 }  // namespace
