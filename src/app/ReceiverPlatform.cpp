@@ -8,6 +8,7 @@
 #include "adapters/qt/QtScheduler.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
 #include "adapters/x11/X11PointerPermission.hpp"
+#include "adapters/x11/XTestDisplayOwner.hpp"
 #include "adapters/x11/XTestPointerSink.hpp"
 #include "app/DisabledPointer.hpp"
 
@@ -38,9 +39,10 @@ bool ReceiverPlatform::choosePointer(PointerBackendChoice choice, std::string& e
     const bool wantX11 = choice == PointerBackendChoice::x11 ||
                          (choice == PointerBackendChoice::automatic && display && *display);
     if (wantX11) {
-        if (auto sink = XTestPointerSink::open()) {
-            pointerSink_ = std::move(sink);
-            pointerPermission_ = std::make_unique<X11PointerPermission>();
+        auto display = std::make_shared<XTestDisplayOwner>();
+        if (display->display() != nullptr) {
+            pointerSink_ = std::make_unique<XTestPointerSink>(display);
+            pointerPermission_ = std::make_unique<X11PointerPermission>(display);
             return true;
         }
         if (choice == PointerBackendChoice::x11) {

@@ -5,14 +5,16 @@
 namespace nimbletrace {
 
 std::int32_t WheelStepAccumulator::add(std::int32_t pixels) {
-    const bool reversing = (remainder_ < 0 && pixels > 0) || (remainder_ > 0 && pixels < 0);
+    const bool reversing = (carriedPixels_ < 0 && pixels > 0) || (carriedPixels_ > 0 && pixels < 0);
     if (reversing) {
-        remainder_ = 0;
+        carriedPixels_ = 0;
     }
-    const std::int64_t total = remainder_ + pixels;
-    remainder_ = total % pixelsPerStep;
-    const std::int64_t steps = total / pixelsPerStep;
-    return static_cast<std::int32_t>(std::clamp(steps, -maximumStepsPerCall, maximumStepsPerCall));
+    const std::int64_t total = carriedPixels_ + pixels;
+    const std::int64_t steps =
+        std::clamp(total / pixelsPerStep, -maximumStepsPerCall, maximumStepsPerCall);
+    carriedPixels_ =
+        std::clamp(total - steps * pixelsPerStep, -maximumCarriedPixels, maximumCarriedPixels);
+    return static_cast<std::int32_t>(steps);
 }
 
 }  // namespace nimbletrace

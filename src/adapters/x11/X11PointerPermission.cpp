@@ -2,16 +2,15 @@
 
 #include <utility>
 
-#include "adapters/x11/XTestDisplay.hpp"
+#include "adapters/x11/XTestDisplayOwner.hpp"
 
 namespace nimbletrace {
 
-X11PointerPermission::X11PointerPermission(std::optional<std::string> displayName)
-    : displayName_(std::move(displayName)) {}
+X11PointerPermission::X11PointerPermission(std::shared_ptr<XTestDisplayOwner> display)
+    : display_(std::move(display)) {}
 
 bool X11PointerPermission::isGranted() {
-    const char* name = displayName_ ? displayName_->c_str() : nullptr;
-    return XTestDisplay::open(name) != nullptr;
+    return display_->checkedDisplay() != nullptr;
 }
 
 void X11PointerPermission::request() {}

@@ -1,27 +1,30 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include <memory>
 
 #include "ports/PointerPermission.hpp"
 
 namespace nimbletrace {
 
+class XTestDisplayOwner;
+
 /// On X11 any client that reaches the display may post fake input through XTEST: the permission
-/// is granted when the display opens and offers the extension. Main thread only.
+/// is granted while the connection the pointer sink posts on works and offers the extension.
+/// Main thread only.
 class X11PointerPermission final : public PointerPermission {
   public:
-    /// `displayName` absent: the display $DISPLAY names.
-    explicit X11PointerPermission(std::optional<std::string> displayName = std::nullopt);
+    /// `display` is the connection the pointer sink posts on.
+    explicit X11PointerPermission(std::shared_ptr<XTestDisplayOwner> display);
 
-    /// Connects afresh each time, so a server that went away or came back is seen at once.
+    /// Checks the connection with a round trip, and reconnects when it was lost, so a server that
+    /// went away or came back is seen at once.
     bool isGranted() override;
 
     /// X has no consent to ask for; the read that follows a request shows the current answer.
     void request() override;
 
   private:
-    std::optional<std::string> displayName_;
+    std::shared_ptr<XTestDisplayOwner> display_;
 };
 
 }  // namespace nimbletrace

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "adapters/x11/XTestDisplay.hpp"
+#include "adapters/x11/XTestDisplayOwner.hpp"
 
 namespace nimbletrace {
 
@@ -56,20 +58,26 @@ bool sitsOnPixelOf(PointerLocation server, PointerLocation placed) {
 }  // namespace
 
 std::unique_ptr<XTestPointerSink> XTestPointerSink::open(const char* displayName) {
-    auto display = XTestDisplay::open(displayName);
-    if (display == nullptr) {
+    auto display = std::make_shared<XTestDisplayOwner>(
+        displayName != nullptr ? std::optional<std::string>(displayName) : std::nullopt);
+    if (display->display() == nullptr) {
         return nullptr;
     }
-    return std::unique_ptr<XTestPointerSink>(new XTestPointerSink(std::move(display)));
+    return std::make_unique<XTestPointerSink>(std::move(display));
 }
 
-XTestPointerSink::XTestPointerSink(std::unique_ptr<XTestDisplay> display)
+XTestPointerSink::XTestPointerSink(std::shared_ptr<XTestDisplayOwner> display)
     : display_(std::move(display)) {}
 
 XTestPointerSink::~XTestPointerSink() = default;
 
 std::optional<PointerLocation> XTestPointerSink::currentLocation() {
-    const auto server = serverLocation();
+    auto server = serverLocation();
+    if (!server) {
+        // Most often the read that finds the server gone; the retry meets a new server on a new
+        // connection, so the first event after a server restart already reaches it.
+        server = serverLocation();
+    }
     if (!server) {
         return std::nullopt;
     }
@@ -81,43 +89,46 @@ std::optional<PointerLocation> XTestPointerSink::currentLocation() {
 }
 
 void XTestPointerSink::move(PointerLocation target, PointerDelta) {
-    if (display_->isLost()) {
-        return;
+    if (Display* display = postingConnection()) {
+        moveTo(display, target);
+        XFlush(display);
     }
-    moveTo(target);
-    XFlush(display_->handle());
 }
 
 void XTestPointerSink::press(PointerButton button) {
-    postButton(button, true);
+    if (Display* display = postingConnection()) {
+        sendButton(display, xButtonFor(button), true);
+        XFlush(display);
+    }
 }
 
 void XTestPointerSink::release(PointerButton button) {
-    postButton(button, false);
+    if (Display* display = postingConnection()) {
+        sendButton(display, xButtonFor(button), false);
+        XFlush(display);
+    }
 }
 
 void XTestPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
-    if (display_->isLost()) {
-        return;
+    if (Display* display = postingConnection()) {
+        sendWheelSteps(display, verticalWheel_.add(vertical), wheelUpXButton, wheelDownXButton);
+        sendWheelSteps(display, horizontalWheel_.add(horizontal), wheelLeftXButton,
+                       wheelRightXButton);
+        XFlush(display);
     }
-    sendWheelSteps(verticalWheel_.add(vertical), wheelUpXButton, wheelDownXButton);
-    sendWheelSteps(horizontalWheel_.add(horizontal), wheelLeftXButton, wheelRightXButton);
-    XFlush(display_->handle());
 }
 
-void XTestPointerSink::postButton(PointerButton button, bool press) {
-    if (display_->isLost()) {
-        return;
-    }
-    sendButton(xButtonFor(button), press);
-    XFlush(display_->handle());
+Display* XTestPointerSink::postingConnection() {
+    XTestDisplay* display = display_->display();
+    return display != nullptr ? display->handle() : nullptr;
 }
 
 std::optional<PointerLocation> XTestPointerSink::serverLocation() {
-    if (display_->isLost()) {
+    XTestDisplay* connection = display_->display();
+    if (connection == nullptr) {
         return std::nullopt;
     }
-    Display* display = display_->handle();
+    Display* display = connection->handle();
     Window root = 0;
     Window child = 0;
     int rootX = 0;
@@ -129,33 +140,33 @@ std::optional<PointerLocation> XTestPointerSink::serverLocation() {
     // those of that screen, where fake motion goes too.
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
                   &windowY, &modifiers);
-    if (display_->isLost()) {
+    if (connection->isLost()) {
         return std::nullopt;
     }
     return PointerLocation{static_cast<double>(rootX), static_cast<double>(rootY)};
 }
 
-void XTestPointerSink::moveTo(PointerLocation target) {
+void XTestPointerSink::moveTo(Display* display, PointerLocation target) {
     if (!std::isfinite(target.x) || !std::isfinite(target.y)) {
         return;
     }
     const PointerLocation held{std::clamp(target.x, lowestXCoordinate, highestXCoordinate),
                                std::clamp(target.y, lowestXCoordinate, highestXCoordinate)};
-    XTestFakeMotionEvent(display_->handle(), screenOfThePointer, toPixel(held.x), toPixel(held.y),
+    XTestFakeMotionEvent(display, screenOfThePointer, toPixel(held.x), toPixel(held.y),
                          CurrentTime);
     placedLocation_ = held;
 }
 
-void XTestPointerSink::sendButton(unsigned int xButton, bool press) {
-    XTestFakeButtonEvent(display_->handle(), xButton, press ? True : False, CurrentTime);
+void XTestPointerSink::sendButton(Display* display, unsigned int xButton, bool press) {
+    XTestFakeButtonEvent(display, xButton, press ? True : False, CurrentTime);
 }
 
-void XTestPointerSink::sendWheelSteps(std::int32_t steps, unsigned int positiveButton,
-                                      unsigned int negativeButton) {
+void XTestPointerSink::sendWheelSteps(Display* display, std::int32_t steps,
+                                      unsigned int positiveButton, unsigned int negativeButton) {
     const unsigned int xButton = steps > 0 ? positiveButton : negativeButton;
     for (std::int32_t step = 0; step < std::abs(steps); ++step) {
-        sendButton(xButton, true);
-        sendButton(xButton, false);
+        sendButton(display, xButton, true);
+        sendButton(display, xButton, false);
     }
 }
 

@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScrollCase{"positive_dy_scrolls_down", 0, 2 * step + 0.9, false, {5, 5}},
                       ScrollCase{"inverted_positive_dy_scrolls_up", 0, 2 * step, true, {4, 4}},
                       ScrollCase{"positive_dx_scrolls_right", step, 0, false, {7}},
-                      ScrollCase{"inverted_positive_dx_scrolls_left", step, 0, true, {6}}),
+                      ScrollCase{"inverted_positive_dx_scrolls_left", step, 0, true, {6}},
+                      ScrollCase{"a_long_swipe_posts_every_step", 0, 1200, false,
+                                 std::vector<unsigned int>(24, 5)}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

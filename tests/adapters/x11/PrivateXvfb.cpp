@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -24,24 +25,28 @@ constexpr std::chrono::milliseconds startTimeout{10000};
 // clients, so tests running side by side never race for a number.
 constexpr int displayNumberDescriptor = 3;
 
-std::vector<std::string> xvfbArguments(PrivateXvfb::XTest xtest) {
+// `displayName` empty: any free display.
+std::vector<std::string> xvfbArguments(PrivateXvfb::XTest xtest, const std::string& displayName) {
     std::vector<std::string> arguments{
         "Xvfb",      "-displayfd", std::to_string(displayNumberDescriptor),
         "-screen",   "0",          "640x480x24",
         "-nolisten", "tcp"};
+    if (!displayName.empty()) {
+        arguments.insert(arguments.begin() + 1, displayName);
+    }
     if (xtest == PrivateXvfb::XTest::disabled) {
         arguments.insert(arguments.end(), {"-extension", "XTEST"});
     }
     return arguments;
 }
 
-pid_t spawnXvfb(PrivateXvfb::XTest xtest, int displayNumberWriter) {
+pid_t spawnXvfb(PrivateXvfb::XTest xtest, const std::string& displayName, int displayNumberWriter) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, displayNumberWriter, displayNumberDescriptor);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    auto arguments = xvfbArguments(xtest);
+    auto arguments = xvfbArguments(xtest, displayName);
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
@@ -74,29 +79,42 @@ std::string readDisplayNumber(int reader) {
     return number;
 }
 
-}  // namespace
-
-std::unique_ptr<PrivateXvfb> PrivateXvfb::start(XTest xtest) {
+/// Starts Xvfb and waits until it accepts clients: its pid and display number, or -1 and nothing.
+std::pair<pid_t, std::string> startXvfb(PrivateXvfb::XTest xtest, const std::string& displayName) {
     std::array<int, 2> pipeEnds{};
     if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
-        return nullptr;
+        return {-1, {}};
     }
-    const pid_t pid = spawnXvfb(xtest, pipeEnds[1]);
+    const pid_t pid = spawnXvfb(xtest, displayName, pipeEnds[1]);
     close(pipeEnds[1]);
     const std::string number = pid > 0 ? readDisplayNumber(pipeEnds[0]) : std::string{};
     close(pipeEnds[0]);
+    return {pid, number};
+}
+
+}  // namespace
+
+std::unique_ptr<PrivateXvfb> PrivateXvfb::start(XTest xtest) {
+    const auto [pid, number] = startXvfb(xtest, {});
     if (pid <= 0) {
         return nullptr;
     }
-    std::unique_ptr<PrivateXvfb> server(new PrivateXvfb(pid, ":" + number));
+    std::unique_ptr<PrivateXvfb> server(new PrivateXvfb(pid, ":" + number, xtest));
     if (number.empty()) {
         return nullptr;
     }
     return server;
 }
 
-PrivateXvfb::PrivateXvfb(pid_t pid, std::string displayName)
-    : pid_(pid), displayName_(std::move(displayName)) {}
+bool PrivateXvfb::restart() {
+    stop();
+    const auto [pid, number] = startXvfb(xtest_, displayName_);
+    pid_ = pid;
+    return pid > 0 && ":" + number == displayName_;
+}
+
+PrivateXvfb::PrivateXvfb(pid_t pid, std::string displayName, XTest xtest)
+    : pid_(pid), displayName_(std::move(displayName)), xtest_(xtest) {}
 
 PrivateXvfb::~PrivateXvfb() {
     stop();

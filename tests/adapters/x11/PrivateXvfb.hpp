@@ -7,8 +7,8 @@
 
 namespace nimbletrace {
 
-/// An Xvfb of a test's own, for what the shared test display must not go through: losing its
-/// server, or lacking XTEST. Stopped at the latest when destroyed.
+/// An Xvfb of a test's own, for what the shared test display must not go through: losing or
+/// restarting its server, or lacking XTEST. Stopped at the latest when destroyed.
 class PrivateXvfb {
   public:
     enum class XTest { offered, disabled };
@@ -25,11 +25,16 @@ class PrivateXvfb {
     /// Ends the server and waits for it to exit.
     void stop();
 
+    /// Stops the server if it runs and starts a new one on the same display; false when that
+    /// does not come up.
+    bool restart();
+
   private:
-    PrivateXvfb(pid_t pid, std::string displayName);
+    PrivateXvfb(pid_t pid, std::string displayName, XTest xtest);
 
     pid_t pid_;
     std::string displayName_;
+    XTest xtest_;
 };
 
 }  // namespace nimbletrace

@@ -47,12 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"slow_scrolling_adds_up_downwards", {-step / 2, -step / 2}, {0, -1}},
         ScrollCase{"reversal_drops_the_saved_remainder", {step - 1, -1, 1 - step}, {0, 0, -1}},
         ScrollCase{"reversal_answers_a_full_step_at_once", {step - 1, -step}, {0, -1}},
-        ScrollCase{"a_flood_is_capped", {100 * step}, {cap}},
-        ScrollCase{"a_capped_flood_leaves_no_backlog", {100 * step, 0, step / 2}, {cap, 0, 0}},
+        ScrollCase{"twelve_hundred_pixels_post_every_step_at_once", {1200}, {24}},
+        ScrollCase{"a_controllers_largest_scroll_posts_at_once", {10000, -10000}, {200, -200}},
+        ScrollCase{"steps_beyond_the_cap_carry_to_the_next_calls",
+                   {(2 * cap + 5) * step, 0, 0, step / 2},
+                   {cap, cap, 5, 0}},
+        ScrollCase{"reversal_drops_a_carried_surplus", {3 * cap * step, -step}, {cap, -1}},
         ScrollCase{
-            "extreme_amounts_stay_capped",
-            {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()},
-            {cap, -cap}}),
+            "extreme_amounts_post_at_most_the_cap_per_call",
+            {std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::min()},
+            {cap, cap, -cap}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // After gtest: Xlib's macros (None among them) break gtest's headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -9,6 +11,7 @@
 #include "PrivateXvfb.hpp"
 #include "TestDisplay.hpp"
 #include "adapters/x11/X11PointerPermission.hpp"
+#include "adapters/x11/XTestDisplayOwner.hpp"
 #include "adapters/x11/XTestPointerSink.hpp"
 
 namespace nimbletrace {
@@ -38,9 +41,9 @@ TEST(XTestDisplayXvfbTest, AProtocolErrorLeavesTheProcessAndTheConnectionWorking
 TEST(XTestDisplayXvfbTest, ALostServerStopsTheSinkAndDeniesThePermissionButEndsNothingElse) {
     const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
     ASSERT_NE(server, nullptr) << "Xvfb did not start";
-    auto sink = XTestPointerSink::open(server->displayName().c_str());
-    ASSERT_NE(sink, nullptr);
-    X11PointerPermission permission(server->displayName());
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
+    auto sink = std::make_unique<XTestPointerSink>(display);
+    X11PointerPermission permission(display);
     ASSERT_TRUE(permission.isGranted());
 
     server->stop();
@@ -59,7 +62,7 @@ class UnusableDisplayXvfbTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UnusableDisplayXvfbTest, OpensNoSinkAndGrantsNoPermission) {
     EXPECT_EQ(XTestPointerSink::open(GetParam()), nullptr);
-    EXPECT_FALSE(X11PointerPermission(GetParam()).isGranted());
+    EXPECT_FALSE(X11PointerPermission(std::make_shared<XTestDisplayOwner>(GetParam())).isGranted());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnusableDisplayXvfbTest,
@@ -70,12 +73,13 @@ TEST(UnusableDisplayXvfbTest, AServerWithoutXTestOpensNoSinkAndGrantsNoPermissio
     ASSERT_NE(server, nullptr) << "Xvfb did not start";
 
     EXPECT_EQ(XTestPointerSink::open(server->displayName().c_str()), nullptr);
-    EXPECT_FALSE(X11PointerPermission(server->displayName()).isGranted());
+    EXPECT_FALSE(X11PointerPermission(std::make_shared<XTestDisplayOwner>(server->displayName()))
+                     .isGranted());
 }
 
 TEST(X11PointerPermissionXvfbTest, IsGrantedOnADisplayWithXTestAndStaysSoAfterARequest) {
     ASSERT_NE(testDisplayName(), nullptr) << missingTestDisplayMessage;
-    X11PointerPermission permission;
+    X11PointerPermission permission(std::make_shared<XTestDisplayOwner>());
 
     EXPECT_TRUE(permission.isGranted());
     permission.request();
