@@ -1,0 +1,161 @@
+"""The receiver's pointer on real X servers, driven over real TLS: buttons a controller leaves
+pressed are released when its connection drops or the receiver stops, and an X server that
+restarts under a running receiver gets the pointer back."""
+
+import ctypes
+import os
+import subprocess
+import sys
+import time
+import unittest
+from unittest import mock
+
+sys.path.insert(0, os.path.dirname(__file__))
+from receiver_harness import ReceiverTestCase, message  # noqa: E402
+
+LEFT, MIDDLE, RIGHT = 1, 2, 3
+BUTTON_MASKS = {LEFT: 1 << 8, MIDDLE: 1 << 9, RIGHT: 1 << 10}  # Button1Mask... in X.h
+
+
+class XPointer:
+    """Reads the pointer of an X display through libX11, as any other client of the display
+    sees it. Connects for each read only, so no connection of the test outlives a server it
+    stops (Xlib would end the test on a lost connection)."""
+
+    _xlib = None
+
+    def __init__(self, display_name: str):
+        self.display_name = display_name.encode()
+        if XPointer._xlib is None:
+            xlib = ctypes.CDLL("libX11.so.6")
+            xlib.XOpenDisplay.restype = ctypes.c_void_p
+            xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+            xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            xlib.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            xlib.XQueryPointer.argtypes += [ctypes.POINTER(ctypes.c_ulong)] * 2
+            xlib.XQueryPointer.argtypes += [ctypes.POINTER(ctypes.c_int)] * 4
+            xlib.XQueryPointer.argtypes += [ctypes.POINTER(ctypes.c_uint)]
+            xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            XPointer._xlib = xlib
+
+    def read(self):
+        """(x, y, set of pressed buttons), or None when the display cannot be reached."""
+        xlib = XPointer._xlib
+        display = xlib.XOpenDisplay(self.display_name)
+        if not display:
+            return None
+        try:
+            windows = [ctypes.c_ulong() for _ in range(2)]
+            coordinates = [ctypes.c_int() for _ in range(4)]
+            mask = ctypes.c_uint()
+            xlib.XQueryPointer(display, xlib.XDefaultRootWindow(display),
+                               *[ctypes.byref(value) for value in windows + coordinates],
+                               ctypes.byref(mask))
+        finally:
+            xlib.XCloseDisplay(display)
+        pressed = {button for button, bit in BUTTON_MASKS.items() if mask.value & bit}
+        return coordinates[0].value, coordinates[1].value, pressed
+
+    def location(self):
+        state = self.read()
+        return state and state[:2]
+
+    def pressed(self):
+        state = self.read()
+        return state and state[2]
+
+    def wait_for(self, what, expected, timeout: float = 5.0):
+        """Polls `what` (location or pressed) until it answers `expected`; its last answer."""
+        deadline = time.monotonic() + timeout
+        while (answer := what()) != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return answer
+
+
+class PrivateXvfb:
+    """An X server of the test's own that it can stop and start again on the same display."""
+
+    def __init__(self):
+        self.process = None
+        self.display_name = None
+        self.start()
+
+    def start(self):
+        reader, writer = os.pipe()
+        command = ["Xvfb", "-displayfd", str(writer), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp"]
+        if self.display_name:
+            command.insert(1, self.display_name)
+        self.process = subprocess.Popen(command, pass_fds=(writer,), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(writer)
+        with os.fdopen(reader, "rb") as numbers:
+            number = numbers.readline().strip().decode()  # written once it takes clients
+        if not number:
+            self.stop()
+            raise AssertionError("Xvfb did not start")
+        self.display_name = ":" + number
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+class ButtonReleaseTest(ReceiverTestCase):
+    pointer = "x11"
+
+    def setUp(self):
+        super().setUp()
+        self.x = XPointer(os.environ["DISPLAY"])
+        self.receiver, port, token = self.paired_receiver()
+        self.controller = self.resume(port, token)
+
+    def press_left_then_right(self):
+        self.controller.send(message("mouseDown", button=0))
+        self.controller.send(message("mouseDown", button=1))
+        self.assertEqual(self.x.wait_for(self.x.pressed, {LEFT, RIGHT}), {LEFT, RIGHT},
+                         "the presses never reached the X server")
+
+    def test_a_dropped_connection_releases_both_buttons(self):
+        self.press_left_then_right()
+        self.controller.close()  # kills the TLS peer: the receiver sees the connection drop
+        self.assertEqual(self.x.wait_for(self.x.pressed, set()), set(), "a button stayed pressed")
+        self.receiver.wait_for("status waiting")
+
+    def test_stopping_the_receiver_releases_both_buttons(self):
+        self.press_left_then_right()
+        self.assertEqual(self.receiver.stop(), 0)
+        self.assertEqual(self.x.pressed(), set(), "a button stayed pressed")
+
+
+class XServerRestartTest(ReceiverTestCase):
+    pointer = "x11"
+
+    def test_the_pointer_moves_again_after_the_x_server_restarts(self):
+        server = PrivateXvfb()
+        self.addCleanup(server.stop)
+        x = XPointer(server.display_name)
+        with mock.patch.dict(os.environ, {"DISPLAY": server.display_name}):
+            receiver, port, token = self.paired_receiver()
+        controller = self.resume(port, token)
+        start = x.location()
+        controller.send(message("move", dx=10, dy=5))
+        self.assertEqual(x.wait_for(x.location, (start[0] + 10, start[1] + 5)),
+                         (start[0] + 10, start[1] + 5))
+
+        server.stop()
+        controller.send(message("move", dx=10, dy=5))  # meets the lost server
+        controller.send(message("heartbeat"))
+        server.start()
+        start = x.location()
+        controller.send(message("move", dx=7, dy=-4))
+
+        self.assertEqual(x.wait_for(x.location, (start[0] + 7, start[1] - 4)),
+                         (start[0] + 7, start[1] - 4), "the pointer did not move after the restart")
+        self.assertIsNone(receiver.process.poll(), "the receiver ended with the X server")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
