@@ -1,9 +1,12 @@
 #include "app/SetPINCommand.hpp"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/SessionBus.hpp"
+#include "app/TerminalEchoGuard.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 
@@ -46,18 +49,41 @@ int saveThroughReceiver(const ReceiverBusClient& receiver, const std::string& pi
 
 }  // namespace
 
-std::optional<std::string> SetPINCommand::readPIN(std::istream& in, std::ostream&) {
-    std::string pin;
-    std::getline(in, pin);
-    if (!pin.empty() && pin.back() == '\r') {
-        pin.pop_back();
+std::string SetPINCommand::readLine(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::optional<std::string> SetPINCommand::readPINFromTerminal(std::istream& in,
+                                                              std::ostream& errors) {
+    const TerminalEchoGuard echoOff(STDIN_FILENO);
+    if (!echoOff.isActive()) {
+        errors << "The terminal's echo cannot be turned off, so the PIN would show. Pipe it in "
+                  "instead."
+               << std::endl;
+        return std::nullopt;
+    }
+    // With echo off the typed line feed does not show either: each prompt ends its own line.
+    errors << newPINPrompt << std::flush;
+    const auto pin = readLine(in);
+    errors << '\n' << confirmPINPrompt << std::flush;
+    const auto confirmation = readLine(in);
+    errors << std::endl;
+    if (pin != confirmation) {
+        errors << mismatchMessage << std::endl;
+        return std::nullopt;
     }
     return pin;
 }
 
-int SetPINCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream&,
+int SetPINCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
                        std::ostream& errors) {
-    const auto pin = readPIN(in, errors);
+    const bool onTerminal = ::isatty(STDIN_FILENO) == 1;
+    const auto pin = onTerminal ? readPINFromTerminal(in, errors) : readLine(in);
     if (!pin) {
         return exitFailure;
     }
@@ -65,8 +91,17 @@ int SetPINCommand::run(const ReceiverOptions& options, std::istream& in, std::os
         errors << rulesMessage << std::endl;
         return exitFailure;
     }
+    const int result = save(options, *pin, errors);
+    if (result == exitSuccess && onTerminal) {
+        out << savedMessage << std::endl;
+    }
+    return result;
+}
+
+int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
+                        std::ostream& errors) {
     if (const auto receiver = runningReceiver()) {
-        return saveThroughReceiver(*receiver, *pin, errors);
+        return saveThroughReceiver(*receiver, pin, errors);
     }
     std::string errorText;
     auto items = makeSecretItemAccess(options.secretStore, errorText);
@@ -74,7 +109,7 @@ int SetPINCommand::run(const ReceiverOptions& options, std::istream& in, std::os
         errors << errorText << std::endl;
         return exitFailure;
     }
-    return saveToStore(*items, *pin, errors);
+    return saveToStore(*items, pin, errors);
 }
 
 int SetPINCommand::saveToStore(SecretItemAccess& items, const std::string& pin,
