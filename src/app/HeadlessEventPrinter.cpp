@@ -8,11 +8,12 @@ HeadlessEventPrinter::HeadlessEventPrinter(const ReceiverService& service, std::
 void HeadlessEventPrinter::receiverServiceDidChange(Property property) {
     switch (property) {
         case Property::status:
-            printStatus();
+            if (service_.status().kind != ReceiverStatus::Kind::stopped) {
+                out_ << statusLine(service_.status()) << std::endl;
+            }
             break;
         case Property::pairingWindow:
-            out_ << (service_.pairingWindow().endsAt ? "pairing open" : "pairing closed")
-                 << std::endl;
+            out_ << pairingLine(service_.pairingWindow().endsAt.has_value()) << std::endl;
             break;
         default:
             break;
@@ -20,25 +21,29 @@ void HeadlessEventPrinter::receiverServiceDidChange(Property property) {
 }
 
 void HeadlessEventPrinter::receiverServiceListenerDidBecomeReady(std::uint16_t port) {
-    out_ << "listening " << port << std::endl;
+    out_ << listeningLine(port) << std::endl;
 }
 
-void HeadlessEventPrinter::printStatus() {
-    const auto& status = service_.status();
+std::string HeadlessEventPrinter::statusLine(const ReceiverStatus& status) {
     switch (status.kind) {
         case ReceiverStatus::Kind::waiting:
-            out_ << "status waiting" << std::endl;
-            break;
+            return "status waiting";
         case ReceiverStatus::Kind::connected:
-            out_ << "status connected " << status.deviceID.lowercaseText() << ' ' << status.name
-                 << std::endl;
-            break;
+            return "status connected " + status.deviceID.lowercaseText() + ' ' + status.name;
         case ReceiverStatus::Kind::failed:
-            out_ << "status failed " << status.message << std::endl;
-            break;
+            return "status failed " + status.message;
         case ReceiverStatus::Kind::stopped:
             break;
     }
+    return "status stopped";
+}
+
+std::string HeadlessEventPrinter::pairingLine(bool open) {
+    return open ? "pairing open" : "pairing closed";
+}
+
+std::string HeadlessEventPrinter::listeningLine(std::uint16_t port) {
+    return "listening " + std::to_string(port);
 }
 
 }  // namespace nimbletrace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "core/service/ReceiverService.hpp"
 
@@ -15,9 +16,12 @@ class HeadlessEventPrinter : public ReceiverServiceObserver {
     void receiverServiceDidChange(Property property) override;
     void receiverServiceListenerDidBecomeReady(std::uint16_t port) override;
 
-  private:
-    void printStatus();
+    // The lines, also printed by `--status` and `--watch` from what the bus reports.
+    static std::string statusLine(const ReceiverStatus& status);
+    static std::string pairingLine(bool open);
+    static std::string listeningLine(std::uint16_t port);
 
+  private:
     const ReceiverService& service_;
     std::ostream& out_;
 };

@@ -46,6 +46,35 @@ std::pair<std::string_view, std::optional<std::string_view>> splitInlineValue(
     return {argument.substr(0, equals), argument.substr(equals + 1)};
 }
 
+std::optional<bool> parseOnOff(std::string_view text) {
+    if (text == "on") {
+        return true;
+    }
+    if (text == "off") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+using Verb = ReceiverOptions::Verb;
+
+/// The verbs that take no value.
+std::optional<Verb> flagVerb(std::string_view name) {
+    static constexpr std::pair<std::string_view, Verb> verbs[] = {
+        {"--status", Verb::status},
+        {"--list-devices", Verb::listDevices},
+        {"--close-pairing", Verb::closePairing},
+        {"--forget-all", Verb::forgetAll},
+        {"--watch", Verb::watch},
+    };
+    for (const auto& [verbName, verb] : verbs) {
+        if (name == verbName) {
+            return verb;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
@@ -53,6 +82,12 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     bool headless = false;
     bool setPIN = false;
     bool portGiven = false;
+    bool startOptionGiven = false;  // --port, --pointer or --secret-store
+    std::vector<std::string> verbsGiven;
+    const auto takeVerb = [&](Verb verb, std::string_view name) {
+        options.verb = verb;
+        verbsGiven.emplace_back(name);
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto [name, inlineValue] = splitInlineValue(arguments[i]);
         const auto takeValue = [&]() -> std::optional<std::string_view> {
@@ -74,6 +109,25 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             setPIN = true;
         } else if (name == "--open-pairing" && !inlineValue) {
             options.openPairing = true;
+        } else if (const auto verb = flagVerb(name); verb && !inlineValue) {
+            takeVerb(*verb, name);
+        } else if (name == "--yes" && !inlineValue) {
+            options.assumeYes = true;
+        } else if (name == "--forget") {
+            const auto value = takeValue();
+            if (!value || value->empty()) {
+                return failure("--forget needs the ID of a trusted device (see --list-devices).");
+            }
+            options.deviceID = std::string(*value);
+            takeVerb(Verb::forget, name);
+        } else if (name == "--invert-scrolling") {
+            const auto value = takeValue();
+            const auto invert = value ? parseOnOff(*value) : std::nullopt;
+            if (!invert) {
+                return failure("--invert-scrolling needs on or off.");
+            }
+            options.invertScrolling = *invert;
+            takeVerb(Verb::invertScrolling, name);
         } else if (name == "--port") {
             const auto value = takeValue();
             const auto port = value ? parsePort(*value) : std::nullopt;
@@ -82,6 +136,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             }
             options.port = *port;
             portGiven = true;
+            startOptionGiven = true;
         } else if (name == "--secret-store") {
             const auto value = takeValue();
             const auto kind = value ? parseSecretStoreKind(*value) : std::nullopt;
@@ -89,6 +144,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
                 return failure("--secret-store needs one of: auto, secret-service, file.");
             }
             options.secretStore = *kind;
+            startOptionGiven = true;
         } else if (name == "--pointer") {
             const auto value = takeValue();
             const auto pointer = value ? parsePointer(*value) : std::nullopt;
@@ -96,6 +152,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
                 return failure("--pointer needs one of: auto, x11, none.");
             }
             options.pointer = *pointer;
+            startOptionGiven = true;
         } else {
             return failure("Unknown option: " + std::string(arguments[i]));
         }
@@ -103,10 +160,39 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     if (headless && setPIN) {
         return failure("--headless and --set-pin cannot be used together.");
     }
-    if (setPIN && (options.openPairing || portGiven)) {
+    if (setPIN &&
+        (options.openPairing || portGiven || options.pointer != PointerBackendChoice::automatic ||
+         !verbsGiven.empty() || options.assumeYes)) {
         return failure("--set-pin only takes --secret-store.");
     }
-    options.mode = setPIN ? Mode::setPIN : (headless ? Mode::headless : Mode::window);
+    if (setPIN) {
+        options.mode = Mode::setPIN;
+        return {options, {}};
+    }
+    // Without --headless, --open-pairing asks the running receiver to open its window.
+    if (!headless && options.openPairing) {
+        takeVerb(Verb::openPairing, "--open-pairing");
+        options.openPairing = false;
+    }
+    if (verbsGiven.empty()) {
+        if (options.assumeYes) {
+            return failure("--yes only goes with --forget-all.");
+        }
+        options.mode = headless ? Mode::headless : Mode::window;
+        return {options, {}};
+    }
+    if (verbsGiven.size() > 1) {
+        return failure(verbsGiven[0] + " and " + verbsGiven[1] + " cannot be used together.");
+    }
+    if (headless || startOptionGiven) {
+        return failure(verbsGiven[0] +
+                       " talks to the running receiver and takes no --headless, --port, "
+                       "--secret-store or --pointer.");
+    }
+    if (options.assumeYes && options.verb != Verb::forgetAll) {
+        return failure("--yes only goes with --forget-all.");
+    }
+    options.mode = Mode::control;
     return {options, {}};
 }
 
@@ -115,24 +201,58 @@ const char* ReceiverOptions::usage() {
   nimbletrace-receiver [--headless] [--open-pairing] [--port N]
                        [--secret-store auto|secret-service|file] [--pointer auto|x11|none]
   nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
+  nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
+                       | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
+                       | --watch
   nimbletrace-receiver --help
 
-Lets an iPhone or iPad act as a trackpad for this computer.
+Lets an iPhone or iPad act as a trackpad for this computer. One receiver runs per user; the
+running one owns the name io.nimbletrace.Receiver on the D-Bus session bus, and a second
+--headless start says so and exits 1.
 
-Options:
+Starting the receiver:
   --headless        Run without a window until SIGINT or SIGTERM. Standard output gets one
                     line per event: "listening <port>", "status waiting",
                     "status connected <deviceID> <name>", "status failed <message>",
                     "pairing open", "pairing closed".
-  --open-pairing    Open the 120-second pairing window once the receiver has started.
-                    Fails when no valid Connection PIN is stored.
+  --open-pairing    With --headless: open the 120-second pairing window once the receiver
+                    has started. Fails when no valid Connection PIN is stored.
   --port N          Listen on TCP port N (default 0: the system chooses).
   --secret-store S  Where secrets are kept: auto (Secret Service when reachable, else
                     file), secret-service, or file ($XDG_DATA_HOME/io.nimbletrace.receiver/).
   --pointer P       How pointer events are posted: auto (X11 when DISPLAY is set and the
                     server offers XTEST), x11, or none (input is counted, not posted).
-  --set-pin         Read one line from standard input and save it as the Connection PIN:
-                    8-12 digits, not repeated or sequential. The PIN is never echoed.
+  --set-pin         Set the Connection PIN: 8-12 digits, not repeated or sequential. On a
+                    terminal it asks twice and the PIN is never echoed; otherwise it reads
+                    one line from standard input. It goes through the running receiver when
+                    there is one (a pairing window open under the old PIN closes), else into
+                    the secret store.
+
+Controlling the running receiver (exit 0 on success, 1 on a refusal or when no receiver
+runs: "Nimbletrace Receiver is not running."):
+  --status          Print its status, listening port and pairing window as event lines.
+  --list-devices    Print one line per trusted device: ID, name and when it was last
+                    seen, separated by tabs.
+  --open-pairing    Open the pairing window for 120 seconds (without --headless).
+  --close-pairing   Close the pairing window.
+  --forget ID       Forget one trusted device: its connection closes and its token stops
+                    working.
+  --forget-all      Forget every trusted device. Asks first on a terminal; --yes skips
+                    the question (and is needed when standard input is not a terminal).
+  --invert-scrolling on|off
+                    Invert the scrolling a controller sends, or not.
+  --watch           Print the event lines of --headless for as long as the receiver runs.
+
+D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for the same
+user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
+ConnectedDeviceID, ConnectedDeviceName, ListeningPort, PairingWindowOpen,
+PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission,
+InvertIncomingScrolling (writable), TrustedDevices. Methods: OpenPairingWindow,
+ClosePairingWindow, SaveConnectionPIN, ForgetDevice, ForgetAllDevices,
+RequestPointerPermission, RefreshPointerPermission, Activate. For example:
+  gdbus call --session --dest io.nimbletrace.Receiver --object-path /io/nimbletrace/Receiver \
+      --method io.nimbletrace.Receiver1.OpenPairingWindow
+
   --help            Show this text.
 )";
 }

@@ -14,10 +14,25 @@ enum class PointerBackendChoice { automatic, x11, none };
 
 /// The receiver's command line.
 struct ReceiverOptions {
-    enum class Mode { window, headless, setPIN, help };
+    enum class Mode { window, headless, setPIN, control, help };
+    /// What a control start asks of the running receiver.
+    enum class Verb {
+        status,
+        listDevices,
+        openPairing,
+        closePairing,
+        forget,
+        forgetAll,
+        invertScrolling,
+        watch
+    };
 
     Mode mode = Mode::window;
     bool openPairing = false;
+    Verb verb = Verb::status;      // control only
+    std::string deviceID;          // --forget
+    bool invertScrolling = false;  // --invert-scrolling
+    bool assumeYes = false;        // --forget-all --yes
     std::uint16_t port = 0;
     SecretStoreKind secretStore = SecretStoreKind::automatic;
     PointerBackendChoice pointer = PointerBackendChoice::automatic;

@@ -1,27 +1,124 @@
 #include "app/SetPINCommand.hpp"
 
+#include <unistd.h>
+
 #include <string>
 
+#include "adapters/dbus/ReceiverBusClient.hpp"
+#include "adapters/dbus/SessionBus.hpp"
+#include "app/TerminalEchoGuard.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 
 namespace nimbletrace {
+namespace {
 
-int SetPINCommand::run(SecretItemAccess& items, std::istream& in, std::ostream& errors) {
-    std::string pin;
-    std::getline(in, pin);
-    if (!pin.empty() && pin.back() == '\r') {
-        pin.pop_back();
+constexpr int exitSuccess = 0;
+constexpr int exitFailure = 1;
+
+/// The running receiver, when there is one.
+std::optional<ReceiverBusClient> runningReceiver() {
+    QString problem;
+    auto connection = SessionBus::connect(problem);
+    if (!connection) {
+        return std::nullopt;
     }
-    if (!ConnectionPINPolicy::isAcceptable(pin)) {
+    ReceiverBusClient client(*connection);
+    if (!client.isReceiverRunning()) {
+        return std::nullopt;
+    }
+    return client;
+}
+
+int saveThroughReceiver(const ReceiverBusClient& receiver, const std::string& pin,
+                        std::ostream& errors) {
+    const auto reply =
+        receiver.call(QStringLiteral("SaveConnectionPIN"), {QString::fromStdString(pin)});
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // The bus's message never holds the PIN: the receiver does not repeat arguments.
+        errors << "Nimbletrace Receiver did not answer: " << reply.errorMessage().toStdString()
+               << std::endl;
+        return exitFailure;
+    }
+    if (reply.arguments().size() != 1 || !reply.arguments().constFirst().toBool()) {
+        errors << SetPINCommand::saveFailureMessage << std::endl;
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+}  // namespace
+
+std::string SetPINCommand::readLine(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::optional<std::string> SetPINCommand::readPINFromTerminal(std::istream& in,
+                                                              std::ostream& errors) {
+    const TerminalEchoGuard echoOff(STDIN_FILENO);
+    if (!echoOff.isActive()) {
+        errors << "The terminal's echo cannot be turned off, so the PIN would show. Pipe it in "
+                  "instead."
+               << std::endl;
+        return std::nullopt;
+    }
+    // With echo off the typed line feed does not show either: each prompt ends its own line.
+    errors << newPINPrompt << std::flush;
+    const auto pin = readLine(in);
+    errors << '\n' << confirmPINPrompt << std::flush;
+    const auto confirmation = readLine(in);
+    errors << std::endl;
+    if (pin != confirmation) {
+        errors << mismatchMessage << std::endl;
+        return std::nullopt;
+    }
+    return pin;
+}
+
+int SetPINCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
+                       std::ostream& errors) {
+    const bool onTerminal = ::isatty(STDIN_FILENO) == 1;
+    const auto pin = onTerminal ? readPINFromTerminal(in, errors) : readLine(in);
+    if (!pin) {
+        return exitFailure;
+    }
+    if (!ConnectionPINPolicy::isAcceptable(*pin)) {
         errors << rulesMessage << std::endl;
-        return 1;
+        return exitFailure;
     }
+    const int result = save(options, *pin, errors);
+    if (result == exitSuccess && onTerminal) {
+        out << savedMessage << std::endl;
+    }
+    return result;
+}
+
+int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
+                        std::ostream& errors) {
+    if (const auto receiver = runningReceiver()) {
+        return saveThroughReceiver(*receiver, pin, errors);
+    }
+    std::string errorText;
+    auto items = makeSecretItemAccess(options.secretStore, errorText);
+    if (!items) {
+        errors << errorText << std::endl;
+        return exitFailure;
+    }
+    return saveToStore(*items, pin, errors);
+}
+
+int SetPINCommand::saveToStore(SecretItemAccess& items, const std::string& pin,
+                               std::ostream& errors) {
     if (!ConnectionPINStore::standard(items).save(pin)) {
         errors << saveFailureMessage << std::endl;
-        return 1;
+        return exitFailure;
     }
-    return 0;
+    return exitSuccess;
 }
 
 }  // namespace nimbletrace

@@ -1,22 +1,42 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <string>
 
+#include "app/ReceiverOptions.hpp"
 #include "ports/SecretItemAccess.hpp"
 
 namespace nimbletrace {
 
-/// `--set-pin`: reads one line and saves it as the Connection PIN. Exit code 0 on success,
-/// 1 with a message on standard error otherwise. The PIN is never echoed or printed.
+/// `--set-pin`: reads the new Connection PIN (on a terminal: asked twice with echo off; else
+/// one line, silently) and saves it through the running receiver, so
+/// the receiver's rules for a PIN changed during an open pairing window hold; with no
+/// receiver running, into the secret store. Exit code 0 on success, 1 with a message on
+/// standard error otherwise. The PIN is never echoed or printed.
 class SetPINCommand {
   public:
     static constexpr const char* rulesMessage =
         "Use 8–12 unpredictable digits; avoid repeated or sequential patterns.";
     static constexpr const char* saveFailureMessage =
         "Nimbletrace Receiver could not save this PIN. Try again.";
+    static constexpr const char* savedMessage = "Connection PIN saved.";
+    static constexpr const char* mismatchMessage = "The two PIN entries do not match.";
+    static constexpr const char* newPINPrompt = "New Connection PIN: ";
+    static constexpr const char* confirmPINPrompt = "Confirm Connection PIN: ";
 
-    static int run(SecretItemAccess& items, std::istream& in, std::ostream& errors);
+    /// Needs a QCoreApplication (it looks for the running receiver on the session bus).
+    static int run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
+                   std::ostream& errors);
+
+    /// Saves `pin` into the store. Exit code as run().
+    static int saveToStore(SecretItemAccess& items, const std::string& pin, std::ostream& errors);
+
+  private:
+    static std::string readLine(std::istream& in);
+    static std::optional<std::string> readPINFromTerminal(std::istream& in, std::ostream& errors);
+    static int save(const ReceiverOptions& options, const std::string& pin, std::ostream& errors);
 };
 
 }  // namespace nimbletrace

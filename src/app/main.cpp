@@ -3,7 +3,10 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/dbus/ReceiverBusObject.hpp"
+#include "adapters/dbus/ReceiverInstance.hpp"
 #include "app/HeadlessEventPrinter.hpp"
+#include "app/ReceiverControlCommand.hpp"
 #include "app/ReceiverOptions.hpp"
 #include "app/ReceiverPlatform.hpp"
 #include "app/SetPINCommand.hpp"
@@ -17,18 +20,44 @@ using namespace nimbletrace;
 constexpr int exitUsage = 2;
 constexpr int exitFailure = 1;
 
-int runSetPIN(const ReceiverOptions& options) {
-    std::string errorText;
-    auto items = makeSecretItemAccess(options.secretStore, errorText);
-    if (!items) {
-        std::cerr << errorText << std::endl;
-        return exitFailure;
+int runSetPIN(int argc, char** argv, const ReceiverOptions& options) {
+    QCoreApplication application(argc, argv);
+    return SetPINCommand::run(options, std::cin, std::cout, std::cerr);
+}
+
+int runControl(int argc, char** argv, const ReceiverOptions& options) {
+    QCoreApplication application(argc, argv);
+    return ReceiverControlCommand::run(options, std::cin, std::cout, std::cerr);
+}
+
+/// The bus object when this receiver owns the name; nothing (after a warning) without a bus.
+std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
+                                                ReceiverService& service) {
+    if (instance.outcome() != ReceiverInstance::Claim::claimed) {
+        std::cerr << "Nimbletrace Receiver runs without control: "
+                  << instance.problem().toStdString()
+                  << ". The command-line verbs and D-Bus cannot reach it." << std::endl;
+        return nullptr;
     }
-    return SetPINCommand::run(*items, std::cin, std::cerr);
+    auto object = std::make_unique<ReceiverBusObject>(service, nullptr);
+    if (!object->publish(instance.connection())) {
+        std::cerr << "Nimbletrace Receiver runs without control: its D-Bus object could not be "
+                     "registered."
+                  << std::endl;
+        return nullptr;
+    }
+    return object;
 }
 
 int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
+    // Claimed before anything else, so a second receiver touches neither the stores nor the
+    // network.
+    const auto instance = ReceiverInstance::claim();
+    if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
+        std::cerr << "Nimbletrace Receiver is already running." << std::endl;
+        return exitFailure;
+    }
     std::string errorText;
     auto platform = ReceiverPlatform::make(options, errorText);
     if (!platform) {
@@ -44,6 +73,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         configuration);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
+    const auto busObject = publishOnBus(instance, *service);
 
     TerminationSignalWatcher terminationSignals([&] {
         service->removeObserver(printer);
@@ -80,7 +110,9 @@ int main(int argc, char** argv) {
             std::cout << ReceiverOptions::usage();
             return 0;
         case ReceiverOptions::Mode::setPIN:
-            return runSetPIN(options);
+            return runSetPIN(argc, argv, options);
+        case ReceiverOptions::Mode::control:
+            return runControl(argc, argv, options);
         case ReceiverOptions::Mode::headless:
             return runHeadless(argc, argv, options);
         case ReceiverOptions::Mode::window:

@@ -95,7 +95,57 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"UnknownPointer", {"--pointer", "wayland"}},
                       RefusedCase{"HeadlessAndSetPIN", {"--headless", "--set-pin"}},
                       RefusedCase{"SetPINWithPort", {"--set-pin", "--port", "1"}},
-                      RefusedCase{"FlagWithValue", {"--headless=yes"}}),
+                      RefusedCase{"FlagWithValue", {"--headless=yes"}},
+                      RefusedCase{"TwoVerbs", {"--status", "--watch"}},
+                      RefusedCase{"VerbWithHeadless", {"--headless", "--close-pairing"}},
+                      RefusedCase{"VerbWithStartOption", {"--status", "--port", "4000"}},
+                      RefusedCase{"SetPINWithVerb", {"--set-pin", "--status"}},
+                      RefusedCase{"ForgetWithoutID", {"--forget"}},
+                      RefusedCase{"InvertWithoutValue", {"--invert-scrolling"}},
+                      RefusedCase{"InvertNeitherOnNorOff", {"--invert-scrolling", "yes"}},
+                      RefusedCase{"YesAlone", {"--yes"}},
+                      RefusedCase{"YesWithAnotherVerb", {"--forget", "x", "--yes"}}),
+    [](const auto& info) { return info.param.name; });
+
+using Verb = ReceiverOptions::Verb;
+
+struct VerbCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    Verb verb;
+    std::string deviceID;
+    bool invertScrolling;
+    bool assumeYes;
+};
+
+class ReceiverOptionsVerbTest : public ::testing::TestWithParam<VerbCase> {};
+
+TEST_P(ReceiverOptionsVerbTest, AsksTheRunningReceiver) {
+    const auto& c = GetParam();
+    const auto parsed = ReceiverOptions::parse(c.arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->mode, Mode::control);
+    EXPECT_EQ(parsed.options->verb, c.verb);
+    EXPECT_EQ(parsed.options->deviceID, c.deviceID);
+    EXPECT_EQ(parsed.options->invertScrolling, c.invertScrolling);
+    EXPECT_EQ(parsed.options->assumeYes, c.assumeYes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verbs, ReceiverOptionsVerbTest,
+    ::testing::Values(
+        VerbCase{"Status", {"--status"}, Verb::status, "", false, false},
+        VerbCase{"ListDevices", {"--list-devices"}, Verb::listDevices, "", false, false},
+        // Without --headless, --open-pairing is a request to the running receiver.
+        VerbCase{"OpenPairing", {"--open-pairing"}, Verb::openPairing, "", false, false},
+        VerbCase{"ClosePairing", {"--close-pairing"}, Verb::closePairing, "", false, false},
+        VerbCase{"Forget", {"--forget", "ab-12"}, Verb::forget, "ab-12", false, false},
+        VerbCase{"ForgetInline", {"--forget=ab-12"}, Verb::forget, "ab-12", false, false},
+        VerbCase{"ForgetAll", {"--forget-all"}, Verb::forgetAll, "", false, false},
+        VerbCase{"ForgetAllYes", {"--yes", "--forget-all"}, Verb::forgetAll, "", false, true},
+        VerbCase{"InvertOn", {"--invert-scrolling", "on"}, Verb::invertScrolling, "", true, false},
+        VerbCase{"InvertOff", {"--invert-scrolling=off"}, Verb::invertScrolling, "", false, false},
+        VerbCase{"Watch", {"--watch"}, Verb::watch, "", false, false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

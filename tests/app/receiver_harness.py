@@ -133,9 +133,10 @@ class Receiver:
         return self.process.returncode
 
 
-def set_pin(binary: str, data_home: str, pin: str, *options: str):
+def set_pin(binary: str, data_home: str, pin: str, *options: str, extra_env=None):
     env = dict(os.environ)
     env["XDG_DATA_HOME"] = data_home
+    env.update(extra_env or {})
     return subprocess.run(
         [binary, "--set-pin", *options],
         input=pin + "\n",
@@ -236,6 +237,48 @@ def move_pointer(x: int, y: int):
 
 def fresh_data_home() -> str:
     return tempfile.mkdtemp(prefix="nimbletrace-e2e-")
+
+
+class PrivateSessionBus:
+    """A session bus of its own, so a test's receiver owns io.nimbletrace.Receiver without
+    meeting another test's. open_to_all_users lets every local user connect (the socket and
+    the bus policy allow it), for tests of the receiver's own check of its callers."""
+
+    def __init__(self, open_to_all_users: bool = False):
+        self.folder = tempfile.mkdtemp(prefix="nimbletrace-bus-")
+        socket_path = os.path.join(self.folder, "bus")
+        any_user = '<allow user="*"/>' if open_to_all_users else ""
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as file:
+            file.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket_path}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    {any_user}
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--config-file", config, "--nofork", "--print-address"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.address = LineReader(self.process.stdout).read_line(10.0).strip()
+        if open_to_all_users:
+            os.chmod(self.folder, 0o755)
+            os.chmod(socket_path, 0o777)
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        self.process.stdout.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 
@@ -400,6 +443,7 @@ class ReceiverTestCase(unittest.TestCase):
         self.addCleanup(shutil_rmtree, self.data_home)
         self.receivers = []
         self.controllers = []
+        self.extra_env = {}  # for every receiver and command the test runs
 
     def tearDown(self):
         for controller in self.controllers:
@@ -407,13 +451,31 @@ class ReceiverTestCase(unittest.TestCase):
         for receiver in self.receivers:
             receiver.stop()
 
-    def set_pin(self, pin: str = TEST_PIN, data_home: str = None):
-        result = set_pin(RECEIVER, data_home or self.data_home, pin, "--secret-store", self.store)
+    def use_private_bus(self, open_to_all_users: bool = False) -> PrivateSessionBus:
+        """Runs this test's receivers and commands on a session bus of their own."""
+        bus = PrivateSessionBus(open_to_all_users)
+        self.addCleanup(bus.stop)
+        self.extra_env.update(bus.env)
+        return bus
+
+    def set_pin(self, pin: str = TEST_PIN, data_home: str = None, extra_env=None):
+        result = set_pin(RECEIVER, data_home or self.data_home, pin, "--secret-store", self.store,
+                         extra_env=self.extra_env if extra_env is None else extra_env)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def start_receiver(self, *options: str, data_home: str = None) -> Receiver:
+    def run_command(self, *arguments: str, input_text: str = "") -> subprocess.CompletedProcess:
+        """The receiver executable run once (a verb such as --status), as the test's user."""
+        env = dict(os.environ, XDG_DATA_HOME=self.data_home,
+                   XDG_CONFIG_HOME=os.path.join(self.data_home, "config"))
+        env.update(self.extra_env)
+        return subprocess.run([RECEIVER, *arguments], input=input_text, capture_output=True,
+                              text=True, env=env, timeout=60)
+
+    def start_receiver(self, *options: str, data_home: str = None, extra_env=None) -> Receiver:
+        """extra_env replaces the test's own (for a receiver on a session bus of its own)."""
         receiver = Receiver(RECEIVER, data_home or self.data_home, "--secret-store", self.store,
-                            "--pointer", self.pointer, *options)
+                            "--pointer", self.pointer, *options,
+                            extra_env=self.extra_env if extra_env is None else extra_env)
         self.receivers.append(receiver)
         return receiver
 
@@ -428,10 +490,10 @@ class ReceiverTestCase(unittest.TestCase):
         controller.send(message("pair", code=pin, deviceID=device_id, deviceName="Test Phone"))
         return controller, controller.read_line()
 
-    def paired_receiver(self, data_home: str = None):
+    def paired_receiver(self, data_home: str = None, extra_env=None):
         """A running receiver with one trusted device: (receiver, its current port, token)."""
-        self.set_pin(data_home=data_home)
-        receiver = self.start_receiver("--open-pairing", data_home=data_home)
+        self.set_pin(data_home=data_home, extra_env=extra_env)
+        receiver = self.start_receiver("--open-pairing", data_home=data_home, extra_env=extra_env)
         controller, reply = self.pair(receiver.port())
         self.assertTrue(reply and reply.startswith("paired:"), reply)
         controller.close()

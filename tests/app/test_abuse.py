@@ -12,6 +12,7 @@ from receiver_harness import (  # noqa: E402
     TEST_PHONE,
     WRONG_PIN,
     Controller,
+    PrivateSessionBus,
     RawConnection,
     ReceiverTestCase,
     drain,
@@ -76,7 +77,11 @@ class SilentPeerTest(ReceiverTestCase):
         receiver, port, token = self.paired_receiver()
         other_home = fresh_data_home()
         self.addCleanup(shutil_rmtree, other_home)
-        other, other_port, other_token = self.paired_receiver(data_home=other_home)
+        # One receiver runs per session: the second one runs in a session of its own.
+        other_session = PrivateSessionBus()
+        self.addCleanup(other_session.stop)
+        other, other_port, other_token = self.paired_receiver(data_home=other_home,
+                                                              extra_env=other_session.env)
 
         # All four run side by side, so the test takes one authentication timeout.
         raw = RawConnection(port)

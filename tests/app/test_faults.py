@@ -94,6 +94,7 @@ class PairingStoreFailureTest(ReceiverTestCase):
                 _, reply = self.pair(port, device_id=device_id(2))
                 self.assertTrue(reply and reply.startswith("paired:"), reply)
                 self.assert_serving(receiver, token)
+                receiver.stop()  # one receiver per user: the next case starts its own
 
 
 class KillDuringPairingTest(ReceiverTestCase):

@@ -1,0 +1,61 @@
+#include "adapters/dbus/ReceiverBusInterface.hpp"
+
+namespace nimbletrace {
+
+const QStringList& ReceiverBusInterface::propertyNames() {
+    static const QStringList names = {
+        QStringLiteral("Status"),
+        QStringLiteral("StatusMessage"),
+        QStringLiteral("ConnectedDeviceID"),
+        QStringLiteral("ConnectedDeviceName"),
+        QStringLiteral("ListeningPort"),
+        QStringLiteral("PairingWindowOpen"),
+        QStringLiteral("PairingWindowEndsAt"),
+        QStringLiteral("HasValidConnectionPIN"),
+        QStringLiteral("InputCount"),
+        QStringLiteral("HasPointerPermission"),
+        QStringLiteral("InvertIncomingScrolling"),
+        QStringLiteral("TrustedDevices"),
+    };
+    return names;
+}
+
+QString ReceiverBusInterface::introspectionXml() {
+    // Times are Unix milliseconds. TrustedDevices holds (id, name, createdAt, lastSeenAt), with
+    // lastSeenAt 0 for a device never seen since pairing; it never holds a token.
+    return QString::fromLatin1(R"xml(  <interface name="io.nimbletrace.Receiver1">
+    <property name="Status" type="s" access="read"/>
+    <property name="StatusMessage" type="s" access="read"/>
+    <property name="ConnectedDeviceID" type="s" access="read"/>
+    <property name="ConnectedDeviceName" type="s" access="read"/>
+    <property name="ListeningPort" type="q" access="read"/>
+    <property name="PairingWindowOpen" type="b" access="read"/>
+    <property name="PairingWindowEndsAt" type="x" access="read"/>
+    <property name="HasValidConnectionPIN" type="b" access="read"/>
+    <property name="InputCount" type="x" access="read"/>
+    <property name="HasPointerPermission" type="b" access="read"/>
+    <property name="InvertIncomingScrolling" type="b" access="readwrite"/>
+    <property name="TrustedDevices" type="a(ssxx)" access="read"/>
+    <method name="OpenPairingWindow">
+      <arg name="opened" type="b" direction="out"/>
+    </method>
+    <method name="ClosePairingWindow"/>
+    <method name="SaveConnectionPIN">
+      <arg name="pin" type="s" direction="in"/>
+      <arg name="saved" type="b" direction="out"/>
+    </method>
+    <method name="ForgetDevice">
+      <arg name="id" type="s" direction="in"/>
+      <arg name="forgotten" type="b" direction="out"/>
+    </method>
+    <method name="ForgetAllDevices">
+      <arg name="forgotten" type="b" direction="out"/>
+    </method>
+    <method name="RequestPointerPermission"/>
+    <method name="RefreshPointerPermission"/>
+    <method name="Activate"/>
+  </interface>
+)xml");
+}
+
+}  // namespace nimbletrace

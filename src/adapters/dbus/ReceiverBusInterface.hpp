@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace nimbletrace {
+
+/// The receiver's control interface on the session bus: its names, and its description as
+/// `org.freedesktop.DBus.Introspectable` hands it out.
+struct ReceiverBusInterface {
+    static constexpr const char* serviceName = "io.nimbletrace.Receiver";
+    static constexpr const char* objectPath = "/io/nimbletrace/Receiver";
+    static constexpr const char* interfaceName = "io.nimbletrace.Receiver1";
+    static constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+
+    /// Every property, in the order the interface lists them.
+    static const QStringList& propertyNames();
+
+    /// The <interface> element for `io.nimbletrace.Receiver1`.
+    static QString introspectionXml();
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,295 @@
+#include "adapters/dbus/ReceiverBusObject.hpp"
+
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <algorithm>
+
+#include "adapters/dbus/BusTrustedDevice.hpp"
+#include "adapters/dbus/ReceiverBusInterface.hpp"
+#include "adapters/dbus/ReceiverBusProperties.hpp"
+
+namespace nimbletrace {
+namespace {
+
+// Input counts change with every message a controller sends; their change signals are
+// gathered so a busy controller does not flood the bus. Every other change goes out at once.
+constexpr int inputCountSignalIntervalMilliseconds = 250;
+
+const QString writableProperty = QStringLiteral("InvertIncomingScrolling");
+
+QString ourInterface() {
+    return QString::fromLatin1(ReceiverBusInterface::interfaceName);
+}
+
+QString propertiesInterface() {
+    return QString::fromLatin1(ReceiverBusInterface::propertiesInterface);
+}
+
+QDBusMessage invalidArguments(const QDBusMessage& message, const QString& expected) {
+    return message.createErrorReply(QDBusError::InvalidArgs,
+                                    QStringLiteral("%1 takes %2.").arg(message.member(), expected));
+}
+
+}  // namespace
+
+ReceiverBusObject::ReceiverBusObject(ReceiverService& service, std::function<void()> activate)
+    : service_(service), activate_(std::move(activate)) {
+    BusTrustedDevice::registerMetaTypes();
+    changeSignalTimer_.setSingleShot(true);
+    QObject::connect(&changeSignalTimer_, &QTimer::timeout, this,
+                     [this] { emitPropertiesChanged(); });
+    published_ = currentValues();
+    service_.addObserver(*this);
+}
+
+ReceiverBusObject::~ReceiverBusObject() {
+    service_.removeObserver(*this);
+    if (connection_) {
+        connection_->unregisterObject(QString::fromLatin1(ReceiverBusInterface::objectPath));
+    }
+}
+
+bool ReceiverBusObject::publish(QDBusConnection connection) {
+    if (!connection.registerVirtualObject(QString::fromLatin1(ReceiverBusInterface::objectPath),
+                                          this, QDBusConnection::SingleNode)) {
+        return false;
+    }
+    connection_ = connection;
+    return true;
+}
+
+QString ReceiverBusObject::introspect(const QString&) const {
+    return ReceiverBusInterface::introspectionXml();
+}
+
+bool ReceiverBusObject::handleMessage(const QDBusMessage& message,
+                                      const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage) {
+        return false;
+    }
+    if (!isFromThisUser(message, connection)) {
+        connection.send(message.createErrorReply(
+            QDBusError::AccessDenied,
+            QStringLiteral("Only the user running Nimbletrace Receiver can control it.")));
+        return true;
+    }
+    const auto& interface = message.interface();
+    if (interface == propertiesInterface() || interface == ourInterface() || interface.isEmpty()) {
+        const auto reply = answer(message);
+        if (reply.type() != QDBusMessage::InvalidMessage) {
+            connection.send(reply);
+            return true;
+        }
+    }
+    return false;  // introspection and peer pings: Qt's own answers
+}
+
+bool ReceiverBusObject::isFromThisUser(const QDBusMessage& message,
+                                       const QDBusConnection& connection) const {
+    const auto uid = connection.interface()->serviceUid(message.service());
+    return uid.isValid() && uid.value() == ::getuid();
+}
+
+QDBusMessage ReceiverBusObject::answer(const QDBusMessage& message) {
+    if (message.interface() == propertiesInterface()) {
+        return answerPropertyCall(message);
+    }
+    return answerMethod(message);
+}
+
+QDBusMessage ReceiverBusObject::answerMethod(const QDBusMessage& message) {
+    const auto& name = message.member();
+    const auto& signature = message.signature();
+    const auto noArguments = [&](auto action) {
+        if (!signature.isEmpty()) {
+            return invalidArguments(message, QStringLiteral("no arguments"));
+        }
+        return action();
+    };
+    if (name == QLatin1String("OpenPairingWindow")) {
+        return noArguments([&] { return message.createReply(service_.openPairingWindow()); });
+    }
+    if (name == QLatin1String("ClosePairingWindow")) {
+        return noArguments([&] {
+            service_.closePairingWindow(true);
+            return message.createReply();
+        });
+    }
+    if (name == QLatin1String("SaveConnectionPIN")) {
+        if (signature != QLatin1String("s")) {
+            return invalidArguments(message, QStringLiteral("one string: the new PIN"));
+        }
+        const auto pin = message.arguments().constFirst().toString().toStdString();
+        return message.createReply(service_.saveConnectionPIN(pin));
+    }
+    if (name == QLatin1String("ForgetDevice")) {
+        return forgetDevice(message);
+    }
+    if (name == QLatin1String("ForgetAllDevices")) {
+        return noArguments([&] { return forgetAllDevices(message); });
+    }
+    if (name == QLatin1String("RequestPointerPermission")) {
+        return noArguments([&] {
+            service_.requestAccessibilityPermission();
+            return message.createReply();
+        });
+    }
+    if (name == QLatin1String("RefreshPointerPermission")) {
+        return noArguments([&] {
+            service_.refreshAccessibilityPermission();
+            return message.createReply();
+        });
+    }
+    if (name == QLatin1String("Activate")) {
+        return noArguments([&] {
+            if (activate_) {
+                activate_();
+            }
+            return message.createReply();
+        });
+    }
+    if (message.interface().isEmpty()) {
+        return {};  // perhaps Introspect or Ping without an interface: Qt answers those
+    }
+    return message.createErrorReply(
+        QDBusError::UnknownMethod,
+        QStringLiteral("%1 has no method %2.").arg(ourInterface(), name));
+}
+
+QDBusMessage ReceiverBusObject::forgetDevice(const QDBusMessage& message) {
+    if (message.signature() != QLatin1String("s")) {
+        return invalidArguments(message, QStringLiteral("one string: the device ID"));
+    }
+    // The text is not repeated in the error: a confused caller may have passed a secret.
+    const auto id = Uuid::parse(message.arguments().constFirst().toString().toStdString());
+    if (!id) {
+        return message.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("A device ID is a UUID, as TrustedDevices lists it."));
+    }
+    const auto isListed = [&] {
+        const auto& records = service_.trustedDeviceRecords();
+        return std::any_of(records.begin(), records.end(),
+                           [&](const TrustedDeviceRecord& record) { return record.id == *id; });
+    };
+    if (!isListed()) {
+        return message.createReply(false);
+    }
+    service_.forgetDevice(*id);
+    return message.createReply(!isListed());
+}
+
+QDBusMessage ReceiverBusObject::forgetAllDevices(const QDBusMessage& message) {
+    service_.forgetAllDevices();
+    const auto& status = service_.status();
+    const bool failed = status.kind == ReceiverStatus::Kind::failed &&
+                        status.message == ReceiverService::forgetAllFailureMessage;
+    return message.createReply(!failed && service_.trustedDeviceRecords().empty());
+}
+
+QDBusMessage ReceiverBusObject::answerPropertyCall(const QDBusMessage& message) {
+    const auto& name = message.member();
+    const auto& signature = message.signature();
+    const auto arguments = message.arguments();
+    const auto unknownInterface = [&] {
+        return message.createErrorReply(QDBusError::UnknownInterface,
+                                        QStringLiteral("This object has no properties of %1.")
+                                            .arg(arguments.constFirst().toString()));
+    };
+    if (name == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+        if (arguments.constFirst().toString() != ourInterface()) {
+            return unknownInterface();
+        }
+        return message.createReply(currentValues());
+    }
+    if (name == QLatin1String("Get") && signature == QLatin1String("ss")) {
+        if (arguments.constFirst().toString() != ourInterface()) {
+            return unknownInterface();
+        }
+        const auto values = currentValues();
+        const auto value = values.constFind(arguments.at(1).toString());
+        if (value == values.constEnd()) {
+            return message.createErrorReply(QDBusError::UnknownProperty,
+                                            QStringLiteral("%1 has no property %2.")
+                                                .arg(ourInterface(), arguments.at(1).toString()));
+        }
+        return message.createReply(QVariant::fromValue(QDBusVariant(*value)));
+    }
+    if (name == QLatin1String("Set") && signature == QLatin1String("ssv")) {
+        if (arguments.constFirst().toString() != ourInterface()) {
+            return unknownInterface();
+        }
+        return answerSet(message);
+    }
+    return message.createErrorReply(QDBusError::UnknownMethod,
+                                    QStringLiteral("%1 has no method %2 with signature '%3'.")
+                                        .arg(propertiesInterface(), name, signature));
+}
+
+QDBusMessage ReceiverBusObject::answerSet(const QDBusMessage& message) {
+    const auto arguments = message.arguments();
+    const auto property = arguments.at(1).toString();
+    if (property != writableProperty) {
+        if (!ReceiverBusInterface::propertyNames().contains(property)) {
+            return message.createErrorReply(
+                QDBusError::UnknownProperty,
+                QStringLiteral("%1 has no property %2.").arg(ourInterface(), property));
+        }
+        return message.createErrorReply(QDBusError::PropertyReadOnly,
+                                        QStringLiteral("%1 is read-only.").arg(property));
+    }
+    const auto value = qvariant_cast<QDBusVariant>(arguments.at(2)).variant();
+    if (value.metaType() != QMetaType::fromType<bool>()) {
+        return message.createErrorReply(QDBusError::InvalidArgs,
+                                        QStringLiteral("%1 takes a boolean.").arg(property));
+    }
+    service_.setInvertIncomingScrolling(value.toBool());
+    return message.createReply();
+}
+
+QVariantMap ReceiverBusObject::currentValues() const {
+    return ReceiverBusProperties::read(service_, listeningPort_);
+}
+
+void ReceiverBusObject::receiverServiceDidChange(Property property) {
+    scheduleChangeSignal(property != Property::inputEventCount);
+}
+
+void ReceiverBusObject::receiverServiceListenerDidBecomeReady(std::uint16_t port) {
+    listeningPort_ = port;
+    scheduleChangeSignal(true);
+}
+
+void ReceiverBusObject::scheduleChangeSignal(bool soon) {
+    if (soon) {
+        if (!changeSignalTimer_.isActive() || changeSignalTimer_.interval() > 0) {
+            changeSignalTimer_.start(0);
+        }
+    } else if (!changeSignalTimer_.isActive()) {
+        changeSignalTimer_.start(inputCountSignalIntervalMilliseconds);
+    }
+}
+
+void ReceiverBusObject::emitPropertiesChanged() {
+    const auto values = currentValues();
+    QVariantMap changed;
+    for (auto value = values.constBegin(); value != values.constEnd(); ++value) {
+        if (published_.value(value.key()) != value.value()) {
+            changed.insert(value.key(), value.value());
+        }
+    }
+    published_ = values;
+    if (changed.isEmpty() || !connection_) {
+        return;
+    }
+    auto signal =
+        QDBusMessage::createSignal(QString::fromLatin1(ReceiverBusInterface::objectPath),
+                                   propertiesInterface(), QStringLiteral("PropertiesChanged"));
+    signal.setArguments({ourInterface(), changed, QStringList()});
+    connection_->send(signal);
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,77 @@
+#include "adapters/dbus/ReceiverBusProperties.hpp"
+
+#include <cmath>
+
+#include "adapters/dbus/BusTrustedDevice.hpp"
+#include "core/trust/ConnectionPINPolicy.hpp"
+
+namespace nimbletrace {
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QList<BusTrustedDevice> busTrustedDevices(const std::vector<TrustedDeviceRecord>& records) {
+    QList<BusTrustedDevice> devices;
+    devices.reserve(static_cast<qsizetype>(records.size()));
+    for (const auto& record : records) {
+        devices.push_back(
+            {text(record.id.lowercaseText()), text(record.name),
+             ReceiverBusProperties::unixMilliseconds(record.createdAt),
+             record.lastSeenAt ? ReceiverBusProperties::unixMilliseconds(*record.lastSeenAt) : 0});
+    }
+    return devices;
+}
+
+}  // namespace
+
+QString ReceiverBusProperties::statusText(ReceiverStatus::Kind kind) {
+    switch (kind) {
+        case ReceiverStatus::Kind::connected:
+            return QStringLiteral("connected");
+        case ReceiverStatus::Kind::failed:
+            return QStringLiteral("failed");
+        case ReceiverStatus::Kind::waiting:
+            return QStringLiteral("waiting");
+        case ReceiverStatus::Kind::stopped:
+            break;
+    }
+    return QStringLiteral("stopped");
+}
+
+qint64 ReceiverBusProperties::unixMilliseconds(WallInstant instant) {
+    return static_cast<qint64>(std::llround(instant.unixSeconds() * 1000.0));
+}
+
+QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
+                                        std::uint16_t listeningPort) {
+    const auto& status = service.status();
+    const bool connected = status.kind == ReceiverStatus::Kind::connected;
+    const bool pairingOpen = service.isPairingWindowOpen();
+    const auto& pin = service.connectionPIN();
+    QVariantMap values;
+    values.insert(QStringLiteral("Status"), statusText(status.kind));
+    values.insert(QStringLiteral("StatusMessage"),
+                  status.kind == ReceiverStatus::Kind::failed ? text(status.message) : QString());
+    values.insert(QStringLiteral("ConnectedDeviceID"),
+                  connected ? text(status.deviceID.lowercaseText()) : QString());
+    values.insert(QStringLiteral("ConnectedDeviceName"), connected ? text(status.name) : QString());
+    values.insert(QStringLiteral("ListeningPort"),
+                  QVariant::fromValue<quint16>(service.hasListener() ? listeningPort : 0));
+    values.insert(QStringLiteral("PairingWindowOpen"), pairingOpen);
+    values.insert(QStringLiteral("PairingWindowEndsAt"),
+                  QVariant::fromValue<qint64>(
+                      pairingOpen ? unixMilliseconds(*service.pairingWindow().endsAt) : 0));
+    values.insert(QStringLiteral("HasValidConnectionPIN"),
+                  pin.has_value() && ConnectionPINPolicy::isAcceptable(*pin));
+    values.insert(QStringLiteral("InputCount"),
+                  QVariant::fromValue<qint64>(service.inputEventCount()));
+    values.insert(QStringLiteral("HasPointerPermission"), service.hasAccessibilityPermission());
+    values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());
+    values.insert(QStringLiteral("TrustedDevices"),
+                  QVariant::fromValue(busTrustedDevices(service.trustedDeviceRecords())));
+    return values;
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QVariantMap>
+#include <cstdint>
+
+#include "core/service/ReceiverService.hpp"
+
+namespace nimbletrace {
+
+/// The values of the bus interface's properties, read from the service. Only what the window
+/// shows: never the PIN, a key or a token.
+struct ReceiverBusProperties {
+    /// Every property by name. `listeningPort` is the port of the newest ready listener, or 0.
+    static QVariantMap read(const ReceiverService& service, std::uint16_t listeningPort);
+
+    /// "stopped", "waiting", "connected" or "failed".
+    static QString statusText(ReceiverStatus::Kind kind);
+
+    static qint64 unixMilliseconds(WallInstant instant);
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,54 @@
+#include "adapters/dbus/ReceiverInstance.hpp"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+
+#include "adapters/dbus/ReceiverBusInterface.hpp"
+#include "adapters/dbus/SessionBus.hpp"
+
+namespace nimbletrace {
+
+ReceiverInstance::ReceiverInstance(Claim outcome, std::optional<QDBusConnection> connection,
+                                   QString problem)
+    : outcome_(outcome), connection_(std::move(connection)), problem_(std::move(problem)) {}
+
+ReceiverInstance ReceiverInstance::claim() {
+    QString problem;
+    auto connection = SessionBus::connect(problem);
+    if (!connection) {
+        return {Claim::noBus, std::nullopt, problem};
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        connection->interface()->registerService(
+            QString::fromLatin1(ReceiverBusInterface::serviceName),
+            QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid()) {
+        return {Claim::noBus, std::nullopt,
+                QStringLiteral("the name %1 cannot be claimed (%2)")
+                    .arg(QString::fromLatin1(ReceiverBusInterface::serviceName),
+                         reply.error().message())};
+    }
+    const bool owned = reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    return {owned ? Claim::claimed : Claim::alreadyRunning, connection, {}};
+}
+
+bool ReceiverInstance::activateRunning(QString& problem) const {
+    if (!connection_) {
+        problem = problem_;
+        return false;
+    }
+    const auto call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(ReceiverBusInterface::serviceName),
+        QString::fromLatin1(ReceiverBusInterface::objectPath),
+        QString::fromLatin1(ReceiverBusInterface::interfaceName), QStringLiteral("Activate"));
+    const auto reply = connection_->call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        problem = reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <optional>
+
+namespace nimbletrace {
+
+/// One receiver per user: the running receiver owns the name io.nimbletrace.Receiver on the
+/// session bus. A start claims the name before it touches the stores or the network; a start
+/// that finds it taken reaches the running receiver instead (the window start asks it to show
+/// its window with activateRunning() and exits 0; a headless start exits 1).
+class ReceiverInstance {
+  public:
+    enum class Claim {
+        claimed,         // this process is the receiver; publish the bus object on connection()
+        alreadyRunning,  // another receiver of this user owns the name
+        noBus,           // no usable session bus: run, but nothing can control this receiver
+    };
+
+    /// Connects to the session bus and claims the name (never queued, never replacing).
+    static ReceiverInstance claim();
+
+    Claim outcome() const { return outcome_; }
+    /// Why there is no bus, for the warning a receiver without control prints (noBus only).
+    const QString& problem() const { return problem_; }
+    /// The connection that owns the name (claimed), or that found it taken (alreadyRunning).
+    QDBusConnection connection() const { return *connection_; }
+
+    /// Asks the running receiver to show its window (alreadyRunning only). False, with the
+    /// reason in `problem`, when it does not answer.
+    bool activateRunning(QString& problem) const;
+
+  private:
+    ReceiverInstance(Claim outcome, std::optional<QDBusConnection> connection, QString problem);
+
+    Claim outcome_;
+    std::optional<QDBusConnection> connection_;
+    QString problem_;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace nimbletrace {
+
+/// `--watch`: prints the running receiver's event lines ("listening <port>", "status ...",
+/// "pairing open|closed") from its PropertiesChanged signals, each line only when it differs
+/// from the one last printed of its kind.
+class ReceiverWatch : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ReceiverWatch(std::ostream& out);
+
+    /// Takes in property values (all of them at the start, then those that changed) and
+    /// prints what they change.
+    void show(const QVariantMap& values);
+
+  public Q_SLOTS:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList& invalidated);
+
+  private:
+    void print(const std::string& kind, const std::string& line);
+
+    std::ostream& out_;
+    QVariantMap values_;
+    std::map<std::string, std::string> printed_;
+};
+
+}  // namespace nimbletrace

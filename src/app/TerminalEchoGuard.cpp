@@ -1,0 +1,79 @@
+#include "app/TerminalEchoGuard.hpp"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace nimbletrace {
+namespace {
+
+// Written before the handlers are installed and read only by them and the guard.
+int guardedTerminal = -1;
+termios originalSettings{};
+termios silentSettings{};
+
+constexpr std::array endingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+std::array<struct sigaction, endingSignals.size()> previousEndingActions{};
+struct sigaction previousStopAction {};
+struct sigaction previousContinueAction {};
+
+void install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signalNumber, &action, previous);
+}
+
+// Async-signal-safe only: tcsetattr, sigaction and raise.
+void restoreAndEnd(int signalNumber) {
+    ::tcsetattr(guardedTerminal, TCSAFLUSH, &originalSettings);
+    // SA_RESETHAND put the default action back; the raised signal waits until this returns.
+    ::raise(signalNumber);
+}
+
+void stopWithEcho(int);
+
+void continueSilently(int) {
+    ::tcsetattr(guardedTerminal, TCSAFLUSH, &silentSettings);
+    install(SIGTSTP, stopWithEcho, SA_RESETHAND, nullptr);
+}
+
+void stopWithEcho(int) {
+    ::tcsetattr(guardedTerminal, TCSAFLUSH, &originalSettings);
+    ::raise(SIGTSTP);  // the default action, stopping, once this handler returns
+}
+
+}  // namespace
+
+TerminalEchoGuard::TerminalEchoGuard(int terminal) {
+    if (::tcgetattr(terminal, &originalSettings) != 0) {
+        return;
+    }
+    guardedTerminal = terminal;
+    silentSettings = originalSettings;
+    silentSettings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
+        install(endingSignals[i], restoreAndEnd, SA_RESETHAND, &previousEndingActions[i]);
+    }
+    install(SIGTSTP, stopWithEcho, SA_RESETHAND, &previousStopAction);
+    install(SIGCONT, continueSilently, SA_RESTART, &previousContinueAction);
+    active_ = ::tcsetattr(terminal, TCSAFLUSH, &silentSettings) == 0;
+}
+
+TerminalEchoGuard::~TerminalEchoGuard() {
+    if (guardedTerminal < 0) {
+        return;
+    }
+    ::tcsetattr(guardedTerminal, TCSAFLUSH, &originalSettings);
+    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
+        ::sigaction(endingSignals[i], &previousEndingActions[i], nullptr);
+    }
+    ::sigaction(SIGTSTP, &previousStopAction, nullptr);
+    ::sigaction(SIGCONT, &previousContinueAction, nullptr);
+    guardedTerminal = -1;
+}
+
+}  // namespace nimbletrace

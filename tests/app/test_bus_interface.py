@@ -1,0 +1,260 @@
+"""The receiver's D-Bus interface as independent clients see it: gdbus and busctl on a private
+session bus, against the headless receiver with `openssl s_client` as the controller."""
+
+import base64
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.dirname(__file__))
+from receiver_harness import (  # noqa: E402
+    TEST_PIN,
+    LineReader,
+    ReceiverTestCase,
+    message,
+    latest_port,
+    pairing_key,
+)
+
+SERVICE = "io.nimbletrace.Receiver"
+OBJECT = "/io/nimbletrace/Receiver"
+INTERFACE = "io.nimbletrace.Receiver1"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+UNPRIVILEGED = ("65534", "65534")  # nobody, nogroup
+
+EXPECTED_PROPERTIES = {
+    "Status": ("s", "read"),
+    "StatusMessage": ("s", "read"),
+    "ConnectedDeviceID": ("s", "read"),
+    "ConnectedDeviceName": ("s", "read"),
+    "ListeningPort": ("q", "read"),
+    "PairingWindowOpen": ("b", "read"),
+    "PairingWindowEndsAt": ("x", "read"),
+    "HasValidConnectionPIN": ("b", "read"),
+    "InputCount": ("x", "read"),
+    "HasPointerPermission": ("b", "read"),
+    "InvertIncomingScrolling": ("b", "readwrite"),
+    "TrustedDevices": ("a(ssxx)", "read"),
+}
+EXPECTED_METHODS = {
+    "OpenPairingWindow": [("out", "b")],
+    "ClosePairingWindow": [],
+    "SaveConnectionPIN": [("in", "s"), ("out", "b")],
+    "ForgetDevice": [("in", "s"), ("out", "b")],
+    "ForgetAllDevices": [("out", "b")],
+    "RequestPointerPermission": [],
+    "RefreshPointerPermission": [],
+    "Activate": [],
+}
+
+
+def texts_in(value):
+    """Every string in a busctl JSON value, and the hex of every byte array."""
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for key, item in value.items():
+            yield key
+            yield from texts_in(item)
+    elif isinstance(value, list):
+        if value and all(isinstance(item, int) and 0 <= item < 256 for item in value):
+            yield bytes(value).hex()
+        for item in value:
+            yield from texts_in(item)
+
+
+class BusMonitor:
+    """`busctl monitor`: every message on the bus, as JSON, from the moment it is ready."""
+
+    def __init__(self, address: str):
+        self.process = subprocess.Popen(
+            ["busctl", f"--address={address}", "monitor", "--json=short"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.out = LineReader(self.process.stdout)
+        ready = LineReader(self.process.stderr).read_line(10)
+        if not ready.startswith("Monitoring"):
+            raise AssertionError("busctl monitor did not start: " + ready)
+        self.messages = []
+
+    def collect(self, quiet_for: float = 0.5) -> list:
+        """The messages so far, once none has come for quiet_for seconds."""
+        try:
+            while (line := self.out.read_line(quiet_for)) is not None:
+                self.messages.append(json.loads(line))
+        except TimeoutError:
+            pass
+        return self.messages
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class BusInterfaceTest(ReceiverTestCase):
+    def setUp(self):
+        super().setUp()
+        self.bus = self.use_private_bus(open_to_all_users=True)
+
+    def tool(self, *command: str, as_user=None) -> subprocess.CompletedProcess:
+        if as_user:
+            command = ("setpriv", f"--reuid={as_user[0]}", f"--regid={as_user[1]}",
+                       "--clear-groups", *command)
+        env = dict(os.environ, **self.bus.env)
+        return subprocess.run(command, capture_output=True, text=True, env=env, timeout=30)
+
+    def busctl(self, *arguments: str):
+        """A busctl call's JSON answer."""
+        result = self.tool("busctl", f"--address={self.bus.address}", "--json=short",
+                           *arguments)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout) if result.stdout.strip() else None
+
+    def call(self, method: str, *signature_and_arguments: str):
+        return self.busctl("call", SERVICE, OBJECT, INTERFACE, method, *signature_and_arguments)
+
+    def properties(self) -> dict:
+        return self.busctl("call", SERVICE, OBJECT, PROPERTIES, "GetAll", "s", INTERFACE)["data"][0]
+
+    def set_scrolling(self, value: str):
+        self.busctl("set-property", SERVICE, OBJECT, INTERFACE, "InvertIncomingScrolling", "b",
+                    value)
+
+    def running_receiver(self):
+        self.set_pin()
+        receiver = self.start_receiver()
+        receiver.port()
+        return receiver
+
+    def monitor(self) -> BusMonitor:
+        monitor = BusMonitor(self.bus.address)
+        self.addCleanup(monitor.stop)
+        return monitor
+
+    def test_introspection_shows_every_property_and_method_with_its_signature(self):
+        self.running_receiver()
+        result = self.tool("gdbus", "introspect", "--session", "--xml", "--dest", SERVICE,
+                           "--object-path", OBJECT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        interface = ElementTree.fromstring(result.stdout).find(f"interface[@name='{INTERFACE}']")
+        self.assertIsNotNone(interface, result.stdout)
+        properties = {node.get("name"): (node.get("type"), node.get("access"))
+                      for node in interface.findall("property")}
+        methods = {node.get("name"): [(arg.get("direction"), arg.get("type"))
+                                      for arg in node.findall("arg")]
+                   for node in interface.findall("method")}
+        self.assertEqual(properties, EXPECTED_PROPERTIES)
+        self.assertEqual(methods, EXPECTED_METHODS)
+        self.assertEqual(set(self.properties()), set(EXPECTED_PROPERTIES))
+
+    def test_properties_changed_comes_once_per_real_change_and_never_for_an_unchanged_value(self):
+        self.running_receiver()
+        monitor = self.monitor()
+        model = self.properties()
+        steps = [
+            ("scrolling on", lambda: self.set_scrolling("true")),
+            ("scrolling on again", lambda: self.set_scrolling("true")),
+            ("scrolling off", lambda: self.set_scrolling("false")),
+            ("open the pairing window", lambda: self.call("OpenPairingWindow")),
+            ("open it again", lambda: self.call("OpenPairingWindow")),
+            ("close it", lambda: self.call("ClosePairingWindow")),
+            ("close it again", lambda: self.call("ClosePairingWindow")),
+            ("refresh the permission", lambda: self.call("RefreshPointerPermission")),
+            ("a PIN that breaks the rules", lambda: self.call("SaveConnectionPIN", "s", "1234")),
+        ]
+        for _, step in steps:
+            step()
+            time.sleep(0.05)  # a re-opened window ends at a later millisecond
+        changes = [m["payload"]["data"][1] for m in monitor.collect()
+                   if m.get("member") == "PropertiesChanged" and m.get("path") == OBJECT]
+        for changed in changes:
+            for name, value in changed.items():
+                self.assertNotEqual(model[name], value, f"{name} signalled without a change")
+                model[name] = value
+        self.assertEqual(model, self.properties(), "a change was not signalled")
+
+        def signalled(name):
+            return [changed[name]["data"] for changed in changes if name in changed]
+
+        self.assertEqual(signalled("InvertIncomingScrolling"), [True, False])
+        self.assertEqual(signalled("PairingWindowOpen"), [True, False])
+        ends = signalled("PairingWindowEndsAt")
+        self.assertEqual(len(ends), 3)
+        self.assertTrue(0 < ends[0] < ends[1] and ends[2] == 0, ends)
+
+    def test_a_caller_of_another_user_is_refused(self):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("running a client as another user needs root")
+        self.running_receiver()
+        self.call("OpenPairingWindow")
+        # The other user reaches the bus itself: the refusal is the receiver's.
+        reached = self.tool("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                            "--object-path", "/org/freedesktop/DBus", "--method",
+                            "org.freedesktop.DBus.GetId", as_user=UNPRIVILEGED)
+        self.assertEqual(reached.returncode, 0, reached.stderr)
+        calls = {
+            "a method": [f"{INTERFACE}.ClosePairingWindow"],
+            "a property read": [f"{PROPERTIES}.Get", INTERFACE, "Status"],
+            "a property write": [f"{PROPERTIES}.Set", INTERFACE, "InvertIncomingScrolling",
+                                 "<true>"],
+            "forgetting": [f"{INTERFACE}.ForgetAllDevices"],
+        }
+        for name, method in calls.items():
+            with self.subTest(name):
+                result = self.tool("gdbus", "call", "--session", "--dest", SERVICE,
+                                   "--object-path", OBJECT, "--method", *method,
+                                   as_user=UNPRIVILEGED)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("AccessDenied", result.stderr)
+        values = self.properties()
+        self.assertTrue(values["PairingWindowOpen"]["data"])
+        self.assertFalse(values["InvertIncomingScrolling"]["data"])
+
+    def test_no_secret_in_any_answer_or_signal_during_a_pairing(self):
+        receiver = self.running_receiver()
+        monitor = self.monitor()
+        self.assertEqual(self.call("SaveConnectionPIN", "s", TEST_PIN)["data"], [True])
+        self.assertEqual(self.call("OpenPairingWindow")["data"], [True])
+        receiver.wait_for("pairing open")
+        controller, reply = self.pair(latest_port(receiver))
+        self.assertTrue(reply and reply.startswith("paired:"), reply)
+        token = reply[len("paired:"):]
+        controller.send(message("move", dx=3, dy=4))
+        receiver.wait_for("pairing closed")
+        controller.close()
+        self.resume(latest_port(receiver), token).close()
+        receiver.wait_for("status waiting")
+        self.properties()
+        self.busctl("get-property", SERVICE, OBJECT, INTERFACE, "TrustedDevices")
+
+        messages = monitor.collect()
+        owner = self.busctl("call", "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "GetNameOwner", "s", SERVICE)["data"][0]
+        key = base64.b64decode(token)
+        secrets = {
+            "PIN": TEST_PIN,
+            "token": token,
+            "token bytes": key.hex(),
+            "PIN key": pairing_key(TEST_PIN).hex(),
+            "PIN key in Base64": base64.b64encode(pairing_key(TEST_PIN)).decode(),
+        }
+
+        def texts(sent_by_receiver: bool):
+            return "\n".join(text for m in messages if (m.get("sender") == owner)
+                             == sent_by_receiver for text in texts_in(m.get("payload")))
+
+        # The search sees message bodies: it finds the PIN in the call that carried it, and
+        # the paired device in what the receiver sent.
+        self.assertIn(TEST_PIN, texts(sent_by_receiver=False))
+        self.assertIn("Test Phone", texts(sent_by_receiver=True))
+        sent = texts(sent_by_receiver=True)
+        self.assertEqual([name for name, form in secrets.items() if form in sent], [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
