@@ -187,6 +187,39 @@ class BusInterfaceTest(ReceiverTestCase):
         self.assertEqual(len(ends), 3)
         self.assertTrue(0 < ends[0] < ends[1] and ends[2] == 0, ends)
 
+    def test_bad_arguments_get_a_clear_error_and_the_receiver_keeps_answering(self):
+        self.running_receiver()
+        cases = [
+            ("a device ID that is not a UUID", f"{INTERFACE}.ForgetDevice", ["string:phone"],
+             "InvalidArgs", "UUID"),
+            ("a number for a device ID", f"{INTERFACE}.ForgetDevice", ["uint32:7"],
+             "InvalidArgs", "device ID"),
+            ("no PIN", f"{INTERFACE}.SaveConnectionPIN", [], "InvalidArgs", "PIN"),
+            ("an argument too many", f"{INTERFACE}.OpenPairingWindow", ["string:now"],
+             "InvalidArgs", "no arguments"),
+            ("an unknown method", f"{INTERFACE}.Explode", [], "UnknownMethod", "Explode"),
+            ("text for the scrolling setting", f"{PROPERTIES}.Set",
+             [f"string:{INTERFACE}", "string:InvertIncomingScrolling", "variant:string:yes"],
+             "InvalidArgs", "boolean"),
+            ("writing a read-only property", f"{PROPERTIES}.Set",
+             [f"string:{INTERFACE}", "string:Status", "variant:string:connected"],
+             "PropertyReadOnly", "read-only"),
+            ("an unknown property", f"{PROPERTIES}.Get", [f"string:{INTERFACE}", "string:Token"],
+             "UnknownProperty", "Token"),
+            ("another interface's properties", f"{PROPERTIES}.GetAll", ["string:org.example.X"],
+             "UnknownInterface", "org.example.X"),
+        ]
+        for name, method, arguments, error, text in cases:
+            with self.subTest(name):
+                result = self.tool("dbus-send", "--session", "--print-reply", f"--dest={SERVICE}",
+                                   OBJECT, method, *arguments)
+                self.assertNotEqual(result.returncode, 0, result.stdout)
+                self.assertIn(f"org.freedesktop.DBus.Error.{error}", result.stderr)
+                self.assertIn(text, result.stderr)
+        unknown = "0B6A2F44-1C7E-4E59-8D3A-5F2E7C9B1A04"
+        self.assertEqual(self.call("ForgetDevice", "s", unknown)["data"], [False])
+        self.assertEqual(self.properties()["Status"]["data"], "waiting")
+
     def test_a_caller_of_another_user_is_refused(self):
         if os.geteuid() != 0:
             raise unittest.SkipTest("running a client as another user needs root")

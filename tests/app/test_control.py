@@ -219,17 +219,18 @@ class WatchTest(ControlTestCase):
         self.assertEqual(watch.stderr.read(), b"")
 
 
-class SetPINOnTerminalTest(ControlTestCase):
-    """--set-pin on a pseudo-terminal: what the terminal shows is everything the test reads
-    from its master side, typed characters echoed or not."""
+class TerminalTest(ControlTestCase):
+    """Verbs on a pseudo-terminal: what the terminal shows is everything the test reads from
+    its master side, typed characters echoed or not."""
 
-    def run_on_terminal(self, typed, interrupt_at=None):
+    def run_on_terminal(self, typed, interrupt_at=None,
+                        arguments=("--set-pin", "--secret-store", "file")):
         """Answers each prompt with its line (or Ctrl-C at the prompt interrupt_at); the
         transcript, the wait status and whether the terminal echoes again afterwards."""
         env = dict(os.environ, XDG_DATA_HOME=self.data_home, **self.extra_env)
         pid, terminal = pty.fork()
         if pid == 0:
-            os.execve(RECEIVER, [RECEIVER, "--set-pin", "--secret-store", "file"], env)
+            os.execve(RECEIVER, [RECEIVER, *arguments], env)
         reader = TerminalReader(terminal)
         for prompt, line in typed:
             reader.read_until(prompt)
@@ -271,6 +272,20 @@ class SetPINOnTerminalTest(ControlTestCase):
         self.assertNotIn(NEW_PIN, transcript)
         self.assertTrue(echoes, "the terminal's echo was left off")
         self.assertIsNone(read_item(self.data_home, PIN_ITEM))
+
+    def test_forget_all_asks_first_on_a_terminal(self):
+        receiver, _, token = self.paired_receiver()
+        question = "Forget all paired devices? [y/N]"
+        cases = [("no", 1, "Nothing was forgotten.", 1), ("y", 0, "Forgot all paired devices.", 0)]
+        for answer, code, said, devices_left in cases:
+            with self.subTest(answer):
+                transcript, status, _ = self.run_on_terminal([(question, answer)],
+                                                             arguments=["--forget-all"])
+                self.assertEqual(os.WEXITSTATUS(status), code, transcript)
+                self.assertIn(said, transcript)
+                listed = self.verb("--list-devices").stdout.splitlines()
+                self.assertEqual(len(listed), devices_left)
+        self.assert_token_refused(receiver, token)
 
     def fresh_home(self) -> str:
         home = fresh_data_home()

@@ -1,9 +1,9 @@
 #include "adapters/dbus/ReceiverInstance.hpp"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusReply>
 
+#include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 
@@ -39,11 +39,7 @@ bool ReceiverInstance::activateRunning(QString& problem) const {
         problem = problem_;
         return false;
     }
-    const auto call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(ReceiverBusInterface::serviceName),
-        QString::fromLatin1(ReceiverBusInterface::objectPath),
-        QString::fromLatin1(ReceiverBusInterface::interfaceName), QStringLiteral("Activate"));
-    const auto reply = connection_->call(call);
+    const auto reply = ReceiverBusClient(*connection_).call(QStringLiteral("Activate"));
     if (reply.type() == QDBusMessage::ErrorMessage) {
         problem = reply.errorMessage();
         return false;
