@@ -248,6 +248,25 @@ class BusInterfaceTest(ReceiverTestCase):
         self.assertTrue(values["PairingWindowOpen"]["data"])
         self.assertFalse(values["InvertIncomingScrolling"]["data"])
 
+    def test_trusted_devices_show_when_a_device_paired_and_when_it_was_last_seen(self):
+        receiver = self.running_receiver()
+        self.call("OpenPairingWindow")
+        paired_after = time.time() * 1000
+        controller, reply = self.pair(latest_port(receiver))
+        self.assertTrue(reply and reply.startswith("paired:"), reply)
+        record_id = receiver.wait_for("status connected ").split()[2]
+        controller.close()
+        receiver.wait_for("status waiting")
+        self.resume(latest_port(receiver), reply[len("paired:"):]).close()
+        receiver.wait_for("status waiting")
+        resumed_by = time.time() * 1000
+        devices = self.properties()["TrustedDevices"]["data"]
+        self.assertEqual(len(devices), 1)
+        device_id, name, created, last_seen = devices[0]
+        self.assertEqual((device_id, name), (record_id, "Test Phone"))
+        self.assertTrue(paired_after - 1000 <= created <= last_seen <= resumed_by + 1000,
+                        (paired_after, created, last_seen, resumed_by))
+
     def test_no_secret_in_any_answer_or_signal_during_a_pairing(self):
         receiver = self.running_receiver()
         monitor = self.monitor()
