@@ -71,8 +71,9 @@ class BusMonitor:
     """`busctl monitor`: every message on the bus, as JSON, from the moment it is ready."""
 
     def __init__(self, address: str):
+        # Line-buffered, so a message is readable as soon as busctl has seen it.
         self.process = subprocess.Popen(
-            ["busctl", f"--address={address}", "monitor", "--json=short"],
+            ["stdbuf", "-oL", "busctl", f"--address={address}", "monitor", "--json=short"],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.out = LineReader(self.process.stdout)
         ready = LineReader(self.process.stderr).read_line(10)
@@ -87,6 +88,17 @@ class BusMonitor:
                 self.messages.append(json.loads(line))
         except TimeoutError:
             pass
+        return self.messages
+
+    def collect_until(self, seen, timeout: float = 10.0) -> list:
+        """The messages up to the first for which seen(message) is true. The bus passes
+        messages on in the order it routes them, so every earlier message is in."""
+        deadline = time.monotonic() + timeout
+        while not any(seen(m) for m in self.messages):
+            line = self.out.read_line(max(0.01, deadline - time.monotonic()))
+            if line is None:
+                raise AssertionError("busctl monitor ended")
+            self.messages.append(json.loads(line))
         return self.messages
 
     def stop(self):
@@ -170,12 +182,21 @@ class BusInterfaceTest(ReceiverTestCase):
         for _, step in steps:
             step()
             time.sleep(0.05)  # a re-opened window ends at a later millisecond
-        changes = [m["payload"]["data"][1] for m in monitor.collect()
+        # A rebuilt listener reports its port when it is ready, a moment after the call that
+        # rebuilt it: signals are taken in until the model catches up with the receiver.
+        changes = []
+        deadline = time.monotonic() + 10
+        while True:
+            messages = monitor.collect()
+            new = [m["payload"]["data"][1] for m in messages
                    if m.get("member") == "PropertiesChanged" and m.get("path") == OBJECT]
-        for changed in changes:
-            for name, value in changed.items():
-                self.assertNotEqual(model[name], value, f"{name} signalled without a change")
-                model[name] = value
+            for changed in new[len(changes):]:
+                for name, value in changed.items():
+                    self.assertNotEqual(model[name], value, f"{name} signalled without a change")
+                    model[name] = value
+            changes = new
+            if model == self.properties() or time.monotonic() > deadline:
+                break
         self.assertEqual(model, self.properties(), "a change was not signalled")
 
         def signalled(name):
@@ -284,9 +305,11 @@ class BusInterfaceTest(ReceiverTestCase):
         self.properties()
         self.busctl("get-property", SERVICE, OBJECT, INTERFACE, "TrustedDevices")
 
-        messages = monitor.collect()
         owner = self.busctl("call", "org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus", "GetNameOwner", "s", SERVICE)["data"][0]
+        messages = monitor.collect_until(
+            lambda m: m.get("sender") == "org.freedesktop.DBus"
+            and m.get("type") == "method_return" and m["payload"]["data"] == [owner])
         key = base64.b64decode(token)
         secrets = {
             "PIN": TEST_PIN,
