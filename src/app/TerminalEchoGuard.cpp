@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 namespace nimbletrace {
 namespace {
@@ -17,7 +18,6 @@ termios silentSettings{};
 constexpr std::array endingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::array<struct sigaction, endingSignals.size()> previousEndingActions{};
 struct sigaction previousStopAction {};
-struct sigaction previousContinueAction {};
 
 void install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
     struct sigaction action {};
@@ -27,23 +27,27 @@ void install(int signalNumber, void (*handler)(int), int flags, struct sigaction
     ::sigaction(signalNumber, &action, previous);
 }
 
-// Async-signal-safe only: tcsetattr, sigaction and raise.
+// Async-signal-safe only: tcsetattr, sigaction, sigprocmask and raise.
 void restoreAndEnd(int signalNumber) {
     ::tcsetattr(guardedTerminal, TCSAFLUSH, &originalSettings);
     // SA_RESETHAND put the default action back; the raised signal waits until this returns.
     ::raise(signalNumber);
 }
 
-void stopWithEcho(int);
-
-void continueSilently(int) {
-    ::tcsetattr(guardedTerminal, TCSAFLUSH, &silentSettings);
-    install(SIGTSTP, stopWithEcho, SA_RESETHAND, nullptr);
-}
-
 void stopWithEcho(int) {
-    ::tcsetattr(guardedTerminal, TCSAFLUSH, &originalSettings);
-    ::raise(SIGTSTP);  // the default action, stopping, once this handler returns
+    const int savedErrno = errno;
+    ::tcsetattr(guardedTerminal, TCSANOW, &originalSettings);
+    // SA_RESETHAND put the default action back: unblocked, the raised signal stops the process
+    // right here, and it goes on here when continued. In an orphaned process group the stop is
+    // discarded and it goes on at once; either way the echo is hidden again before any read.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    ::tcsetattr(guardedTerminal, TCSANOW, &silentSettings);
+    install(SIGTSTP, stopWithEcho, SA_RESETHAND | SA_RESTART, nullptr);
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -58,8 +62,8 @@ TerminalEchoGuard::TerminalEchoGuard(int terminal) {
     for (std::size_t i = 0; i < endingSignals.size(); ++i) {
         install(endingSignals[i], restoreAndEnd, SA_RESETHAND, &previousEndingActions[i]);
     }
-    install(SIGTSTP, stopWithEcho, SA_RESETHAND, &previousStopAction);
-    install(SIGCONT, continueSilently, SA_RESTART, &previousContinueAction);
+    // SA_RESTART: a read interrupted by Ctrl-Z goes on after the process continues.
+    install(SIGTSTP, stopWithEcho, SA_RESETHAND | SA_RESTART, &previousStopAction);
     active_ = ::tcsetattr(terminal, TCSAFLUSH, &silentSettings) == 0;
 }
 
@@ -72,7 +76,6 @@ TerminalEchoGuard::~TerminalEchoGuard() {
         ::sigaction(endingSignals[i], &previousEndingActions[i], nullptr);
     }
     ::sigaction(SIGTSTP, &previousStopAction, nullptr);
-    ::sigaction(SIGCONT, &previousContinueAction, nullptr);
     guardedTerminal = -1;
 }
 

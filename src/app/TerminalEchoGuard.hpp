@@ -6,7 +6,7 @@ namespace nimbletrace {
 /// restores the terminal's settings on every way out: its destructor, and the signals that
 /// end or stop the process (SIGINT from Ctrl-C, SIGTERM, SIGHUP, SIGQUIT), after which the
 /// signal takes its usual course. Ctrl-Z shows the echo while the process is stopped and hides
-/// it again when it continues. One guard at a time per process.
+/// it again before the process reads on. One guard at a time per process.
 class TerminalEchoGuard {
   public:
     explicit TerminalEchoGuard(int terminal);

@@ -223,10 +223,11 @@ class TerminalTest(ControlTestCase):
     """Verbs on a pseudo-terminal: what the terminal shows is everything the test reads from
     its master side, typed characters echoed or not."""
 
-    def run_on_terminal(self, typed, interrupt_at=None,
+    def run_on_terminal(self, typed, interrupt_at=None, suspend_at=None,
                         arguments=("--set-pin", "--secret-store", "file")):
-        """Answers each prompt with its line (or Ctrl-C at the prompt interrupt_at); the
-        transcript, the wait status and whether the terminal echoes again afterwards."""
+        """Answers each prompt with its line (or Ctrl-C at the prompt interrupt_at; Ctrl-Z
+        before the line at suspend_at); the transcript, the wait status and whether the
+        terminal echoes again afterwards."""
         env = dict(os.environ, XDG_DATA_HOME=self.data_home, **self.extra_env)
         pid, terminal = pty.fork()
         if pid == 0:
@@ -234,6 +235,9 @@ class TerminalTest(ControlTestCase):
         reader = TerminalReader(terminal)
         for prompt, line in typed:
             reader.read_until(prompt)
+            if prompt == suspend_at:
+                os.write(terminal, b"\x1a")
+                time.sleep(0.5)  # the receiver's stop and continue, which nothing announces
             os.write(terminal, b"\x03" if prompt == interrupt_at else line.encode() + b"\r")
         transcript = reader.read_to_end()
         _, status = os.waitpid(pid, 0)
@@ -272,6 +276,17 @@ class TerminalTest(ControlTestCase):
         self.assertNotIn(NEW_PIN, transcript)
         self.assertTrue(echoes, "the terminal's echo was left off")
         self.assertIsNone(read_item(self.data_home, PIN_ITEM))
+
+    def test_ctrl_z_at_a_prompt_keeps_the_pin_hidden_when_reading_goes_on(self):
+        # The test's terminal has no job control (the command leads its own session), so the
+        # stop is discarded and the command reads on at once: the echo must be off again.
+        prompts = ("New Connection PIN: ", "Confirm Connection PIN: ")
+        transcript, status, echoes = self.run_on_terminal(zip(prompts, [NEW_PIN, NEW_PIN]),
+                                                          suspend_at=prompts[0])
+        self.assertEqual(os.WEXITSTATUS(status), 0, transcript)
+        self.assertNotIn(NEW_PIN, transcript)
+        self.assertTrue(echoes)
+        self.assertEqual(read_item(self.data_home, PIN_ITEM), NEW_PIN.encode())
 
     def test_forget_all_asks_first_on_a_terminal(self):
         receiver, _, token = self.paired_receiver()
