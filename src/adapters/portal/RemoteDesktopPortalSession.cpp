@@ -219,7 +219,6 @@ void RemoteDesktopPortalSession::onSessionStarted(const QVariantMap& results) {
         keepRestoreToken(token);  // a token is good for one restore; each start hands a new one
     }
     restoring_ = false;
-    pointerGranted_ = true;
     setStage(Stage::started);
 }
 
@@ -246,7 +245,6 @@ void RemoteDesktopPortalSession::endSession() {
                         this, SLOT(onSessionClosed(QDBusMessage)));
         sessionPath_.clear();
     }
-    pointerGranted_ = false;
     setStage(Stage::idle);
 }
 

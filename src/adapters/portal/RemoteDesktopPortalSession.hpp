@@ -41,7 +41,7 @@ class RemoteDesktopPortalSession final : public QObject {
     RemoteDesktopPortalSession& operator=(const RemoteDesktopPortalSession&) = delete;
 
     /// True while a started session lets this process drive the pointer.
-    bool offersPointer() const { return stage_ == Stage::started && pointerGranted_; }
+    bool offersPointer() const { return stage_ == Stage::started; }
 
     /// Starts a session unless one is started or on its way; the desktop asks the user.
     void requestConsent();
@@ -66,6 +66,7 @@ class RemoteDesktopPortalSession final : public QObject {
     void onPortalGone();
 
   private:
+    /// A session is started only once the user let it have the pointer.
     enum class Stage { idle, creating, selectingDevices, starting, started };
 
     void readInterfaceVersion();
@@ -91,7 +92,6 @@ class RemoteDesktopPortalSession final : public QObject {
     SecretItemAccess* restoreTokens_;
     std::function<void()> consentChanged_;
     Stage stage_ = Stage::idle;
-    bool pointerGranted_ = false;
     bool restoring_ = false;
     std::optional<std::uint32_t> interfaceVersion_;
     QString pendingRequestPath_;
