@@ -6,5 +6,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/wayland-desktop.sh"
 start_wayland_desktop || exit 1
 "$@"
 status=$?
+if ((status != 0)); then
+    for log in "$NIMBLETRACE_TEST_WAYLAND_LOGS"/*.log; do
+        echo "--- $log (last lines)" >&2
+        tail -n 30 "$log" >&2
+    done
+fi
 stop_wayland_desktop
 exit "$status"

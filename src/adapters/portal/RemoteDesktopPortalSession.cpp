@@ -240,6 +240,8 @@ void RemoteDesktopPortalSession::abandonSession() {
 /// Forgets the session; the portal side is already gone or has been told.
 void RemoteDesktopPortalSession::endSession() {
     forgetPendingRequest();
+    inputQueue_.clear();
+    ++sessionGeneration_;
     if (!sessionPath_.isEmpty()) {
         bus_.disconnect(portalService, sessionPath_, sessionInterface, QStringLiteral("Closed"),
                         this, SLOT(onSessionClosed(QDBusMessage)));
@@ -280,35 +282,59 @@ void RemoteDesktopPortalSession::forgetPendingRequest() {
 
 void RemoteDesktopPortalSession::notifyPointerMotion(double dx, double dy) {
     if (std::isfinite(dx) && std::isfinite(dy)) {
-        sendNotification(QStringLiteral("NotifyPointerMotion"), {dx, dy});
+        post(PortalPointerMotion{dx, dy});
     }
 }
 
 void RemoteDesktopPortalSession::notifyPointerButton(std::int32_t button, bool pressed) {
-    const std::uint32_t state = pressed ? 1 : 0;
-    sendNotification(QStringLiteral("NotifyPointerButton"),
-                     {QVariant::fromValue(button), QVariant::fromValue(state)});
+    post(PortalPointerButton{button, pressed});
 }
 
 void RemoteDesktopPortalSession::notifyPointerAxis(double dx, double dy) {
     if (std::isfinite(dx) && std::isfinite(dy)) {
-        sendNotification(QStringLiteral("NotifyPointerAxis"), {dx, dy});
+        post(PortalPointerAxis{dx, dy});
     }
 }
 
-// Input is sent without waiting for replies: a reply would only report a session that closed
-// meanwhile, which its Closed signal reports too. Messages on one connection keep their order.
-void RemoteDesktopPortalSession::sendNotification(const QString& method,
-                                                  const QVariantList& arguments) {
+void RemoteDesktopPortalSession::post(const PortalInput& input) {
     if (!offersPointer()) {
         return;
     }
+    if (const auto now = inputQueue_.add(input)) {
+        send(*now);
+    }
+}
+
+void RemoteDesktopPortalSession::send(const PortalInput& input) {
+    QVariantList arguments{QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariantMap{}};
+    QString method;
+    if (const auto* motion = std::get_if<PortalPointerMotion>(&input)) {
+        method = QStringLiteral("NotifyPointerMotion");
+        arguments << motion->dx << motion->dy;
+    } else if (const auto* button = std::get_if<PortalPointerButton>(&input)) {
+        method = QStringLiteral("NotifyPointerButton");
+        const std::uint32_t state = button->pressed ? 1 : 0;
+        arguments << QVariant::fromValue(button->button) << QVariant::fromValue(state);
+    } else if (const auto* axis = std::get_if<PortalPointerAxis>(&input)) {
+        method = QStringLiteral("NotifyPointerAxis");
+        arguments << axis->dx << axis->dy;
+    }
     auto call =
         QDBusMessage::createMethodCall(portalService, portalPath, remoteDesktopInterface, method);
-    call.setArguments(
-        QVariantList{QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariantMap{}} +
-        arguments);
-    bus_.send(call);
+    call.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    // An error answer only says the session ended meanwhile, which its Closed signal says too;
+    // either way the next input may go.
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, session = sessionGeneration_] {
+                watcher->deleteLater();
+                if (session != sessionGeneration_) {
+                    return;
+                }
+                if (const auto next = inputQueue_.delivered()) {
+                    send(*next);
+                }
+            });
 }
 
 std::optional<std::string> RemoteDesktopPortalSession::storedRestoreToken() const {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "adapters/portal/PortalInputQueue.hpp"
+
 class QDBusMessage;
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -40,6 +42,9 @@ class RemoteDesktopPortalSession final : public QObject {
     RemoteDesktopPortalSession(const RemoteDesktopPortalSession&) = delete;
     RemoteDesktopPortalSession& operator=(const RemoteDesktopPortalSession&) = delete;
 
+    /// False when the session bus cannot be reached: then no session can ever start.
+    bool reachesSessionBus() const { return bus_.isConnected(); }
+
     /// True while a started session lets this process drive the pointer.
     bool offersPointer() const { return stage_ == Stage::started; }
 
@@ -48,6 +53,9 @@ class RemoteDesktopPortalSession final : public QObject {
 
     /// Called whenever offersPointer() changes on its own (consent given, session closed).
     void setConsentChangeHandler(std::function<void()> handler);
+
+    // Input goes to the portal in the order given, one call at a time (see PortalInputQueue);
+    // nothing is sent while the session does not offer the pointer.
 
     /// Relative motion in logical pixels, fractions kept.
     void notifyPointerMotion(double dx, double dy);
@@ -81,7 +89,8 @@ class RemoteDesktopPortalSession final : public QObject {
     void endSession();
     void setStage(Stage stage);
     void forgetPendingRequest();
-    void sendNotification(const QString& method, const QVariantList& arguments);
+    void post(const PortalInput& input);
+    void send(const PortalInput& input);
 
     std::optional<std::string> storedRestoreToken() const;
     void keepRestoreToken(const QString& token);
@@ -97,6 +106,8 @@ class RemoteDesktopPortalSession final : public QObject {
     QString pendingRequestPath_;
     QString sessionPath_;
     std::uint64_t nextToken_ = 0;
+    PortalInputQueue inputQueue_;
+    std::uint64_t sessionGeneration_ = 0;  // answers about input of an ended session are stale
 };
 
 }  // namespace nimbletrace

@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         CarryCase{"UpwardMirrorsDownward", {-1, -1}, {-250, -260}},
         CarryCase{"TurningBackUsesUpTheCarry", {1, -1}, {250, -250}},
         CarryCase{"NothingSendsNothing", {0}, {0}},
-        CarryCase{"TheLargestAmountDoesNotOverflow", {2147483647},
-                  {2147483647LL * 256 / 10 * 10}}),
+        CarryCase{"TheLargestAmountDoesNotOverflow", {2147483647}, {2147483647LL * 256 / 10 * 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FingerScrollCarryLongScroll, AHundredSmallScrollsAddUpExactly) {

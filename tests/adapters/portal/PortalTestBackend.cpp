@@ -33,3 +33,12 @@ std::uint32_t PortalTestBackend::consentDialogs() {
 }
 
 }  // namespace nimbletrace::testing
+
+namespace nimbletrace::testing {
+
+std::uint32_t PortalTestBackend::sessionCount() {
+    const QDBusReply<uint> reply = callBackend("SessionCount");
+    return reply.isValid() ? reply.value() : 0;
+}
+
+}  // namespace nimbletrace::testing

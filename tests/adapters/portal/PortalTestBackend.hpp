@@ -14,6 +14,8 @@ class PortalTestBackend {
     static bool stopSessions();
     /// How many consent dialogs were shown so far.
     static std::uint32_t consentDialogs();
+    /// How many sessions are open; each has a virtual pointer device in the compositor.
+    static std::uint32_t sessionCount();
 };
 
 }  // namespace nimbletrace::testing

@@ -98,16 +98,19 @@ bool WaylandPointerLog::waitFor(
     return spinUntil([&] { return done(events()); }, timeout);
 }
 
-bool WaylandPointerLog::waitForPointerAt(std::int64_t x, std::int64_t y) {
-    return waitFor([x, y](const std::vector<WaylandPointerEvent>& events) {
-        for (auto event = events.rbegin(); event != events.rend(); ++event) {
-            if (event->kind == WaylandPointerEvent::Kind::enter ||
-                event->kind == WaylandPointerEvent::Kind::motion) {
-                return event->first == x && event->second == y;
+bool WaylandPointerLog::waitForPointerAt(std::int64_t x, std::int64_t y,
+                                         std::chrono::milliseconds timeout) {
+    return waitFor(
+        [x, y](const std::vector<WaylandPointerEvent>& events) {
+            for (auto event = events.rbegin(); event != events.rend(); ++event) {
+                if (event->kind == WaylandPointerEvent::Kind::enter ||
+                    event->kind == WaylandPointerEvent::Kind::motion) {
+                    return event->first == x && event->second == y;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        },
+        timeout);
 }
 
 void WaylandPointerLog::settle(std::chrono::milliseconds quiet) {

@@ -39,7 +39,8 @@ class WaylandPointerLog {
                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     /// Waits until an enter or motion puts the pointer at (x, y), in 1/256 px.
-    bool waitForPointerAt(std::int64_t x, std::int64_t y);
+    bool waitForPointerAt(std::int64_t x, std::int64_t y,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(1));
 
     /// Lets events that are on their way arrive, so a test can show that none came.
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));

@@ -4,8 +4,8 @@ xdg-desktop-portal frontend forwards to. It stands in for the desktop's consent 
 it without a person, and forwards the input to mutter's own remote desktop API, as the GNOME
 backend does. The frontend and the application's D-Bus code stay the real ones.
 
-A control object lets a test decide the consent answer, count the dialogs, and end every session
-the way a desktop does when its user stops the sharing.
+A control object lets a test decide the consent answer, count the dialogs and the open sessions,
+and end every session the way a desktop does when its user stops the sharing.
 """
 
 import sys
@@ -70,6 +70,7 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
     <method name="SetConsent"><arg type="b" direction="in"/></method>
     <method name="StopSessions"/>
     <method name="ConsentDialogs"><arg type="u" direction="out"/></method>
+    <method name="SessionCount"><arg type="u" direction="out"/></method>
   </interface>
 </node>
 """)
@@ -170,6 +171,9 @@ class Backend:
                 session.stop()
         elif method == "ConsentDialogs":
             invocation.return_value(GLib.Variant("(u)", (self.consent_dialogs,)))
+            return
+        elif method == "SessionCount":
+            invocation.return_value(GLib.Variant("(u)", (len(self.sessions),)))
             return
         invocation.return_value(None)
 
