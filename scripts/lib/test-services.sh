@@ -134,6 +134,8 @@ start_test_services() {
     NIMBLETRACE_TEST_RUNTIME=$(mktemp -d /tmp/nimbletrace-test.XXXXXX)
     export NIMBLETRACE_TEST_RUNTIME
     trap stop_test_services EXIT
+    # The tests' pointer is the private Xvfb's, also when they run inside a Wayland session.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
     start_xvfb || return 1
     start_session_bus_and_keyring || return 1
     start_avahi

@@ -30,6 +30,9 @@ std::optional<PointerBackendChoice> parsePointer(std::string_view text) {
     if (text == "x11") {
         return PointerBackendChoice::x11;
     }
+    if (text == "portal") {
+        return PointerBackendChoice::portal;
+    }
     if (text == "none") {
         return PointerBackendChoice::none;
     }
@@ -149,7 +152,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             const auto value = takeValue();
             const auto pointer = value ? parsePointer(*value) : std::nullopt;
             if (!pointer) {
-                return failure("--pointer needs one of: auto, x11, none.");
+                return failure("--pointer needs one of: auto, x11, portal, none.");
             }
             options.pointer = *pointer;
             startOptionGiven = true;
@@ -199,7 +202,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
 const char* ReceiverOptions::usage() {
     return R"(Usage:
   nimbletrace-receiver [--headless] [--open-pairing] [--port N]
-                       [--secret-store auto|secret-service|file] [--pointer auto|x11|none]
+                       [--secret-store auto|secret-service|file] [--pointer auto|x11|portal|none]
   nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
                        | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
@@ -220,8 +223,10 @@ Starting the receiver:
   --port N          Listen on TCP port N (default 0: the system chooses).
   --secret-store S  Where secrets are kept: auto (Secret Service when reachable, else
                     file), secret-service, or file ($XDG_DATA_HOME/io.nimbletrace.receiver/).
-  --pointer P       How pointer events are posted: auto (X11 when DISPLAY is set and the
-                    server offers XTEST), x11, or none (input is counted, not posted).
+  --pointer P       How pointer events are posted: auto (the desktop portal on Wayland
+                    sessions, else X11 when DISPLAY is set and the server offers XTEST),
+                    x11, portal (the desktop portal's remote desktop, which asks the user
+                    first), or none (input is counted, not posted).
   --set-pin         Set the Connection PIN: 8-12 digits, not repeated or sequential. On a
                     terminal it asks twice and the PIN is never echoed; otherwise it reads
                     one line from standard input. It goes through the running receiver when

@@ -1,9 +1,10 @@
 #include "app/ReceiverPlatform.hpp"
 
-#include <cstdlib>
-
 #include "adapters/avahi/AvahiServiceAdvertiser.hpp"
 #include "adapters/avahi/LocalComputerName.hpp"
+#include "adapters/portal/PortalPointerPermission.hpp"
+#include "adapters/portal/PortalPointerSink.hpp"
+#include "adapters/portal/RemoteDesktopPortalSession.hpp"
 #include "adapters/qt/QtPreferences.hpp"
 #include "adapters/qt/QtScheduler.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
@@ -11,6 +12,7 @@
 #include "adapters/x11/XTestDisplayOwner.hpp"
 #include "adapters/x11/XTestPointerSink.hpp"
 #include "app/DisabledPointer.hpp"
+#include "app/PointerBackendSelection.hpp"
 
 namespace nimbletrace {
 
@@ -35,25 +37,55 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
 ReceiverPlatform::~ReceiverPlatform() = default;
 
 bool ReceiverPlatform::choosePointer(PointerBackendChoice choice, std::string& errorText) {
-    const char* display = std::getenv("DISPLAY");
-    const bool wantX11 = choice == PointerBackendChoice::x11 ||
-                         (choice == PointerBackendChoice::automatic && display && *display);
-    if (wantX11) {
-        auto display = std::make_shared<XTestDisplayOwner>();
-        if (display->display() != nullptr) {
-            pointerSink_ = std::make_unique<XTestPointerSink>(display);
-            pointerPermission_ = std::make_unique<X11PointerPermission>(display);
-            return true;
-        }
-        if (choice == PointerBackendChoice::x11) {
-            errorText = "Could not open the X display, or it does not offer the XTEST extension.";
-            return false;
-        }
+    const bool insisted = choice != PointerBackendChoice::automatic;
+    switch (selectPointerBackend(choice, DesktopSession::fromEnvironment())) {
+        case PointerBackend::x11:
+            return useX11Pointer(insisted, errorText);
+        case PointerBackend::portal:
+            return usePortalPointer(insisted, errorText);
+        case PointerBackend::none:
+            break;
     }
-    auto disabled = std::make_unique<DisabledPointer>();
-    pointerPermission_ = std::make_unique<DisabledPointer>();
-    pointerSink_ = std::move(disabled);
+    disablePointer();
     return true;
+}
+
+bool ReceiverPlatform::useX11Pointer(bool insisted, std::string& errorText) {
+    auto display = std::make_shared<XTestDisplayOwner>();
+    if (display->display() != nullptr) {
+        pointerSink_ = std::make_unique<XTestPointerSink>(display);
+        pointerPermission_ = std::make_unique<X11PointerPermission>(display);
+        return true;
+    }
+    if (insisted) {
+        errorText = "Could not open the X display, or it does not offer the XTEST extension.";
+        return false;
+    }
+    disablePointer();
+    return true;
+}
+
+bool ReceiverPlatform::usePortalPointer(bool insisted, std::string& errorText) {
+    portalSession_ = std::make_unique<RemoteDesktopPortalSession>(secretItems_.get());
+    if (portalSession_->reachesSessionBus()) {
+        pointerSink_ = std::make_unique<PortalPointerSink>(*portalSession_);
+        pointerPermission_ = std::make_unique<PortalPointerPermission>(*portalSession_);
+        return true;
+    }
+    portalSession_.reset();
+    if (insisted) {
+        errorText =
+            "Could not reach the D-Bus session bus, through which the desktop portal "
+            "lets the receiver drive the pointer.";
+        return false;
+    }
+    disablePointer();
+    return true;
+}
+
+void ReceiverPlatform::disablePointer() {
+    pointerSink_ = std::make_unique<DisabledPointer>();
+    pointerPermission_ = std::make_unique<DisabledPointer>();
 }
 
 }  // namespace nimbletrace

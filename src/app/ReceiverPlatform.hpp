@@ -14,6 +14,8 @@
 
 namespace nimbletrace {
 
+class RemoteDesktopPortalSession;
+
 /// The one place where the platform backends are chosen, from the command line and the
 /// session: secret store, transport, advertiser, pointer, preferences. Needs a running
 /// QCoreApplication. Everything here outlives the service made from it.
@@ -36,11 +38,16 @@ class ReceiverPlatform {
   private:
     ReceiverPlatform() = default;
     bool choosePointer(PointerBackendChoice choice, std::string& errorText);
+    bool useX11Pointer(bool insisted, std::string& errorText);
+    bool usePortalPointer(bool insisted, std::string& errorText);
+    void disablePointer();
 
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SecretItemAccess> secretItems_;
     std::unique_ptr<Transport> transport_;
     std::unique_ptr<ServiceAdvertiser> advertiser_;
+    // The portal session backs both pointer ports, so it outlives them.
+    std::unique_ptr<RemoteDesktopPortalSession> portalSession_;
     std::unique_ptr<PointerSink> pointerSink_;
     std::unique_ptr<PointerPermission> pointerPermission_;
     std::unique_ptr<Preferences> preferences_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace nimbletrace {
 
 /// Whether this process may post pointer events.
@@ -12,6 +14,11 @@ class PointerPermission {
 
     /// Asks the system to let the user grant the permission; the answer comes later.
     virtual void request() = 0;
+
+    /// Registers what to call, on the main thread, when the answer may have changed without
+    /// anyone reading it: a consent the desktop gives or withdraws later. The callee reads the
+    /// permission again. Backends whose answer only changes when read never call it.
+    virtual void setChangeHandler(std::function<void()> handler) { (void)handler; }
 };
 
 }  // namespace nimbletrace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,8 +31,20 @@ class FakePointerPermission : public PointerPermission {
         return granted;
     }
     void request() override { ++requestCount; }
+    void setChangeHandler(std::function<void()> handler) override {
+        changeHandler = std::move(handler);
+    }
+
+    /// Changes the answer the way a desktop does on its own, telling whoever listens.
+    void change(bool nowGranted) {
+        granted = nowGranted;
+        if (changeHandler) {
+            changeHandler();
+        }
+    }
 
     bool granted = true;
+    std::function<void()> changeHandler;
     int readCount = 0;
     int requestCount = 0;
 };

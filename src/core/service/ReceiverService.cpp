@@ -16,8 +16,10 @@ using Property = ReceiverServiceObserver::Property;
 
 std::shared_ptr<ReceiverService> ReceiverService::create(
     ReceiverServicePorts ports, ReceiverServiceConfiguration configuration) {
-    return std::shared_ptr<ReceiverService>(
+    std::shared_ptr<ReceiverService> service(
         new ReceiverService(std::move(ports), std::move(configuration)));
+    service->watchAccessibilityPermission();
+    return service;
 }
 
 ReceiverService::ReceiverService(ReceiverServicePorts ports,
@@ -44,6 +46,7 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
 }
 
 ReceiverService::~ReceiverService() {
+    ports_.pointerPermission.setChangeHandler(nullptr);
     // Sessions and the listener end with the process; here only their callbacks are cut, so
     // nothing reaches a service that is gone.
     if (listener_) {
@@ -145,6 +148,16 @@ void ReceiverService::readAccessibilityPermission() {
         hasAccessibilityPermission_ = granted;
         notify(Property::hasAccessibilityPermission);
     }
+}
+
+// A desktop's consent can be given or withdrawn while nobody asks (a dialog answered later, a
+// sharing session the desktop ends); the service reads it again whenever its backend says so.
+void ReceiverService::watchAccessibilityPermission() {
+    ports_.pointerPermission.setChangeHandler([weak = weak_from_this()] {
+        if (auto service = weak.lock()) {
+            service->readAccessibilityPermission();
+        }
+    });
 }
 
 void ReceiverService::requestAccessibilityPermission() {

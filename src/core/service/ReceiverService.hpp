@@ -143,6 +143,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     bool saveReceiverIdentity(const std::string& text);
     std::string makeReceiverIdentity();
     void readAccessibilityPermission();
+    void watchAccessibilityPermission();
     void reloadTrustedDeviceRecords();
 
     void setStatus(Status status);

@@ -82,6 +82,27 @@ TEST_F(ReceiverServiceSessionsTest, InputWithoutPermissionIsCountedButNotPosted)
     EXPECT_EQ(pointer.calls.size(), 1u);
 }
 
+TEST_F(ReceiverServiceSessionsTest, APermissionTheDesktopChangesOnItsOwnTakesEffectAtOnce) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    permission.change(false);
+    EXPECT_FALSE(service->hasAccessibilityPermission());
+    a->deliver(inputLine("move", 5, 5));
+    EXPECT_EQ(service->inputEventCount(), 1);
+    EXPECT_TRUE(pointer.calls.empty());
+
+    permission.change(true);
+    EXPECT_TRUE(service->hasAccessibilityPermission());
+    a->deliver(inputLine("move", 5, 5));
+    EXPECT_EQ(pointer.calls.size(), 1u);
+}
+
+TEST_F(ReceiverServiceSessionsTest, AServiceGoneNoLongerListensForPermissionChanges) {
+    ASSERT_TRUE(permission.changeHandler);
+    service.reset();
+    EXPECT_FALSE(permission.changeHandler);
+}
+
 TEST_F(ReceiverServiceSessionsTest, ScrollingFollowsTheInversionPreference) {
     auto a = connect();
     resume(a, tokenA, phoneA);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a command inside a private headless Wayland desktop (see wayland-desktop.sh) and ends the
+# desktop afterwards; the command's exit status is the script's.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wayland-desktop.sh"
+start_wayland_desktop || exit 1
+"$@"
+status=$?
+if ((status != 0)); then
+    for log in "$NIMBLETRACE_TEST_WAYLAND_LOGS"/*.log; do
+        echo "--- $log (last lines)" >&2
+        tail -n 30 "$log" >&2
+    done
+fi
+stop_wayland_desktop
+exit "$status"

@@ -1,0 +1,28 @@
+#include "adapters/portal/PortalPointerPermission.hpp"
+
+#include <utility>
+
+#include "adapters/portal/RemoteDesktopPortalSession.hpp"
+
+namespace nimbletrace {
+
+PortalPointerPermission::PortalPointerPermission(RemoteDesktopPortalSession& session)
+    : session_(session) {}
+
+PortalPointerPermission::~PortalPointerPermission() {
+    session_.setConsentChangeHandler(nullptr);
+}
+
+bool PortalPointerPermission::isGranted() {
+    return session_.offersPointer();
+}
+
+void PortalPointerPermission::request() {
+    session_.requestConsent();
+}
+
+void PortalPointerPermission::setChangeHandler(std::function<void()> handler) {
+    session_.setConsentChangeHandler(std::move(handler));
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "adapters/portal/FingerScrollCarry.hpp"
+#include "ports/PointerSink.hpp"
+
+namespace nimbletrace {
+
+class RemoteDesktopPortalSession;
+
+/// Posts pointer events through the desktop portal's remote desktop session, the way a Wayland
+/// desktop lets another process drive its pointer.
+///
+/// Wayland tells no client where the pointer is, and the portal takes relative motion, so this
+/// sink posts each move's delta with its fractions and reports a location of its own: the last
+/// target it was given, starting at the origin. Nothing is posted, and no location reported,
+/// while the session does not offer the pointer.
+///
+/// Main thread only, like the core that calls it.
+class PortalPointerSink final : public PointerSink {
+  public:
+    explicit PortalPointerSink(RemoteDesktopPortalSession& session);
+
+    std::optional<PointerLocation> currentLocation() override;
+    void move(PointerLocation target, PointerDelta delta) override;
+    void press(PointerButton button) override;
+    void release(PointerButton button) override;
+    void scroll(std::int32_t vertical, std::int32_t horizontal) override;
+
+  private:
+    RemoteDesktopPortalSession& session_;
+    PointerLocation virtualLocation_;
+    FingerScrollCarry verticalCarry_;
+    FingerScrollCarry horizontalCarry_;
+};
+
+}  // namespace nimbletrace

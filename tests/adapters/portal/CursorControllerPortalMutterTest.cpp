@@ -1,0 +1,162 @@
+#include "core/pointer/CursorController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "PortalDesktopFixture.hpp"
+#include "core/protocol/InputMessage.hpp"
+
+namespace nimbletrace::testing {
+namespace {
+
+using Kind = InputMessage::Kind;
+using Event = WaylandPointerEvent;
+
+// Linux button codes as Wayland clients see them.
+constexpr std::int64_t leftButtonCode = 272;
+constexpr std::int64_t rightButtonCode = 273;
+constexpr std::int64_t pressed = 1;
+constexpr std::int64_t released = 0;
+
+InputMessage message(Kind kind, double dx = 0, double dy = 0, std::int64_t button = 0) {
+    return InputMessage{.kind = kind, .dx = dx, .dy = dy, .button = button};
+}
+
+std::vector<Event> buttonsOnly(const std::vector<Event>& events) {
+    std::vector<Event> buttons;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(buttons),
+                 [](const Event& event) { return event.kind == Event::Kind::button; });
+    return buttons;
+}
+
+/// The cursor controller driving mutter's pointer through the real desktop portal.
+class CursorControllerPortalMutterTest : public PortalDesktopFixture {
+  protected:
+    void SetUp() override {
+        PortalDesktopFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(grant()) << "the portal session never offered the pointer";
+        controller = std::make_unique<CursorController>(*sink);
+        park();
+    }
+
+    void TearDown() override {
+        controller.reset();
+        PortalDesktopFixture::TearDown();
+    }
+
+    std::unique_ptr<CursorController> controller;
+};
+
+TEST_F(CursorControllerPortalMutterTest, MovesByExactlyTheSentDeltasFractionsIncluded) {
+    for (int i = 0; i < 4; ++i) {
+        controller->handle(message(Kind::move, 0.25, 0), false);
+    }
+    EXPECT_TRUE(pointerLog->waitForPointerAt(fixed(2), fixed(1)))
+        << "four quarter pixels must add up to one pixel";
+
+    controller->handle(message(Kind::move, 10.5, 20.75), false);
+    controller->handle(message(Kind::move, -0.125, 0.375), false);
+    EXPECT_TRUE(pointerLog->waitForPointerAt(fixed(12.375), fixed(22.125)));
+}
+
+TEST_F(CursorControllerPortalMutterTest, ADragHoldsTheButtonWhileThePointerMoves) {
+    controller->handle(message(Kind::mouseDown), false);
+    controller->handle(message(Kind::move, 30.5, 12), false);
+    controller->handle(message(Kind::mouseUp), false);
+
+    ASSERT_TRUE(
+        pointerLog->waitFor([](const auto& events) { return buttonsOnly(events).size() == 2; }));
+    const auto events = pointerLog->events();
+    const auto press = std::find_if(events.begin(), events.end(), [](const Event& event) {
+        return event.kind == Event::Kind::button;
+    });
+    const auto motion = std::find_if(
+        press, events.end(), [](const Event& event) { return event.kind == Event::Kind::motion; });
+    const auto release = std::find_if(
+        motion, events.end(), [](const Event& event) { return event.kind == Event::Kind::button; });
+    ASSERT_NE(release, events.end()) << "no motion between the press and the release";
+    EXPECT_EQ((std::pair{press->first, press->second}), (std::pair{leftButtonCode, pressed}));
+    EXPECT_EQ((std::pair{motion->first, motion->second}), (std::pair{fixed(31.5), fixed(13)}));
+    EXPECT_EQ((std::pair{release->first, release->second}), (std::pair{leftButtonCode, released}));
+}
+
+struct ClickCase {
+    const char* name;
+    std::int64_t messageButton;
+    std::int64_t linuxButton;
+};
+
+class CursorControllerPortalClickTest : public CursorControllerPortalMutterTest,
+                                        public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(CursorControllerPortalClickTest, ClicksPressAndReleaseTheButton) {
+    controller->handle(message(Kind::click, 0, 0, GetParam().messageButton), false);
+
+    ASSERT_TRUE(pointerLog->waitFor([](const auto& events) {
+        return buttonsOnly(events).size() == 2;
+    })) << describe(pointerLog->events());
+    const auto buttons = buttonsOnly(pointerLog->events());
+    EXPECT_EQ((std::pair{buttons[0].first, buttons[0].second}),
+              (std::pair{GetParam().linuxButton, pressed}));
+    EXPECT_EQ((std::pair{buttons[1].first, buttons[1].second}),
+              (std::pair{GetParam().linuxButton, released}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CursorControllerPortalClickTest,
+                         ::testing::Values(ClickCase{"Left", 0, leftButtonCode},
+                                           ClickCase{"Right", 1, rightButtonCode}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ScrollCase {
+    const char* name;
+    double dx;
+    double dy;
+    bool inverted;
+    // Sums over a hundred messages of wl_pointer axis values (1/256 px; positive is down and
+    // right). On X11 the same messages press wheel buttons 5 and 7 for positive sums here.
+    std::int64_t vertical;
+    std::int64_t horizontal;
+};
+
+class CursorControllerPortalScrollTest : public CursorControllerPortalMutterTest,
+                                         public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(CursorControllerPortalScrollTest, AHundredSmallScrollsMoveByExactlyTheirSum) {
+    constexpr int messages = 100;
+    const auto& row = GetParam();
+    for (int i = 0; i < messages; ++i) {
+        controller->handle(message(Kind::scroll, row.dx, row.dy), row.inverted);
+    }
+
+    const bool arrived = pointerLog->waitFor([&row](const auto& events) {
+        return axisSum(events, 0) == row.vertical && axisSum(events, 1) == row.horizontal;
+    });
+    pointerLog->settle();
+    const auto events = pointerLog->events();
+    EXPECT_TRUE(arrived) << "vertical " << axisSum(events, 0) << ", horizontal "
+                         << axisSum(events, 1);
+    EXPECT_EQ(axisSum(events, 0), row.vertical);
+    EXPECT_EQ(axisSum(events, 1), row.horizontal);
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Event& event) {
+        return event.kind == Event::Kind::axisSource && event.first == 1;
+    })) << "the scroll must come from the finger source";
+}
+
+// A message's positive dy scrolls the content down unless inverted, as on X11; fractions are
+// truncated before they reach the sink, so 1.5 px is 1 px.
+INSTANTIATE_TEST_SUITE_P(
+    Directions, CursorControllerPortalScrollTest,
+    ::testing::Values(ScrollCase{"DownAndRight", 2, 3, false, fixed(300), fixed(200)},
+                      ScrollCase{"UpAndLeftInOnePixelSteps", -1.5, -1, false, fixed(-100),
+                                 fixed(-100)},
+                      ScrollCase{"InvertedTurnsBothAround", 0, 1, true, fixed(-100), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nimbletrace::testing

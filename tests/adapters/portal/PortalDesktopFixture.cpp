@@ -1,0 +1,76 @@
+#include "PortalDesktopFixture.hpp"
+
+#include <chrono>
+#include <string>
+
+namespace nimbletrace::testing {
+
+void PortalDesktopFixture::SetUp() {
+    ASSERT_TRUE(PortalTestBackend::setConsent(true))
+        << "no test desktop: run the tests through scripts/lib/run-in-wayland-desktop.sh";
+    pointerLog = WaylandPointerLog::open();
+    ASSERT_NE(pointerLog, nullptr) << "the pointer-logging Wayland client did not come up";
+    session = std::make_unique<RemoteDesktopPortalSession>(&secrets);
+    sink = std::make_unique<PortalPointerSink>(*session);
+    permission = std::make_unique<PortalPointerPermission>(*session);
+}
+
+void PortalDesktopFixture::TearDown() {
+    permission.reset();
+    sink.reset();
+    session.reset();
+    // The session's virtual pointer leaves the compositor's seat when the session ends; the next
+    // test's pointer must not see that happen while it is in use.
+    EXPECT_TRUE(spinUntil([] { return PortalTestBackend::sessionCount() == 0; }))
+        << "the portal session outlived its connection";
+    pointerLog.reset();
+}
+
+bool PortalDesktopFixture::grant() {
+    permission->request();
+    return spinUntil([this] { return permission->isGranted(); });
+}
+
+void PortalDesktopFixture::park() {
+    const auto corner = sink->currentLocation().value_or(PointerLocation{});
+    // The enter that the first motion of a new virtual pointer causes may report a wrong
+    // place, and then the motion that should show (1, 1) never comes: go round again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        sink->move(corner, {-5000, -5000});
+        spinUntil([] { return false; }, std::chrono::milliseconds(100));
+        sink->move(corner, {1, 1});
+        if (pointerLog->waitForPointerAt(fixed(1), fixed(1))) {
+            pointerLog->discard();
+            return;
+        }
+    }
+    FAIL() << "the pointer never came to rest at (1, 1); " << describe(pointerLog->events());
+}
+
+std::int64_t PortalDesktopFixture::axisSum(const std::vector<WaylandPointerEvent>& events,
+                                           int axis) {
+    std::int64_t sum = 0;
+    for (const auto& event : events) {
+        if (event.kind == WaylandPointerEvent::Kind::axis && event.first == axis) {
+            sum += event.second;
+        }
+    }
+    return sum;
+}
+
+}  // namespace nimbletrace::testing
+
+namespace nimbletrace::testing {
+
+std::string describe(const std::vector<WaylandPointerEvent>& events) {
+    static const char* const names[] = {"enter",       "leave",     "motion", "button", "axis",
+                                        "axis_source", "axis_stop", "frame",  "other"};
+    std::string text = "the client saw:";
+    for (const auto& event : events) {
+        text += std::string(" ") + names[static_cast<int>(event.kind)] + " " +
+                std::to_string(event.first) + " " + std::to_string(event.second) + ";";
+    }
+    return text;
+}
+
+}  // namespace nimbletrace::testing
