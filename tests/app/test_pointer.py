@@ -149,6 +149,7 @@ class XServerRestartTest(ReceiverTestCase):
         controller.send(message("move", dx=10, dy=5))  # meets the lost server
         controller.send(message("heartbeat"))
         server.start()
+        time.sleep(0.3)  # the receiver tries again 250 ms after its failed attempt to reconnect
         start = x.location()
         controller.send(message("move", dx=7, dy=-4))
 

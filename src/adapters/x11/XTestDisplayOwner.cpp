@@ -8,17 +8,16 @@
 
 namespace nimbletrace {
 
-XTestDisplayOwner::XTestDisplayOwner(std::optional<std::string> displayName)
-    : displayName_(std::move(displayName)) {}
+XTestDisplayOwner::XTestDisplayOwner(std::optional<std::string> displayName,
+                                     std::function<Clock::time_point()> now)
+    : displayName_(std::move(displayName)), now_(std::move(now)) {}
 
 XTestDisplayOwner::~XTestDisplayOwner() = default;
 
 XTestDisplay* XTestDisplayOwner::display() {
-    if (display_ && display_->isLost()) {
-        display_.reset();
-    }
-    if (!display_) {
-        display_ = XTestDisplay::open(displayName_ ? displayName_->c_str() : nullptr);
+    dropLostConnection();
+    if (!display_ && (!nextAttemptAt_ || now_() >= *nextAttemptAt_)) {
+        connect();
     }
     return display_.get();
 }
@@ -29,7 +28,26 @@ XTestDisplay* XTestDisplayOwner::checkedDisplay() {
         // there, its absence marks the connection lost.
         XSync(display_->handle(), False);
     }
-    return display();
+    dropLostConnection();
+    if (!display_) {
+        connect();
+    }
+    return display_.get();
+}
+
+void XTestDisplayOwner::dropLostConnection() {
+    if (display_ && display_->isLost()) {
+        display_.reset();
+    }
+}
+
+void XTestDisplayOwner::connect() {
+    display_ = XTestDisplay::open(displayName_ ? displayName_->c_str() : nullptr);
+    if (display_) {
+        nextAttemptAt_.reset();
+    } else {
+        nextAttemptAt_ = now_() + reconnectInterval;
+    }
 }
 
 }  // namespace nimbletrace

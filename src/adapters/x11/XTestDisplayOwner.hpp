@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,27 +18,47 @@ class XTestDisplay;
 /// the next time the sink or the permission asks for it, so both follow the new server; while
 /// no server answers, both see that nothing can be posted.
 ///
+/// A failed connection attempt costs about a millisecond (Xlib reads the authority file, looks
+/// up the host and tries TCP after the local socket), and a controller may send hundreds of
+/// events a second while the server is down: after a failed attempt, events wait
+/// `reconnectInterval` before the next one. A permission read always tries at once; it comes
+/// from the user.
+///
 /// Main thread only.
 class XTestDisplayOwner {
   public:
-    /// `displayName` absent: the display $DISPLAY names. Connects at the first use.
-    explicit XTestDisplayOwner(std::optional<std::string> displayName = std::nullopt);
+    using Clock = std::chrono::steady_clock;
+
+    /// Short next to the second or more an X server takes to start, so the pointer is back
+    /// about as soon as a desktop could show it.
+    static constexpr Clock::duration reconnectInterval = std::chrono::milliseconds(250);
+
+    /// `displayName` absent: the display $DISPLAY names. Connects at the first use. `now` is the
+    /// clock that spaces connection attempts; tests pass their own.
+    explicit XTestDisplayOwner(std::optional<std::string> displayName = std::nullopt,
+                               std::function<Clock::time_point()> now = Clock::now);
     ~XTestDisplayOwner();
     XTestDisplayOwner(const XTestDisplayOwner&) = delete;
     XTestDisplayOwner& operator=(const XTestDisplayOwner&) = delete;
 
-    /// The connection to post on, reopened first when the last one was lost; nullptr while the
-    /// display cannot be reached or does not offer XTEST. Sends nothing to a live connection, so
-    /// a server that went away is noticed only once something is sent to it.
+    /// The connection to post on, reopened first when the last one was lost (unless an attempt
+    /// failed less than `reconnectInterval` ago); nullptr while the display cannot be reached or
+    /// does not offer XTEST. Sends nothing to a live connection, so a server that went away is
+    /// noticed only once something is sent to it.
     XTestDisplay* display();
 
     /// Like display(), but first makes a round trip on a connection that looks alive, so a server
-    /// that went away while nothing was sent is noticed now and a new one is tried.
+    /// that went away while nothing was sent is noticed now, and a new one is tried at once.
     XTestDisplay* checkedDisplay();
 
   private:
+    void dropLostConnection();
+    void connect();
+
     std::optional<std::string> displayName_;
+    std::function<Clock::time_point()> now_;
     std::unique_ptr<XTestDisplay> display_;
+    std::optional<Clock::time_point> nextAttemptAt_;
 };
 
 }  // namespace nimbletrace

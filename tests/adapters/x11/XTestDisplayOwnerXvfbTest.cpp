@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -82,6 +83,28 @@ TEST_F(XTestDisplayOwnerXvfbTest, TheFirstEventAfterARestartReachesTheNewServer)
     EXPECT_EQ(sink_->currentLocation(), (PointerLocation{here->x + 30, here->y + 20}));
     EXPECT_EQ(pointerSeenByAnotherClient(server_->displayName()), expected);
     EXPECT_TRUE(permission_->isGranted());
+}
+
+TEST(XTestDisplayOwnerReconnectXvfbTest, EventsWaitTheIntervalAfterAFailedAttemptReadsDoNot) {
+    using namespace std::chrono_literals;
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    XTestDisplayOwner::Clock::time_point now{};
+    XTestDisplayOwner display(server->displayName(), [&now] { return now; });
+    ASSERT_NE(display.display(), nullptr);
+
+    server->stop();
+    EXPECT_EQ(display.checkedDisplay(), nullptr);  // finds the server gone, fails to reconnect
+    ASSERT_TRUE(server->restart());
+    now += XTestDisplayOwner::reconnectInterval - 1ms;
+    EXPECT_EQ(display.display(), nullptr) << "an event tried again within the interval";
+    now += 1ms;
+    EXPECT_NE(display.display(), nullptr) << "an event did not reconnect after the interval";
+
+    server->stop();
+    EXPECT_EQ(display.checkedDisplay(), nullptr);
+    ASSERT_TRUE(server->restart());
+    EXPECT_NE(display.checkedDisplay(), nullptr) << "a permission read waited for the interval";
 }
 
 }  // namespace
