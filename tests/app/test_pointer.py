@@ -1,18 +1,21 @@
 """The receiver's pointer on real X servers, driven over real TLS: buttons a controller leaves
 pressed are released when its connection drops or the receiver stops, and an X server that
-restarts under a running receiver gets the pointer back."""
+restarts under a running receiver gets the pointer back, while the pointer permission read
+over D-Bus says whether the server is there."""
 
 import ctypes
+import json
 import os
 import subprocess
 import sys
 import time
 import unittest
-from unittest import mock
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import ReceiverTestCase, message  # noqa: E402
 
+BUS_NAME = "io.nimbletrace.Receiver"
+BUS_OBJECT = ("/io/nimbletrace/Receiver", "io.nimbletrace.Receiver1")
 LEFT, MIDDLE, RIGHT = 1, 2, 3
 BUTTON_MASKS = {LEFT: 1 << 8, MIDDLE: 1 << 9, RIGHT: 1 << 10}  # Button1Mask... in X.h
 
@@ -108,6 +111,7 @@ class ButtonReleaseTest(ReceiverTestCase):
 
     def setUp(self):
         super().setUp()
+        self.use_private_bus()
         self.x = XPointer(os.environ["DISPLAY"])
         self.receiver, port, token = self.paired_receiver()
         self.controller = self.resume(port, token)
@@ -133,28 +137,54 @@ class ButtonReleaseTest(ReceiverTestCase):
 class XServerRestartTest(ReceiverTestCase):
     pointer = "x11"
 
-    def test_the_pointer_moves_again_after_the_x_server_restarts(self):
-        server = PrivateXvfb()
-        self.addCleanup(server.stop)
-        x = XPointer(server.display_name)
-        with mock.patch.dict(os.environ, {"DISPLAY": server.display_name}):
-            receiver, port, token = self.paired_receiver()
-        controller = self.resume(port, token)
-        start = x.location()
-        controller.send(message("move", dx=10, dy=5))
-        self.assertEqual(x.wait_for(x.location, (start[0] + 10, start[1] + 5)),
-                         (start[0] + 10, start[1] + 5))
+    def pointer_permission(self, bus) -> bool:
+        """Has the receiver read its pointer permission again, then reads it, over D-Bus."""
+        busctl = ["busctl", f"--address={bus.address}", "--json=short"]
+        for command in (["call", BUS_NAME, *BUS_OBJECT, "RefreshPointerPermission"],
+                        ["get-property", BUS_NAME, *BUS_OBJECT, "HasPointerPermission"]):
+            answer = subprocess.run(busctl + command, capture_output=True, text=True, timeout=30)
+            self.assertEqual(answer.returncode, 0, answer.stderr)
+        return json.loads(answer.stdout)["data"]
 
-        server.stop()
-        controller.send(message("move", dx=10, dy=5))  # meets the lost server
-        controller.send(message("heartbeat"))
-        server.start()
-        time.sleep(0.3)  # the receiver tries again 250 ms after its failed attempt to reconnect
+    def assert_moves(self, controller, x: XPointer, message_text: str = ""):
         start = x.location()
         controller.send(message("move", dx=7, dy=-4))
+        expected = (start[0] + 7, start[1] - 4)
+        self.assertEqual(x.wait_for(x.location, expected), expected, message_text)
 
-        self.assertEqual(x.wait_for(x.location, (start[0] + 7, start[1] - 4)),
-                         (start[0] + 7, start[1] - 4), "the pointer did not move after the restart")
+    def assert_moves_again(self, controller, x: XPointer, timeout: float = 5.0):
+        """Moves as a user would, again and again until the pointer follows, then checks that a
+        move goes exactly as far as sent."""
+        deadline = time.monotonic() + timeout
+        start = x.location()
+        while x.location() == start:
+            self.assertLess(time.monotonic(), deadline, "the pointer did not move after the restart")
+            controller.send(message("move", dx=1, dy=1))
+            time.sleep(0.1)
+        self.assert_moves(controller, x)
+
+    def test_the_pointer_and_its_permission_follow_an_x_server_that_restarts(self):
+        server = PrivateXvfb()
+        self.addCleanup(server.stop)
+        bus = self.use_private_bus()
+        self.extra_env["DISPLAY"] = server.display_name
+        x = XPointer(server.display_name)
+        receiver, port, token = self.paired_receiver()
+        controller = self.resume(port, token)
+        self.assert_moves(controller, x)
+
+        # Nobody reads the permission: the next events find the new server by themselves.
+        server.stop()
+        controller.send(message("move", dx=10, dy=5))  # goes nowhere
+        server.start()
+        self.assert_moves_again(controller, x)
+
+        # The permission read says what is true at the time; input posts only while granted.
+        server.stop()
+        self.assertFalse(self.pointer_permission(bus), "granted while the X server is down")
+        server.start()
+        self.assertTrue(self.pointer_permission(bus), "denied although the X server is back")
+        self.assert_moves(controller, x, "the pointer did not move after the permission read")
         self.assertIsNone(receiver.process.poll(), "the receiver ended with the X server")
 
 
