@@ -86,8 +86,10 @@ class PrivateXvfb:
 
     def start(self):
         reader, writer = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves, which the
+        # test's short-lived connections would make it do while the receiver reconnects.
         command = ["Xvfb", "-displayfd", str(writer), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp"]
+                   "-nolisten", "tcp", "-noreset"]
         if self.display_name:
             command.insert(1, self.display_name)
         self.process = subprocess.Popen(command, pass_fds=(writer,), stdout=subprocess.DEVNULL,
