@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <set>
@@ -172,14 +174,31 @@ TEST_F(FileSecretItemAccessTest, MissingFolderReadsNothingAndDeletesAsGone) {
 }
 
 // A writer killed at any instant leaves the item holding one whole content, never a mix.
+// How long writing both contents once takes here and now: fsync times vary a lot between an
+// idle machine and one under a parallel build, and the kills must land across whole writes.
+std::chrono::microseconds timeToWriteBoth(const fs::path& folder, const Bytes& first,
+                                          const Bytes& second) {
+    FileSecretItemAccess writer(folder);
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int pairs = 3;
+    for (int pair = 0; pair < pairs; ++pair) {
+        writer.writeData(second, service, account);
+        writer.writeData(first, service, account);
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start) /
+           pairs;
+}
+
 TEST(FileSecretItemAccessCrashTest, KilledWriterLeavesOneWholeContent) {
     constexpr int runs = 150;
-    constexpr int longestDelayMicroseconds = 20'000;
     TemporaryFolder temporary;
     const fs::path folder = temporary.path() / "store";
     const Bytes first(64 * 1024, 'a');
     const Bytes second(3000, 'b');
     ASSERT_TRUE(FileSecretItemAccess(folder).writeData(first, service, account));
+    const auto longestDelayMicroseconds = static_cast<int>(
+        std::max<std::int64_t>(20'000, 4 * timeToWriteBoth(folder, first, second).count()));
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
