@@ -214,9 +214,15 @@ void RemoteDesktopPortalSession::onSessionStarted(const QVariantMap& results) {
         abandonSession();  // the user shared something, but not the pointer
         return;
     }
-    const QString token = results.value(QStringLiteral("restore_token")).toString();
-    if (!token.isEmpty()) {
-        keepRestoreToken(token);  // a token is good for one restore; each start hands a new one
+    if (interfaceVersion_.value_or(0) >= firstVersionWithRestoreTokens) {
+        // A token is good for one restore and each start hands out a new one; none means the
+        // user chose not to be remembered, and the old one is spent.
+        const QString token = results.value(QStringLiteral("restore_token")).toString();
+        if (token.isEmpty()) {
+            forgetRestoreToken();
+        } else {
+            keepRestoreToken(token);
+        }
     }
     restoring_ = false;
     setStage(Stage::started);
