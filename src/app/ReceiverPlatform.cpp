@@ -7,6 +7,7 @@
 #include "adapters/portal/RemoteDesktopPortalSession.hpp"
 #include "adapters/qt/QtPreferences.hpp"
 #include "adapters/qt/QtScheduler.hpp"
+#include "adapters/secret_service/LibsecretItemAccess.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
 #include "adapters/x11/X11PointerPermission.hpp"
 #include "adapters/x11/XTestDisplayOwner.hpp"
@@ -24,6 +25,8 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
     if (!platform->secretItems_) {
         return nullptr;
     }
+    platform->keepsSecretsInKeyring_ =
+        dynamic_cast<LibsecretItemAccess*>(platform->secretItems_.get()) != nullptr;
     if (!platform->choosePointer(options.pointer, errorText)) {
         return nullptr;
     }

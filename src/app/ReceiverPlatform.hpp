@@ -34,6 +34,8 @@ class ReceiverPlatform {
     PointerPermission& pointerPermission() { return *pointerPermission_; }
     Preferences& preferences() { return *preferences_; }
     const std::string& instanceName() const { return instanceName_; }
+    /// True when the secrets live in the Secret Service, false when in private files.
+    bool keepsSecretsInKeyring() const { return keepsSecretsInKeyring_; }
 
   private:
     ReceiverPlatform() = default;
@@ -52,6 +54,7 @@ class ReceiverPlatform {
     std::unique_ptr<PointerPermission> pointerPermission_;
     std::unique_ptr<Preferences> preferences_;
     std::string instanceName_;
+    bool keepsSecretsInKeyring_ = false;
 };
 
 }  // namespace nimbletrace

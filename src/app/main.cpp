@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/ReceiverPlatform.hpp"
 #include "app/SetPINCommand.hpp"
 #include "app/TerminationSignalWatcher.hpp"
+#include "app/WindowApplication.hpp"
 #include "core/service/ReceiverService.hpp"
 
 namespace {
@@ -95,6 +97,16 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     return result;
 }
 
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,10 +128,13 @@ int main(int argc, char** argv) {
         case ReceiverOptions::Mode::headless:
             return runHeadless(argc, argv, options);
         case ReceiverOptions::Mode::window:
-            std::cerr << "nimbletrace-receiver: this build has no window yet; run it with "
-                         "--headless."
-                      << std::endl;
-            return exitUsage;
+            if (!hasDisplay()) {
+                std::cerr << "nimbletrace-receiver: no display is available (neither DISPLAY "
+                             "nor WAYLAND_DISPLAY is set); running without a window."
+                          << std::endl;
+                return runHeadless(argc, argv, options);
+            }
+            return WindowApplication::run(argc, argv, options);
     }
     return exitUsage;
 }

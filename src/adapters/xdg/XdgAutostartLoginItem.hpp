@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ports/LoginItem.hpp"
+
+namespace nimbletrace {
+
+/// The login item as an XDG autostart entry: `<config home>/autostart/<app id>.desktop`. It
+/// counts as enabled while the file exists and does not say `Hidden=true` (a desktop that
+/// "removes" a system-wide entry writes a hidden copy here instead of deleting it).
+class XdgAutostartLoginItem : public LoginItem {
+  public:
+    /// `entryPath` is the autostart file; `executable` is what its Exec line starts.
+    XdgAutostartLoginItem(std::filesystem::path entryPath, std::filesystem::path executable);
+
+    /// $XDG_CONFIG_HOME/autostart/io.nimbletrace.receiver.desktop, with ~/.config when
+    /// XDG_CONFIG_HOME is unset or relative; nothing when neither gives an absolute path.
+    static std::optional<std::filesystem::path> defaultEntryPath();
+
+    bool isEnabled() override;
+    bool setRegistered(bool registered, std::string& errorText) override;
+
+    /// The entry's text: a desktop entry whose Exec line starts `executable`.
+    static std::string entryText(const std::filesystem::path& executable);
+
+  private:
+    bool writeEntry(std::string& errorText);
+    bool removeEntry(std::string& errorText);
+
+    std::filesystem::path entryPath_;
+    std::filesystem::path executable_;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,68 @@
+#include "app/WindowApplication.hpp"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <iostream>
+
+#include "app/ReceiverPlatform.hpp"
+#include "app/TerminationSignalWatcher.hpp"
+#include "app/window/DesktopColorScheme.hpp"
+#include "app/window/ReceiverBridge.hpp"
+#include "app/window/WindowPalette.hpp"
+#include "app/window/WindowTypes.hpp"
+#include "core/service/ReceiverService.hpp"
+
+namespace nimbletrace {
+namespace {
+
+constexpr int exitFailure = 1;
+
+}  // namespace
+
+int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options) {
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbletrace Receiver"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.nimbletrace.receiver"));
+
+    std::string errorText;
+    auto platform = ReceiverPlatform::make(options, errorText);
+    if (!platform) {
+        std::cerr << errorText << std::endl;
+        return exitFailure;
+    }
+    auto configuration = ReceiverServiceConfiguration::standard();
+    configuration.listenerPort = options.port;
+    auto service = ReceiverService::create(
+        {platform->scheduler(), platform->secretItems(), platform->transport(),
+         platform->advertiser(), platform->pointerSink(), platform->pointerPermission(),
+         platform->preferences(), platform->instanceName(), nullptr},
+        configuration);
+    ReceiverBridge bridge(*service, platform->scheduler(), platform->keepsSecretsInKeyring());
+
+    WindowPalette palette;
+    DesktopColorScheme colorScheme;
+    palette.setDark(colorScheme.prefersDark());
+    QObject::connect(&colorScheme, &DesktopColorScheme::prefersDarkChanged, &palette,
+                     &WindowPalette::setDark);
+    registerWindowTypes(palette);
+
+    QQmlApplicationEngine engine;
+    addWindowImportPath(engine);
+    engine.setInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue(&bridge)}});
+    engine.load(mainWindowUrl());
+    if (engine.rootObjects().isEmpty()) {
+        std::cerr << "nimbletrace-receiver: the window could not be loaded." << std::endl;
+        return exitFailure;
+    }
+
+    TerminationSignalWatcher terminationSignals([] { QGuiApplication::quit(); });
+    if (!terminationSignals.isWatching()) {
+        std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
+        return exitFailure;
+    }
+    const int result = QGuiApplication::exec();
+    service->shutDown();
+    return result;
+}
+
+}  // namespace nimbletrace

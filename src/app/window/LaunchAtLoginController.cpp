@@ -1,0 +1,62 @@
+#include "app/window/LaunchAtLoginController.hpp"
+
+#include <QCoreApplication>
+
+#include "adapters/xdg/XdgAutostartLoginItem.hpp"
+
+namespace nimbletrace {
+namespace {
+
+/// Stands in when no autostart folder can be named: never enabled, every request fails.
+class UnavailableLoginItem : public LoginItem {
+  public:
+    bool isEnabled() override { return false; }
+    bool setRegistered(bool, std::string& errorText) override {
+        errorText =
+            "Cannot find the autostart folder: neither XDG_CONFIG_HOME nor HOME is an absolute "
+            "path.";
+        return false;
+    }
+};
+
+std::unique_ptr<LoginItem> autostartOfThisProgram() {
+    const auto entry = XdgAutostartLoginItem::defaultEntryPath();
+    if (!entry) {
+        return std::make_unique<UnavailableLoginItem>();
+    }
+    return std::make_unique<XdgAutostartLoginItem>(
+        *entry, QCoreApplication::applicationFilePath().toStdString());
+}
+
+}  // namespace
+
+LaunchAtLoginController::LaunchAtLoginController(QObject* parent)
+    : LaunchAtLoginController(autostartOfThisProgram(), parent) {}
+
+LaunchAtLoginController::LaunchAtLoginController(std::unique_ptr<LoginItem> item, QObject* parent)
+    : QObject(parent), item_(std::move(item)), isEnabled_(item_->isEnabled()) {}
+
+LaunchAtLoginController::~LaunchAtLoginController() = default;
+
+void LaunchAtLoginController::setEnabled(bool enabled) {
+    std::string errorText;
+    const bool succeeded = item_->setRegistered(enabled, errorText);
+    setIsEnabled(item_->isEnabled());
+    setErrorMessage(succeeded ? QString() : QString::fromStdString(errorText));
+}
+
+void LaunchAtLoginController::setIsEnabled(bool enabled) {
+    if (enabled != isEnabled_) {
+        isEnabled_ = enabled;
+        Q_EMIT isEnabledChanged();
+    }
+}
+
+void LaunchAtLoginController::setErrorMessage(const QString& message) {
+    if (message != errorMessage_) {
+        errorMessage_ = message;
+        Q_EMIT errorMessageChanged();
+    }
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,55 @@
+# The one record of which picture stands for each symbol name the window uses. Left: the
+# symbol name the views ask for (qrc:/symbols/<name>.svg). Right: a Bootstrap Icons file
+# (Debian package bootstrap-icons, MIT licence) or, with a "local:" prefix, a combination of
+# them kept in symbols/ beside this file.
+set(NIMBLETRACE_SYMBOLS
+    "arrow.clockwise=arrow-clockwise"
+    "checkmark=check-lg"
+    "checkmark.circle.fill=check-circle-fill"
+    "cursorarrow.motionlines=cursor"
+    "dot.radiowaves.left.and.right=broadcast"
+    "ellipsis.circle=local:ellipsis.circle"
+    "exclamationmark.circle.fill=exclamation-circle-fill"
+    "exclamationmark.triangle.fill=exclamation-triangle-fill"
+    "eye=eye"
+    "eye.slash=eye-slash"
+    "hand.draw=hand-index"
+    "hand.raised.fill=hand-index-fill"
+    "iphone=phone"
+    "iphone.and.arrow.forward=phone-vibrate"
+    "iphone.slash=local:iphone.slash"
+    "key.fill=key-fill"
+    "key.horizontal.fill=key-fill"
+    "network=globe"
+    "pencil=pencil"
+    "plus=plus-lg"
+    "trash=trash"
+    "waveform.path.ecg=activity"
+    "wifi=wifi"
+    "xmark=x-lg"
+    "xmark.circle=x-circle")
+
+set(NIMBLETRACE_BOOTSTRAP_ICONS_DIR /usr/share/bootstrap-icons/svg
+    CACHE PATH "Folder of the Bootstrap Icons SVG files")
+
+# Copies each symbol's picture to <binary dir>/symbols/<name>.svg and lists the copies in
+# the variable named by `out`.
+function(nimbletrace_symbol_files out)
+    set(files)
+    foreach(entry IN LISTS NIMBLETRACE_SYMBOLS)
+        string(REPLACE "=" ";" parts "${entry}")
+        list(GET parts 0 name)
+        list(GET parts 1 picture)
+        if(picture MATCHES "^local:(.*)$")
+            set(source "${CMAKE_CURRENT_SOURCE_DIR}/symbols/${CMAKE_MATCH_1}.svg")
+        else()
+            set(source "${NIMBLETRACE_BOOTSTRAP_ICONS_DIR}/${picture}.svg")
+        endif()
+        if(NOT EXISTS "${source}")
+            message(FATAL_ERROR "Symbol ${name}: ${source} is missing (install bootstrap-icons)")
+        endif()
+        configure_file("${source}" "${CMAKE_CURRENT_BINARY_DIR}/symbols/${name}.svg" COPYONLY)
+        list(APPEND files "${CMAKE_CURRENT_BINARY_DIR}/symbols/${name}.svg")
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()

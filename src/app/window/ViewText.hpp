@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+namespace nimbletrace {
+
+/// The texts the window derives from values: countdown, spoken PIN, device dates. Pure
+/// functions, published to QML as the singleton `ViewText`.
+class ViewText : public QObject {
+    Q_OBJECT
+
+  public:
+    using QObject::QObject;
+
+    /// "Closes in N seconds": the time left rounded up to whole seconds, 0 once it is below 1.
+    /// Times are Unix seconds.
+    Q_INVOKABLE static QString countdownText(double endsAt, double now);
+
+    /// The PIN's characters joined by ", " so a screen reader says them one by one.
+    Q_INVOKABLE static QString spokenPIN(const QString& pin);
+
+    /// "Paired on " and the date in the locale's abbreviated style (month name short, day,
+    /// year; no time).
+    Q_INVOKABLE static QString pairedOnText(double createdAt);
+    static QString abbreviatedDate(double unixSeconds, const QLocale& locale);
+
+    /// How long ago `then` was, seen from `now`, as "5 minutes ago"; "just now" under a minute.
+    Q_INVOKABLE static QString elapsedText(double then, double now);
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+
+class QQmlEngine;
+
+namespace nimbletrace {
+
+class WindowPalette;
+
+/// What the window's QML needs from C++: the module "Nimbletrace" with the singletons
+/// `Colors` (the palette given) and `ViewText`, and the type `LaunchAtLoginController`.
+/// Register once per process, before the first engine loads the views.
+void registerWindowTypes(WindowPalette& palette);
+
+/// Lets the engine import the views' module "Nimbletrace.Window" from resources.
+void addWindowImportPath(QQmlEngine& engine);
+
+/// The window itself: an ApplicationWindow that needs the initial property `receiver`.
+inline QUrl mainWindowUrl() {
+    return QUrl(QStringLiteral("qrc:/Nimbletrace/Window/Main.qml"));
+}
+
+}  // namespace nimbletrace

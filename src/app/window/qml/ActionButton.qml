@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// The window's buttons in three styles: "prominent" (filled with the tint), "bordered" (a
+// quiet fill, label in the tint) and "borderless" (label only). All are large controls at
+// least 44 high. `onInk` draws a plain control for the dark ink cards; `destructive` marks
+// an action that removes something. `symbolOnly` draws the symbol and keeps the text for
+// assistive technologies alone.
+Button {
+    id: button
+    property string symbol
+    property string kind: "bordered"
+    property color tint: "transparent"
+    property bool onInk: false
+    property bool destructive: false
+    property bool symbolOnly: false
+    property string hint
+
+    readonly property bool tinted: tint.a > 0
+    readonly property color labelColor: {
+        if (kind === "prominent")
+            return Colors.isDark ? Colors.windowBackground : "#FFFFFF"
+        if (destructive)
+            return Colors.critical
+        if (onInk)
+            return Colors.inkText
+        return tinted ? tint : Colors.primaryText
+    }
+    readonly property color fillColor: {
+        if (kind === "prominent")
+            return tint
+        if (kind === "borderless")
+            return "transparent"
+        if (onInk)
+            return Qt.rgba(1, 1, 1, tinted ? 0.16 : 0.10)
+        const base = tinted ? tint : Colors.outline
+        return Qt.rgba(base.r, base.g, base.b, Colors.isDark ? 0.22 : 0.12)
+    }
+
+    implicitHeight: 44
+    implicitWidth: symbolOnly ? 44 : Math.max(44, content.implicitWidth + leftPadding + rightPadding)
+    leftPadding: symbolOnly ? 0 : (kind === "borderless" ? 8 : 16)
+    rightPadding: leftPadding
+    font.pixelSize: Typography.body
+    focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.description: hint
+    Accessible.onPressAction: button.clicked()
+
+    Keys.onReturnPressed: event => event.accepted = false
+    Keys.onEnterPressed: event => event.accepted = false
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        RowLayout {
+            id: content
+            anchors.centerIn: parent
+            spacing: 7
+            Symbol {
+                visible: button.symbol !== ""
+                symbol: button.symbol
+                color: button.labelColor
+                size: Math.round(button.font.pixelSize * 1.1)
+                Layout.alignment: Qt.AlignVCenter
+            }
+            Text {
+                visible: !button.symbolOnly
+                text: button.text
+                color: button.labelColor
+                font.pixelSize: button.font.pixelSize
+                font.bold: button.kind === "prominent"
+                Layout.alignment: Qt.AlignVCenter
+                Accessible.ignored: true
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: 10
+        color: button.fillColor
+        border.width: button.visualFocus ? 2 : 0
+        border.color: button.onInk ? Colors.inkText : Colors.accent
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: button.kind === "prominent" ? "#000000" : button.labelColor
+            opacity: button.down ? 0.16 : (button.hovered ? 0.07 : 0)
+        }
+    }
+}

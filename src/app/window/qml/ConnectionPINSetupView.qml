@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// Creates or replaces the Connection PIN: asked twice, checked against the PIN rules, then
+// handed to the receiver.
+InkSurface {
+    id: view
+    required property var receiver
+    property bool isChanging: false
+    property string validationMessage: ""
+    // "pin", "confirmation" or "" (no field has focus).
+    property string focusedField: ""
+
+    signal cancelAction()
+    signal savedAction()
+
+    function showValidation(message, field) {
+        validationMessage = message
+        focusField(field)
+        Announcements.announce(message)
+    }
+
+    function focusField(field) {
+        focusedField = field
+        if (field === "pin")
+            pinField.forceActiveFocus()
+        else if (field === "confirmation")
+            confirmationField.forceActiveFocus()
+        else
+            view.forceActiveFocus()
+    }
+
+    function save() {
+        validationMessage = ""
+        if (!receiver.isAcceptablePIN(pinField.text)) {
+            showValidation("Use 8–12 unpredictable digits; avoid repeated or sequential patterns.", "pin")
+            return
+        }
+        if (pinField.text !== confirmationField.text) {
+            showValidation("The two PIN entries do not match.", "confirmation")
+            return
+        }
+        if (receiver.saveConnectionPIN(pinField.text)) {
+            pinField.text = ""
+            confirmationField.text = ""
+            savedAction()
+        } else {
+            showValidation("Nimbletrace Receiver could not save this PIN. Try again.", "")
+        }
+    }
+
+    function cancel() {
+        if (isChanging)
+            cancelAction()
+    }
+
+    Component.onCompleted: focusField("pin")
+
+    // Return anywhere in the view is the default action, Escape the cancel action.
+    Keys.onReturnPressed: save()
+    Keys.onEnterPressed: save()
+    Keys.onEscapePressed: event => {
+        event.accepted = isChanging
+        cancel()
+    }
+
+    Text {
+        text: view.isChanging ? "Change Connection PIN" : "Create your Connection PIN"
+        font.pixelSize: Typography.headline
+        font.bold: true
+        color: Colors.inkText
+    }
+    Text {
+        text: "Choose 8–12 unpredictable digits. Avoid repeated or sequential patterns."
+        font.pixelSize: Typography.callout
+        color: Colors.inkText
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    PINField {
+        id: pinField
+        objectName: "pinField"
+        placeholderText: "8–12 digit PIN"
+        Accessible.name: "New Connection PIN"
+        Layout.fillWidth: true
+        onActiveFocusChanged: view.focusedField = activeFocus ? "pin"
+                                        : (view.focusedField === "pin" ? "" : view.focusedField)
+    }
+    PINField {
+        id: confirmationField
+        objectName: "confirmationField"
+        placeholderText: "Confirm PIN"
+        Accessible.name: "Confirm Connection PIN"
+        Layout.fillWidth: true
+        onActiveFocusChanged: view.focusedField = activeFocus ? "confirmation"
+                                        : (view.focusedField === "confirmation" ? "" : view.focusedField)
+    }
+    SymbolLabel {
+        objectName: "connection-pin.validation"
+        visible: view.validationMessage !== ""
+        symbol: "exclamationmark.circle.fill"
+        text: view.validationMessage
+        pixelSize: Typography.callout
+        color: Colors.critical
+        wraps: true
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        spacing: 12
+        ActionButton {
+            objectName: "savePINButton"
+            text: view.isChanging ? "Save new PIN" : "Save Connection PIN"
+            symbol: "checkmark"
+            kind: "prominent"
+            tint: Colors.accent
+            onClicked: view.save()
+        }
+        ActionButton {
+            objectName: "cancelPINButton"
+            visible: view.isChanging
+            text: "Cancel"
+            kind: "bordered"
+            onInk: true
+            onClicked: view.cancel()
+        }
+    }
+    SymbolLabel {
+        symbol: "key.fill"
+        text: view.receiver.keepsSecretsInKeyring ? "Stored in this computer’s keyring"
+                                                  : "Stored privately on this computer"
+        pixelSize: Typography.callout
+        color: Colors.inkText
+        wraps: true
+        Layout.fillWidth: true
+    }
+}

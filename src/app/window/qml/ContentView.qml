@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// The window's root view: header, the status and devices panels (side by side when both fit
+// at their ideal width, else stacked), the permission panel while it is needed, the settings
+// and the network hint; and the confirmation before every device is forgotten.
+Rectangle {
+    id: content
+    required property var receiver
+    property bool confirmingReset: false
+    property LaunchAtLoginController launchAtLogin: LaunchAtLoginController {}
+
+    // The width at which a main panel reads comfortably; two of these side by side, or stacked.
+    readonly property real panelIdealWidth: Math.round(Typography.body * 28)
+    readonly property bool isWide: 2 * panelIdealWidth + 20 <= scrollView.availableWidth - 64
+
+    color: Colors.windowBackground
+
+    onConfirmingResetChanged: if (confirmingReset) forgetAllDialog.open()
+
+    ScrollView {
+        id: scrollView
+        objectName: "receiver.main"
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        Accessible.role: Accessible.Pane
+        Accessible.name: "Nimbletrace Receiver controls"
+
+        ColumnLayout {
+            id: column
+            width: scrollView.availableWidth - 64
+            x: 32
+            y: 32
+            spacing: 20
+
+            // Bottom inset of the column inside the scroll area.
+            Component.onCompleted: scrollView.contentHeight = Qt.binding(() => column.implicitHeight + 64)
+
+            VelloranHeaderView {
+                Layout.fillWidth: true
+            }
+            GridLayout {
+                objectName: "statusAndDevices"
+                columns: content.isWide ? 2 : 1
+                columnSpacing: 20
+                rowSpacing: 20
+                Layout.fillWidth: true
+
+                PairingStatusPanel {
+                    objectName: "pairingStatusPanel"
+                    receiver: content.receiver
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: content.panelIdealWidth
+                    Layout.alignment: Qt.AlignTop
+                }
+                TrustedDevicesPanel {
+                    objectName: "trustedDevicesPanel"
+                    receiver: content.receiver
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: content.panelIdealWidth
+                    Layout.alignment: Qt.AlignTop
+                    onForgetAllAction: content.confirmingReset = true
+                }
+            }
+            CursorPermissionPanel {
+                objectName: "cursorPermissionPanel"
+                visible: !content.receiver.hasAccessibilityPermission
+                receiver: content.receiver
+                Layout.fillWidth: true
+            }
+            ReceiverFooterSettingsView {
+                objectName: "settingsView"
+                receiver: content.receiver
+                launchAtLogin: content.launchAtLogin
+                Layout.fillWidth: true
+            }
+            SymbolLabel {
+                objectName: "networkHint"
+                symbol: "wifi"
+                text: "Keep this computer and your device on the same Wi-Fi. Guest networks may block local discovery."
+                pixelSize: Typography.callout
+                color: Colors.secondaryText
+                wraps: true
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    ConfirmationDialog {
+        id: forgetAllDialog
+        objectName: "forgetAllDialog"
+        title: "Forget all paired devices?"
+        message: "Every device will need to pair again using your Connection PIN after you choose Add Device."
+        actionText: "Forget Devices"
+        onConfirmed: content.receiver.forgetAllDevices()
+        onClosed: content.confirmingReset = false
+    }
+
+    AnnouncementRegion {}
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// Asks for the desktop's permission to control the pointer, shown while it is missing.
+PanelSurface {
+    id: panel
+    required property var receiver
+
+    spacing: 12
+    strokeColor: Colors.critical
+    strokeWidth: 2
+
+    SymbolLabel {
+        symbol: "hand.raised.fill"
+        text: "Cursor control permission needed"
+        pixelSize: Typography.headline
+        bold: true
+        color: Colors.critical
+        wraps: true
+        Layout.fillWidth: true
+    }
+    Text {
+        text: "Desktop permission to control the pointer lets Nimbletrace Receiver move, click, drag, and scroll. It is not used to view your screen or read your files."
+        font.pixelSize: Typography.body
+        color: Colors.secondaryText
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        spacing: 12
+        ActionButton {
+            objectName: "allowCursorControlButton"
+            text: "Allow cursor control"
+            symbol: "cursorarrow.motionlines"
+            kind: "prominent"
+            tint: Colors.accent
+            onClicked: panel.receiver.requestAccessibilityPermission()
+        }
+        ActionButton {
+            objectName: "checkPermissionButton"
+            text: "Check permission again"
+            symbol: "arrow.clockwise"
+            kind: "bordered"
+            onClicked: panel.receiver.refreshAccessibilityPermission()
+        }
+    }
+}

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// What the receiver is doing, in one headline and one sentence, with the PIN setup or the
+// pairing control below and, while a device is connected, whether its input arrives.
+PanelSurface {
+    id: panel
+    required property var receiver
+    property bool isChangingPIN: false
+
+    readonly property string statusHeadline: headlineFor(receiver.statusKind)
+    readonly property string statusDetail: {
+        if (!receiver.hasConnectionPIN)
+            return "Create a private Connection PIN before adding a new iPhone or iPad."
+        switch (receiver.statusKind) {
+        case "failed":
+            return receiver.statusMessage
+        case "stopped":
+            return "Preparing the local receiver."
+        case "waiting":
+            return receiver.isPairingWindowOpen
+                    ? "Open Nimbletrace on your device, choose this computer, then enter your Connection PIN."
+                    : "Trusted devices reconnect automatically. Choose Add Device before pairing someone new."
+        }
+        return receiver.statusDeviceName + " is controlling this computer over your local network."
+    }
+    readonly property string headlineSymbol: ({
+        connected: "checkmark.circle.fill",
+        failed: "exclamationmark.triangle.fill",
+        stopped: "ellipsis.circle",
+        waiting: "dot.radiowaves.left.and.right"
+    })[receiver.statusKind]
+    readonly property color headlineColor: receiver.statusKind === "connected" ? Colors.success
+                                         : receiver.statusKind === "failed" ? Colors.critical
+                                         : Colors.primaryText
+    readonly property bool showsPINSetup: !receiver.hasConnectionPIN || isChangingPIN
+
+    function headlineFor(kind) {
+        if (!receiver.hasConnectionPIN)
+            return "Set up Connection PIN"
+        switch (kind) {
+        case "failed":
+            return "Receiver needs attention"
+        case "stopped":
+            return "Starting receiver"
+        case "waiting":
+            return receiver.isPairingWindowOpen ? "Add Device is open" : "Ready for trusted devices"
+        }
+        return "Connected"
+    }
+
+    minimumHeight: 330
+
+    Connections {
+        target: panel.receiver
+        function onStatusChanged() {
+            Announcements.announce(panel.headlineFor(panel.receiver.statusKind))
+        }
+    }
+
+    SymbolLabel {
+        objectName: "receiver.status"
+        symbol: panel.headlineSymbol
+        text: panel.statusHeadline
+        color: panel.headlineColor
+        pixelSize: Typography.title2
+        bold: true
+        wraps: true
+        Layout.fillWidth: true
+    }
+    Text {
+        objectName: "statusDetail"
+        text: panel.statusDetail
+        font.pixelSize: Typography.body
+        color: Colors.secondaryText
+        wrapMode: Text.Wrap
+        lineHeight: 1.1
+        Layout.fillWidth: true
+    }
+    Loader {
+        id: pinArea
+        objectName: "pinArea"
+        Layout.fillWidth: true
+        sourceComponent: panel.showsPINSetup ? setupComponent : controlComponent
+    }
+    SymbolLabel {
+        objectName: "receiver.input-status"
+        visible: panel.receiver.statusKind === "connected"
+        symbol: panel.receiver.hasReceivedInput ? "waveform.path.ecg" : "hand.draw"
+        text: panel.receiver.hasReceivedInput ? "Trackpad input received"
+                                              : "Ready for pointer, click, drag, and scroll"
+        pixelSize: Typography.callout
+        color: Colors.secondaryText
+        wraps: true
+        Layout.fillWidth: true
+    }
+    SymbolLabel {
+        objectName: "receiver.last-input-status"
+        visible: panel.receiver.statusKind === "waiting" && panel.receiver.hasReceivedInput
+        symbol: "checkmark.circle.fill"
+        text: "Last trackpad input was received successfully"
+        pixelSize: Typography.callout
+        color: Colors.success
+        wraps: true
+        Layout.fillWidth: true
+    }
+    Item {
+        Layout.fillHeight: true
+    }
+
+    Component {
+        id: setupComponent
+        ConnectionPINSetupView {
+            receiver: panel.receiver
+            isChanging: panel.receiver.hasConnectionPIN
+            onCancelAction: panel.isChangingPIN = false
+            onSavedAction: panel.isChangingPIN = false
+        }
+    }
+    Component {
+        id: controlComponent
+        PairingWindowControlView {
+            receiver: panel.receiver
+            onChangePINAction: panel.isChangingPIN = true
+        }
+    }
+}

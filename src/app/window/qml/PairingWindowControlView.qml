@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// The Connection PIN, masked until revealed, and the time-limited pairing window with its
+// countdown.
+InkSurface {
+    id: view
+    required property var receiver
+    property bool revealsPIN: false
+    property string pairingError: ""
+    // The timer's current time; the countdown is drawn from it.
+    property double now: receiver.now()
+
+    signal changePINAction()
+
+    readonly property string displayedPIN: revealsPIN ? receiver.connectionPIN : "•••• ••••"
+    readonly property string countdownText: ViewText.countdownText(receiver.pairingWindowEndsAt, now)
+
+    function openPairing() {
+        if (receiver.openPairingWindow()) {
+            pairingError = ""
+        } else {
+            pairingError = "Set a valid Connection PIN before adding a device."
+            Announcements.announce(pairingError)
+        }
+    }
+
+    // Redraws the countdown from the current time.
+    function redraw() {
+        now = receiver.now()
+    }
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: view.receiver.isPairingWindowOpen && view.receiver.hasPairingWindowEnd
+        onRunningChanged: if (running) view.redraw()
+        onTriggered: view.redraw()
+    }
+
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        Text {
+            text: "CONNECTION PIN"
+            font.pixelSize: Typography.callout
+            font.bold: true
+            font.letterSpacing: 0.6
+            color: Colors.inkText
+            Layout.alignment: Qt.AlignVCenter
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 12
+        }
+        ActionButton {
+            objectName: "changePINButton"
+            text: "Change PIN"
+            symbol: "pencil"
+            kind: "borderless"
+            onInk: true
+            Layout.alignment: Qt.AlignVCenter
+            onClicked: view.changePINAction()
+        }
+    }
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        TextEdit {
+            objectName: "pinText"
+            text: view.displayedPIN
+            readOnly: true
+            selectByMouse: true
+            selectByKeyboard: true
+            activeFocusOnPress: true
+            font.family: Typography.monospaceFamily
+            font.pixelSize: Typography.largeTitle
+            font.bold: true
+            font.letterSpacing: 3
+            color: Colors.inkText
+            selectionColor: Colors.accent
+            selectedTextColor: "#FFFFFF"
+            Layout.alignment: Qt.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Connection PIN"
+            // The spoken value: the digits one by one while revealed.
+            Accessible.description: view.revealsPIN ? ViewText.spokenPIN(view.receiver.connectionPIN)
+                                                    : "Hidden"
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 12
+        }
+        ActionButton {
+            objectName: "revealButton"
+            text: view.revealsPIN ? "Hide PIN" : "Reveal PIN"
+            symbol: view.revealsPIN ? "eye.slash" : "eye"
+            kind: "bordered"
+            tint: Colors.accent
+            onInk: true
+            Layout.alignment: Qt.AlignVCenter
+            onClicked: view.revealsPIN = !view.revealsPIN
+        }
+    }
+    ColumnLayout {
+        objectName: "openPairingBlock"
+        visible: view.receiver.isPairingWindowOpen
+        spacing: 12
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "dot.radiowaves.left.and.right"
+            text: "Pairing is open for one new device"
+            pixelSize: Typography.headline
+            bold: true
+            color: Colors.inkText
+            wraps: true
+            Layout.fillWidth: true
+        }
+        Text {
+            objectName: "countdown"
+            visible: view.receiver.hasPairingWindowEnd
+            text: view.countdownText
+            font.pixelSize: Typography.callout
+            color: Colors.inkText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Pairing window time remaining"
+            Accessible.description: view.countdownText
+        }
+        ActionButton {
+            objectName: "closePairingButton"
+            text: "Close pairing"
+            symbol: "xmark.circle"
+            kind: "bordered"
+            onInk: true
+            onClicked: view.receiver.closePairingWindow()
+        }
+    }
+    ColumnLayout {
+        objectName: "closedPairingBlock"
+        visible: !view.receiver.isPairingWindowOpen
+        spacing: 12
+        Layout.fillWidth: true
+        Text {
+            text: "Trusted devices reconnect automatically. Open pairing only when adding someone new."
+            font.pixelSize: Typography.callout
+            color: Colors.inkText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        ActionButton {
+            objectName: "addDeviceButton"
+            text: "Add a device"
+            symbol: "plus"
+            kind: "prominent"
+            tint: Colors.accent
+            onClicked: view.openPairing()
+        }
+    }
+    SymbolLabel {
+        objectName: "pairingError"
+        visible: view.pairingError !== ""
+        symbol: "exclamationmark.circle.fill"
+        text: view.pairingError
+        pixelSize: Typography.callout
+        color: Colors.critical
+        wraps: true
+        Layout.fillWidth: true
+    }
+}

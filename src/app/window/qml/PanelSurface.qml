@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// The card of the large panels: content inset 24, a rounded rectangle of radius 24 filled
+// with panelBackground and stroked with outline, taking all the width it is offered.
+// `minimumHeight` keeps it at least that high, with its content at the top.
+Rectangle {
+    id: surface
+    default property alias content: column.data
+    property alias spacing: column.spacing
+    property real minimumHeight: 0
+    property color strokeColor: Colors.outline
+    property real strokeWidth: 1
+    readonly property real contentHeight: column.implicitHeight
+    readonly property real naturalContentWidth: column.implicitWidth
+
+    radius: 24
+    color: Colors.panelBackground
+    border.color: strokeColor
+    border.width: strokeWidth
+    implicitWidth: column.implicitWidth + 48
+    implicitHeight: Math.max(minimumHeight, column.implicitHeight + 48)
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 20
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import Nimbletrace
+
+// The decorative mark at the start of the header: a near-black plate with an accent plate
+// over it, and a small key on the accent plate's bottom-trailing corner.
+Item {
+    implicitWidth: 64
+    implicitHeight: 56
+    Accessible.ignored: true
+
+    Rectangle {
+        objectName: "backPlate"
+        width: 48
+        height: 38
+        radius: 11
+        color: Colors.inkBackground
+        x: (parent.width - width) / 2 - 5
+        y: (parent.height - height) / 2 + 5
+    }
+    Rectangle {
+        objectName: "frontPlate"
+        width: 48
+        height: 38
+        radius: 11
+        color: Colors.accent
+        x: (parent.width - width) / 2 + 5
+        y: (parent.height - height) / 2 - 5
+
+        Rectangle {
+            objectName: "key"
+            width: 14
+            height: 9
+            radius: 4
+            color: Colors.panelBackground
+            x: parent.width - width + 1
+            y: parent.height - height + 1
+        }
+    }
+}

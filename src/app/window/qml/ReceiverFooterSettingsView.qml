@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// The two settings: open at login, and invert incoming scrolling. The groups sit side by
+// side when their natural width fits, else one above the other.
+PanelSurface {
+    id: view
+    required property var receiver
+    required property var launchAtLogin
+    readonly property bool isWide: launchGroup.implicitWidth + scrollGroup.implicitWidth + 2 * 20 + 1
+                                   <= width - 48
+
+    spacing: 12
+
+    Text {
+        text: "Receiver settings"
+        font.pixelSize: Typography.headline
+        font.bold: true
+        color: Colors.primaryText
+    }
+    GridLayout {
+        objectName: "settingGroups"
+        columns: view.isWide ? 3 : 1
+        columnSpacing: 20
+        rowSpacing: 12
+        Layout.fillWidth: true
+
+        ColumnLayout {
+            id: launchGroup
+            spacing: 4
+            Layout.fillWidth: true
+            Layout.minimumHeight: 44
+            Layout.alignment: Qt.AlignTop | Qt.AlignLeft
+            SettingToggle {
+                objectName: "launchAtLoginToggle"
+                text: "Open Nimbletrace Receiver at login"
+                checked: view.launchAtLogin.isEnabled
+                onToggled: {
+                    view.launchAtLogin.setEnabled(checked)
+                    checked = Qt.binding(() => view.launchAtLogin.isEnabled)
+                }
+            }
+            Text {
+                text: "Keeps automatic reconnect ready after your computer starts."
+                font.pixelSize: Typography.callout
+                color: Colors.secondaryText
+                wrapMode: view.isWide ? Text.NoWrap : Text.Wrap
+                Layout.fillWidth: !view.isWide
+            }
+        }
+        Rectangle {
+            objectName: "settingsSeparator"
+            color: Colors.outline
+            opacity: 0.6
+            implicitWidth: 1
+            implicitHeight: 1
+            Layout.fillHeight: view.isWide
+            Layout.fillWidth: !view.isWide
+        }
+        ColumnLayout {
+            id: scrollGroup
+            spacing: 4
+            Layout.fillWidth: true
+            Layout.minimumHeight: 44
+            Layout.alignment: Qt.AlignTop | Qt.AlignLeft
+            SettingToggle {
+                objectName: "invertScrollingToggle"
+                text: "Invert incoming scrolling"
+                checked: view.receiver.invertIncomingScrolling
+                onToggled: {
+                    view.receiver.invertIncomingScrolling = checked
+                    checked = Qt.binding(() => view.receiver.invertIncomingScrolling)
+                }
+            }
+            Text {
+                text: "Flips the scroll direction chosen on your iPhone or iPad."
+                font.pixelSize: Typography.callout
+                color: Colors.secondaryText
+                wrapMode: view.isWide ? Text.NoWrap : Text.Wrap
+                Layout.fillWidth: !view.isWide
+            }
+        }
+    }
+    SymbolLabel {
+        objectName: "launchAtLoginError"
+        visible: view.launchAtLogin.errorMessage !== ""
+        symbol: "exclamationmark.triangle.fill"
+        text: view.launchAtLogin.errorMessage
+        pixelSize: Typography.callout
+        color: Colors.critical
+        wraps: true
+        Layout.fillWidth: true
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Nimbletrace
+import Nimbletrace.Window
+
+// A labelled on/off switch tinted with the accent colour.
+Switch {
+    id: toggle
+    font.pixelSize: Typography.body
+    spacing: 10
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
+
+    indicator: Rectangle {
+        implicitWidth: 42
+        implicitHeight: 24
+        x: toggle.leftPadding
+        y: toggle.topPadding + (toggle.availableHeight - height) / 2
+        radius: height / 2
+        color: toggle.checked ? Colors.accent : Qt.rgba(Colors.outline.r, Colors.outline.g, Colors.outline.b, 0.45)
+        border.width: toggle.visualFocus ? 2 : 0
+        border.color: Colors.primaryText
+        Rectangle {
+            width: 20
+            height: 20
+            radius: 10
+            y: 2
+            x: toggle.checked ? parent.width - width - 2 : 2
+            color: "#FFFFFF"
+            Behavior on x {
+                NumberAnimation { duration: 120 }
+            }
+        }
+    }
+    contentItem: Text {
+        text: toggle.text
+        font: toggle.font
+        color: Colors.primaryText
+        verticalAlignment: Text.AlignVCenter
+        leftPadding: toggle.indicator.width + toggle.spacing
+        Accessible.ignored: true
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// One trusted device: its name, whether it is connected now or when it was last seen, and a
+// button to forget it.
+Rectangle {
+    id: row
+    required property var device
+    required property bool isConnected
+    // The time the "Last seen" line is measured from; the panel keeps it current.
+    property double now: 0
+
+    signal forgetAction()
+
+    radius: 16
+    color: Colors.raisedBackground
+    border.width: 1
+    border.color: isConnected ? Colors.success : Colors.outline
+    implicitHeight: Math.max(68, content.implicitHeight + 24)
+    implicitWidth: content.implicitWidth + 24
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        Symbol {
+            objectName: "deviceSymbol"
+            symbol: row.isConnected ? "iphone.and.arrow.forward" : "iphone"
+            color: row.isConnected ? Colors.success : Colors.secondaryText
+            size: Typography.title2 + 4
+            Layout.alignment: Qt.AlignVCenter
+        }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            Text {
+                objectName: "deviceName"
+                text: row.device.name
+                font.pixelSize: Typography.headline
+                font.bold: true
+                color: Colors.primaryText
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            SymbolLabel {
+                objectName: "deviceStatus"
+                visible: row.isConnected
+                symbol: "checkmark.circle.fill"
+                text: "Connected now"
+                pixelSize: Typography.callout
+                color: Colors.success
+            }
+            Text {
+                objectName: "deviceStatus"
+                visible: !row.isConnected
+                text: row.device.hasLastSeen
+                      ? "Last seen" + " " + ViewText.elapsedText(row.device.lastSeenAt, row.now)
+                      : ViewText.pairedOnText(row.device.createdAt)
+                font.pixelSize: Typography.callout
+                color: Colors.secondaryText
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        ActionButton {
+            objectName: "forgetDeviceButton"
+            text: "Forget " + row.device.name
+            symbol: "xmark"
+            symbolOnly: true
+            kind: "bordered"
+            hint: "Requires this device to pair again"
+            Layout.alignment: Qt.AlignVCenter
+            Layout.leftMargin: 0
+            onClicked: row.forgetAction()
+        }
+    }
+}

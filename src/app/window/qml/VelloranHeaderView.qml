@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Layouts
+import Nimbletrace
+import Nimbletrace.Window
+
+// The header: mark, product name and tagline, and the "Local only" badge.
+RowLayout {
+    spacing: 12
+
+    PrecisionMarkView {
+        Layout.alignment: Qt.AlignVCenter
+    }
+    ColumnLayout {
+        spacing: 2
+        Layout.alignment: Qt.AlignVCenter
+        Text {
+            text: "Nimbletrace"
+            font.pixelSize: Typography.largeTitle
+            font.bold: true
+            color: Colors.primaryText
+        }
+        Text {
+            text: "Precision trackpad receiver for Linux"
+            font.pixelSize: Typography.headline
+            font.bold: true
+            color: Colors.secondaryText
+        }
+    }
+    Item {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 12
+    }
+    Rectangle {
+        objectName: "localOnlyBadge"
+        radius: 16
+        color: Colors.raisedBackground
+        border.color: Colors.outline
+        border.width: 1
+        implicitWidth: badgeLabel.implicitWidth + 24
+        implicitHeight: Math.max(44, badgeLabel.implicitHeight)
+        Layout.alignment: Qt.AlignVCenter
+        SymbolLabel {
+            id: badgeLabel
+            anchors.centerIn: parent
+            symbol: "network"
+            text: "Local only"
+            pixelSize: Typography.callout
+            bold: true
+            color: Colors.success
+        }
+    }
+}

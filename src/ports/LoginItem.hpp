@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace nimbletrace {
+
+/// The desktop's record that starts this application when the user logs in.
+class LoginItem {
+  public:
+    virtual ~LoginItem() = default;
+
+    /// Whether the application is registered and enabled to start at login.
+    virtual bool isEnabled() = 0;
+
+    /// Registers (true) or unregisters (false) the application. True on success; otherwise
+    /// false with a sentence for the user in `errorText`.
+    virtual bool setRegistered(bool registered, std::string& errorText) = 0;
+};
+
+}  // namespace nimbletrace

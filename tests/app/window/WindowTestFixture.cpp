@@ -1,0 +1,129 @@
+#include "WindowTestFixture.hpp"
+
+#include "core/trust/ConnectionPINStore.hpp"
+
+namespace nimbletrace::testing {
+namespace {
+
+const std::string fixturePIN = "48201937";
+
+std::string pairLine(const std::string& code, const std::string& deviceID,
+                     const std::string& name) {
+    return R"({"kind":"pair","dx":0,"dy":0,"button":0,"code":")" + code + R"(","deviceID":")" +
+           deviceID + R"(","deviceName":")" + name + "\"}\n";
+}
+
+std::string resumeLine(const std::string& token, const std::string& deviceID) {
+    return R"({"kind":"resume","dx":0,"dy":0,"button":0,"token":")" + token + R"(","deviceID":")" +
+           deviceID + "\"}\n";
+}
+
+}  // namespace
+
+WindowTestFixture::WindowTestFixture(QObject* parent) : QObject(parent) {
+    reset(true, true);
+}
+
+WindowTestFixture::~WindowTestFixture() {
+    bridge_.reset();
+    controllers_.clear();
+    service_.reset();
+}
+
+QString WindowTestFixture::validPIN() const {
+    return QString::fromStdString(fixturePIN);
+}
+
+void WindowTestFixture::reset(bool withPIN, bool started) {
+    std::unique_ptr<ReceiverBridge> previous = std::move(bridge_);
+    controllers_.clear();
+    service_.reset();
+    secrets_ = InMemorySecretItemAccess();
+    if (withPIN) {
+        ConnectionPINStore::standard(secrets_).save(fixturePIN);
+    }
+    service_ = ReceiverService::create({scheduler_, secrets_, transport_, advertiser_, pointer_,
+                                        permission_, preferences_, "Test Desktop", nullptr},
+                                       ReceiverServiceConfiguration::standard());
+    bridge_ = std::make_unique<ReceiverBridge>(*service_, scheduler_, keepsSecretsInKeyring_);
+    if (started) {
+        service_->start();
+        transport_.current()->report(TransportListener::State::ready);
+    }
+    Q_EMIT receiverChanged();
+    previous.reset();
+}
+
+std::shared_ptr<FakeTransportConnection> WindowTestFixture::connect() {
+    auto connection = std::make_shared<FakeTransportConnection>();
+    transport_.current()->handOver(connection);
+    connection->becomeReady();
+    return connection;
+}
+
+QString WindowTestFixture::pairDevice(const QString& name, const QString& controllerID) {
+    if (!service_->isPairingWindowOpen() && !service_->openPairingWindow()) {
+        return {};
+    }
+    auto connection = connect();
+    connection->deliver(pairLine(fixturePIN, controllerID.toStdString(), name.toStdString()));
+    const auto sent = connection->sentText();
+    const std::string prefix = "paired:";
+    if (!sent.starts_with(prefix)) {
+        return {};
+    }
+    connection->completeSends();
+    controllers_[controllerID.toStdString()] = {
+        connection, sent.substr(prefix.size(), sent.size() - prefix.size() - 1)};
+    const auto& status = service_->status();
+    return QString::fromStdString(status.deviceID.lowercaseText());
+}
+
+void WindowTestFixture::resumeDevice(const QString& controllerID) {
+    auto& controller = controllers_.at(controllerID.toStdString());
+    controller.connection = connect();
+    controller.connection->deliver(resumeLine(controller.token, controllerID.toStdString()));
+    controller.connection->completeSends();
+}
+
+void WindowTestFixture::sendInput(const QString& controllerID) {
+    controllers_.at(controllerID.toStdString())
+        .connection->deliver(R"({"kind":"move","dx":3,"dy":-2,"button":0})"
+                             "\n");
+}
+
+void WindowTestFixture::endSession(const QString& controllerID) {
+    auto& connection = controllers_.at(controllerID.toStdString()).connection;
+    connection->deliverEndOfStream();
+    connection->completeSends();
+    connection->deliverCancellation();
+    scheduler_.runPosted();
+}
+
+void WindowTestFixture::failListener(const QString& message) {
+    transport_.current()->report(TransportListener::State::failed, message.toStdString());
+}
+
+void WindowTestFixture::failSecretWrites(bool fail) {
+    secrets_.failAll(InMemorySecretItemAccess::Operation::write, fail);
+    secrets_.failAll(InMemorySecretItemAccess::Operation::update, fail);
+}
+
+void WindowTestFixture::advance(double seconds) {
+    scheduler_.advance(seconds);
+}
+
+void WindowTestFixture::advanceWallClockOnly(double seconds) {
+    scheduler_.setWallClock(scheduler_.now() + seconds);
+}
+
+QString WindowTestFixture::storedPIN() const {
+    auto secrets = secrets_;
+    return QString::fromStdString(ConnectionPINStore::standard(secrets).load().value_or(""));
+}
+
+int WindowTestFixture::trustedDeviceCount() const {
+    return static_cast<int>(service_->trustedDeviceRecords().size());
+}
+
+}  // namespace nimbletrace::testing

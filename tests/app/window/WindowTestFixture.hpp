@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "app/window/ReceiverBridge.hpp"
+#include "app/window/WindowPalette.hpp"
+#include "core/service/ReceiverService.hpp"
+#include "support/FakePorts.hpp"
+#include "support/FakeTransport.hpp"
+#include "support/FakeTransportConnection.hpp"
+#include "support/InMemorySecretItemAccess.hpp"
+#include "support/ManualScheduler.hpp"
+#include "support/RecordingPointerSink.hpp"
+
+namespace nimbletrace::testing {
+
+/// A ReceiverService on fake ports behind a ReceiverBridge, for the window's view tests and
+/// screenshots. Its clock is driven by hand, and it plays the controllers' part through the
+/// fake transport. Published to QML as the context property `fixture`.
+class WindowTestFixture : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* receiver READ receiver NOTIFY receiverChanged)
+    Q_PROPERTY(QString validPIN READ validPIN CONSTANT)
+    Q_PROPERTY(bool permissionGranted READ permissionGranted WRITE setPermissionGranted)
+    Q_PROPERTY(bool keepsSecretsInKeyring MEMBER keepsSecretsInKeyring_)
+
+  public:
+    explicit WindowTestFixture(QObject* parent = nullptr);
+    ~WindowTestFixture() override;
+
+    WindowPalette& palette() { return palette_; }
+    QObject* receiver() const { return bridge_.get(); }
+    ReceiverService& service() { return *service_; }
+    QString validPIN() const;
+    bool permissionGranted() const { return permission_.granted; }
+    void setPermissionGranted(bool granted) { permission_.granted = granted; }
+
+    /// A new service and bridge: with the valid PIN stored or none, started (status waiting)
+    /// or not (status stopped).
+    Q_INVOKABLE void reset(bool withPIN, bool started);
+    /// Opens the pairing window and pairs a new controller that stays connected; its
+    /// record's id, or empty when the pairing failed.
+    Q_INVOKABLE QString pairDevice(const QString& name, const QString& controllerID);
+    /// Reconnects a paired controller with its token.
+    Q_INVOKABLE void resumeDevice(const QString& controllerID);
+    Q_INVOKABLE void sendInput(const QString& controllerID);
+    Q_INVOKABLE void endSession(const QString& controllerID);
+    Q_INVOKABLE void failListener(const QString& message);
+    Q_INVOKABLE void failSecretWrites(bool fail);
+    /// Both clocks move; timers that fall due run.
+    Q_INVOKABLE void advance(double seconds);
+    /// The wall clock alone moves, as if the expiry timer were late.
+    Q_INVOKABLE void advanceWallClockOnly(double seconds);
+    Q_INVOKABLE QString storedPIN() const;
+    Q_INVOKABLE int trustedDeviceCount() const;
+    Q_INVOKABLE int listenersCreated() const { return transport_.createdCount; }
+    Q_INVOKABLE int permissionRequests() const { return permission_.requestCount; }
+    Q_INVOKABLE void setDark(bool dark) { palette_.setDark(dark); }
+
+  Q_SIGNALS:
+    void receiverChanged();
+
+  private:
+    struct Controller {
+        std::shared_ptr<FakeTransportConnection> connection;
+        std::string token;
+    };
+
+    std::shared_ptr<FakeTransportConnection> connect();
+
+    WindowPalette palette_;
+    ManualScheduler scheduler_;
+    InMemorySecretItemAccess secrets_;
+    FakeTransport transport_;
+    FakeServiceAdvertiser advertiser_;
+    RecordingPointerSink pointer_;
+    FakePointerPermission permission_;
+    FakePreferences preferences_;
+    std::shared_ptr<ReceiverService> service_;
+    std::unique_ptr<ReceiverBridge> bridge_;
+    std::map<std::string, Controller> controllers_;
+    bool keepsSecretsInKeyring_ = true;
+};
+
+}  // namespace nimbletrace::testing
