@@ -1,5 +1,14 @@
 #include "WindowTestFixture.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "adapters/xdg/XdgAutostartLoginItem.hpp"
+#include "app/window/LaunchAtLoginController.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 
 namespace nimbletrace::testing {
@@ -35,13 +44,30 @@ QString WindowTestFixture::validPIN() const {
 }
 
 void WindowTestFixture::reset(bool withPIN, bool started) {
-    std::unique_ptr<ReceiverBridge> previous = std::move(bridge_);
     controllers_.clear();
-    service_.reset();
     secrets_ = InMemorySecretItemAccess();
     if (withPIN) {
         ConnectionPINStore::standard(secrets_).save(fixturePIN);
     }
+    makeService(started);
+}
+
+void WindowTestFixture::restart(bool dropPIN) {
+    for (auto& entry : controllers_) {
+        entry.second.connection.reset();
+    }
+    if (dropPIN) {
+        const auto store = ConnectionPINStore::standard(secrets_);
+        secrets_.deleteItem(store.service(), store.account());
+    }
+    makeService(true);
+}
+
+void WindowTestFixture::makeService(bool started) {
+    // Views made from the previous bridge must be gone by now: tests reset before they
+    // create their views.
+    bridge_.reset();
+    service_.reset();
     service_ = ReceiverService::create({scheduler_, secrets_, transport_, advertiser_, pointer_,
                                         permission_, preferences_, "Test Desktop", nullptr},
                                        ReceiverServiceConfiguration::standard());
@@ -51,7 +77,6 @@ void WindowTestFixture::reset(bool withPIN, bool started) {
         transport_.current()->report(TransportListener::State::ready);
     }
     Q_EMIT receiverChanged();
-    previous.reset();
 }
 
 std::shared_ptr<FakeTransportConnection> WindowTestFixture::connect() {
@@ -124,6 +149,28 @@ QString WindowTestFixture::storedPIN() const {
 
 int WindowTestFixture::trustedDeviceCount() const {
     return static_cast<int>(service_->trustedDeviceRecords().size());
+}
+
+QObject* WindowTestFixture::makeLaunchAtLogin(bool writable) {
+    auto& folder = folders_.emplace_back(std::make_unique<QTemporaryDir>());
+    const QString autostart = folder->filePath(QStringLiteral("autostart"));
+    autostartEntry_ = autostart + QStringLiteral("/io.nimbletrace.receiver.desktop");
+    if (!writable) {
+        if (::geteuid() == 0) {
+            QFile blocker(autostart);
+            blocker.open(QIODevice::WriteOnly);
+        } else {
+            QDir().mkpath(autostart);
+            ::chmod(QFile::encodeName(autostart).constData(), 0555);
+        }
+    }
+    auto item = std::make_unique<XdgAutostartLoginItem>(autostartEntry_.toStdString(),
+                                                        "/usr/bin/nimbletrace-receiver");
+    return new LaunchAtLoginController(std::move(item), this);
+}
+
+bool WindowTestFixture::autostartEntryExists() const {
+    return QFileInfo::exists(autostartEntry_);
 }
 
 }  // namespace nimbletrace::testing

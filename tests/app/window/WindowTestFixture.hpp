@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/WindowPalette.hpp"
@@ -41,6 +43,9 @@ class WindowTestFixture : public QObject {
     /// A new service and bridge: with the valid PIN stored or none, started (status waiting)
     /// or not (status stopped).
     Q_INVOKABLE void reset(bool withPIN, bool started);
+    /// A new service on the same stored secrets (trusted devices stay), started; without
+    /// the PIN when `dropPIN`.
+    Q_INVOKABLE void restart(bool dropPIN);
     /// Opens the pairing window and pairs a new controller that stays connected; its
     /// record's id, or empty when the pairing failed.
     Q_INVOKABLE QString pairDevice(const QString& name, const QString& controllerID);
@@ -60,6 +65,13 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE int permissionRequests() const { return permission_.requestCount; }
     Q_INVOKABLE void setDark(bool dark) { palette_.setDark(dark); }
 
+    /// A launch-at-login controller on an autostart entry in a new temporary folder, owned by
+    /// the fixture. `writable` false makes the autostart folder refuse the entry: read-only,
+    /// or for root, whom permissions do not stop, a file where the folder should be.
+    Q_INVOKABLE QObject* makeLaunchAtLogin(bool writable);
+    /// Whether the autostart entry of the last controller made exists.
+    Q_INVOKABLE bool autostartEntryExists() const;
+
   Q_SIGNALS:
     void receiverChanged();
 
@@ -70,6 +82,7 @@ class WindowTestFixture : public QObject {
     };
 
     std::shared_ptr<FakeTransportConnection> connect();
+    void makeService(bool started);
 
     WindowPalette palette_;
     ManualScheduler scheduler_;
@@ -83,6 +96,8 @@ class WindowTestFixture : public QObject {
     std::unique_ptr<ReceiverBridge> bridge_;
     std::map<std::string, Controller> controllers_;
     bool keepsSecretsInKeyring_ = true;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders_;
+    QString autostartEntry_;
 };
 
 }  // namespace nimbletrace::testing

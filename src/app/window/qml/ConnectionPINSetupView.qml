@@ -83,7 +83,7 @@ InkSurface {
         id: pinField
         objectName: "pinField"
         placeholderText: "8–12 digit PIN"
-        Accessible.name: "New Connection PIN"
+        accessibleName: "New Connection PIN"
         Layout.fillWidth: true
         onActiveFocusChanged: view.focusedField = activeFocus ? "pin"
                                         : (view.focusedField === "pin" ? "" : view.focusedField)
@@ -92,7 +92,7 @@ InkSurface {
         id: confirmationField
         objectName: "confirmationField"
         placeholderText: "Confirm PIN"
-        Accessible.name: "Confirm Connection PIN"
+        accessibleName: "Confirm Connection PIN"
         Layout.fillWidth: true
         onActiveFocusChanged: view.focusedField = activeFocus ? "confirmation"
                                         : (view.focusedField === "confirmation" ? "" : view.focusedField)
@@ -127,6 +127,7 @@ InkSurface {
         }
     }
     SymbolLabel {
+        objectName: "storageNote"
         symbol: "key.fill"
         text: view.receiver.keepsSecretsInKeyring ? "Stored in this computer’s keyring"
                                                   : "Stored privately on this computer"

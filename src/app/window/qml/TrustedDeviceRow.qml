@@ -49,7 +49,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             SymbolLabel {
-                objectName: "deviceStatus"
+                objectName: "connectedLine"
                 visible: row.isConnected
                 symbol: "checkmark.circle.fill"
                 text: "Connected now"
@@ -57,7 +57,7 @@ Rectangle {
                 color: Colors.success
             }
             Text {
-                objectName: "deviceStatus"
+                objectName: "seenLine"
                 visible: !row.isConnected
                 text: row.device.hasLastSeen
                       ? "Last seen" + " " + ViewText.elapsedText(row.device.lastSeenAt, row.now)

@@ -98,6 +98,7 @@ PanelSurface {
         }
     }
     Text {
+        objectName: "trustNote"
         text: panel.receiver.keepsSecretsInKeyring
               ? "Trust credentials stay in this computer’s keyring. Nimbletrace does not use an account or cloud relay."
               : "Trust credentials stay private to this computer. Nimbletrace does not use an account or cloud relay."

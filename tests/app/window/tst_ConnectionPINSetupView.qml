@@ -1,0 +1,150 @@
+import QtQuick
+import QtTest
+import Nimbletrace
+import Nimbletrace.Window
+
+TestCase {
+    id: testCase
+    name: "ConnectionPINSetupView"
+    width: 520
+    height: 600
+    visible: true
+    when: windowShown
+
+    readonly property string ruleMessage: "Use 8–12 unpredictable digits; avoid repeated or sequential patterns."
+    property int cancelled: 0
+    property int saved: 0
+
+    Component {
+        id: viewComponent
+        ConnectionPINSetupView {
+            width: 480
+            onCancelAction: testCase.cancelled += 1
+            onSavedAction: testCase.saved += 1
+        }
+    }
+
+    function makeView(isChanging) {
+        cancelled = 0
+        saved = 0
+        const view = createTemporaryObject(viewComponent, testCase,
+                                           { receiver: fixture.receiver, isChanging: isChanging })
+        waitForRendering(view)
+        return view
+    }
+
+    function field(view, name) {
+        return findChild(view, name)
+    }
+
+    function enter(view, pin, confirmation) {
+        field(view, "pinField").text = pin
+        field(view, "confirmationField").text = confirmation
+    }
+
+    function test_modes_data() {
+        return [
+            { tag: "create", isChanging: false, title: "Create your Connection PIN",
+              save: "Save Connection PIN", cancel: false },
+            { tag: "change", isChanging: true, title: "Change Connection PIN",
+              save: "Save new PIN", cancel: true },
+        ]
+    }
+
+    function test_modes(row) {
+        fixture.reset(true, true)
+        const view = makeView(row.isChanging)
+        verify(findChild(view, "pinField").activeFocus, "the PIN field has focus when shown")
+        compare(view.focusedField, "pin")
+        compare(findChild(view, "savePINButton").text, row.save)
+        compare(findChild(view, "cancelPINButton").visible, row.cancel)
+        compare(field(view, "pinField").placeholderText, "8–12 digit PIN")
+        compare(field(view, "pinField").Accessible.name, "New Connection PIN")
+        compare(field(view, "confirmationField").placeholderText, "Confirm PIN")
+        compare(field(view, "confirmationField").Accessible.name, "Confirm Connection PIN")
+        compare(field(view, "pinField").echoMode, TextInput.Password)
+        // Escape cancels only in change mode.
+        keyClick(Qt.Key_Escape)
+        compare(cancelled, row.cancel ? 1 : 0)
+    }
+
+    function test_failures_data() {
+        return [
+            { tag: "both empty", pin: "", confirmation: "", message: ruleMessage, focus: "pin" },
+            { tag: "too short", pin: "4820", confirmation: "4820", message: ruleMessage, focus: "pin" },
+            { tag: "sequential", pin: "12345678", confirmation: "12345678", message: ruleMessage, focus: "pin" },
+            { tag: "not digits", pin: "48201a37", confirmation: "48201a37", message: ruleMessage, focus: "pin" },
+            { tag: "mismatch", pin: "48201937", confirmation: "48201938",
+              message: "The two PIN entries do not match.", focus: "confirmation" },
+            { tag: "store fails", pin: "73914682", confirmation: "73914682", failWrites: true,
+              message: "Nimbletrace Receiver could not save this PIN. Try again.", focus: "" },
+        ]
+    }
+
+    function test_failures(row) {
+        fixture.reset(true, true)
+        fixture.failSecretWrites(row.failWrites === true)
+        const view = makeView(true)
+        enter(view, row.pin, row.confirmation)
+        field(view, "confirmationField").forceActiveFocus()
+        const before = Announcements.history.length
+        mouseClick(findChild(view, "savePINButton"))
+        fixture.failSecretWrites(false)
+
+        const validation = findChild(view, "connection-pin.validation")
+        verify(validation.visible)
+        compare(validation.text, row.message)
+        compare(validation.symbol, "exclamationmark.circle.fill")
+        verify(Qt.colorEqual(validation.color, Colors.critical))
+        compare(Announcements.history.slice(before), [row.message])
+        compare(view.focusedField, row.focus)
+        compare(field(view, "pinField").activeFocus, row.focus === "pin")
+        compare(field(view, "confirmationField").activeFocus, row.focus === "confirmation")
+        compare(field(view, "pinField").text, row.pin, "the fields keep what was typed")
+        compare(field(view, "confirmationField").text, row.confirmation)
+        compare(fixture.storedPIN(), fixture.validPIN, "the old PIN stays in force")
+        compare(saved, 0)
+    }
+
+    function test_return_in_the_confirmation_field_saves() {
+        fixture.reset(true, true)
+        const view = makeView(true)
+        field(view, "pinField").text = "73914682"
+        field(view, "confirmationField").forceActiveFocus()
+        keyClick("7"); keyClick("3"); keyClick("9"); keyClick("1")
+        keyClick("4"); keyClick("6"); keyClick("8"); keyClick("2")
+        keyClick(Qt.Key_Return)
+        compare(saved, 1)
+        compare(fixture.storedPIN(), "73914682")
+        compare(field(view, "pinField").text, "")
+        compare(field(view, "confirmationField").text, "")
+    }
+
+    function test_validation_is_cleared_by_the_next_attempt_only() {
+        fixture.reset(true, true)
+        const view = makeView(true)
+        enter(view, "1234", "1234")
+        mouseClick(findChild(view, "savePINButton"))
+        const validation = findChild(view, "connection-pin.validation")
+        compare(validation.text, ruleMessage)
+        enter(view, "48201937", "48201939")
+        verify(validation.visible, "editing does not clear the message")
+        mouseClick(findChild(view, "savePINButton"))
+        compare(validation.text, "The two PIN entries do not match.")
+    }
+
+    function test_storage_note_follows_the_secret_store_data() {
+        return [
+            { tag: "keyring", keyring: true, text: "Stored in this computer’s keyring" },
+            { tag: "files", keyring: false, text: "Stored privately on this computer" },
+        ]
+    }
+
+    function test_storage_note_follows_the_secret_store(row) {
+        fixture.keepsSecretsInKeyring = row.keyring
+        fixture.reset(true, true)
+        fixture.keepsSecretsInKeyring = true
+        const view = makeView(false)
+        verify(findChild(view, "storageNote").text === row.text)
+    }
+}

@@ -1,0 +1,160 @@
+import QtQuick
+import QtTest
+import Nimbletrace
+import Nimbletrace.Window
+
+TestCase {
+    id: testCase
+    name: "ContentView"
+    width: 980
+    height: 760
+    visible: true
+    when: windowShown
+
+    readonly property string phoneA: "6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d"
+
+    Component {
+        id: contentComponent
+        ContentView {
+            anchors.fill: parent
+        }
+    }
+
+    function makeContent(launchAtLogin) {
+        const content = createTemporaryObject(contentComponent, testCase,
+                                              { receiver: fixture.receiver,
+                                                launchAtLogin: launchAtLogin || fixture.makeLaunchAtLogin(true) })
+        waitForRendering(content)
+        return content
+    }
+
+    function cleanup() {
+        testCase.width = 980
+        testCase.height = 760
+        fixture.permissionGranted = true
+        fixture.setDark(false)
+    }
+
+    function test_layout_follows_the_width_data() {
+        return [
+            { tag: "980 wide: side by side", width: 980, wide: true },
+            { tag: "760 wide: stacked", width: 760, wide: false },
+        ]
+    }
+
+    function test_layout_follows_the_width(row) {
+        fixture.reset(true, true)
+        testCase.width = row.width
+        const content = makeContent()
+        const status = findChild(content, "pairingStatusPanel")
+        const devices = findChild(content, "trustedDevicesPanel")
+        compare(content.isWide, row.wide)
+        if (row.wide) {
+            compare(status.y, devices.y)
+            verify(devices.x >= status.x + status.width + 20 - 1)
+            fuzzyCompare(status.width, devices.width, 1)
+        } else {
+            compare(status.x, devices.x)
+            verify(devices.y >= status.y + status.height + 20 - 1)
+        }
+        compare(findChild(content, "settingsView").isWide, row.wide)
+        compare(findChild(content, "receiver.main").Accessible.name, "Nimbletrace Receiver controls")
+    }
+
+    function test_permission_panel_only_while_permission_is_missing() {
+        fixture.permissionGranted = false
+        fixture.reset(true, true)
+        const content = makeContent()
+        const panel = findChild(content, "cursorPermissionPanel")
+        verify(panel.visible)
+        mouseClick(findChild(panel, "checkPermissionButton"))
+        verify(panel.visible, "still missing: the panel stays")
+        mouseClick(findChild(panel, "allowCursorControlButton"))
+        compare(fixture.permissionRequests(), 1)
+        fixture.permissionGranted = true
+        mouseClick(findChild(panel, "checkPermissionButton"))
+        verify(!panel.visible)
+        verify(panel.height === 0 || !panel.visible)
+    }
+
+    function test_forget_all_dialog_data() {
+        return [
+            { tag: "cancel", confirm: false, remaining: 1 },
+            { tag: "forget devices", confirm: true, remaining: 0 },
+        ]
+    }
+
+    function test_forget_all_dialog(row) {
+        fixture.reset(true, true)
+        fixture.pairDevice("Studio iPad", phoneA)
+        fixture.endSession(phoneA)
+        const listeners = fixture.listenersCreated()
+        const content = makeContent()
+        mouseClick(findChild(content, "forgetAllButton"))
+        const dialog = findChild(content, "forgetAllDialog")
+        tryCompare(dialog, "opened", true)
+        verify(content.confirmingReset)
+        compare(dialog.title, "Forget all paired devices?")
+        compare(dialog.message, "Every device will need to pair again using your Connection PIN after you choose Add Device.")
+        compare(findChild(dialog.contentItem, "dialogActionButton").text, "Forget Devices")
+        compare(findChild(dialog.contentItem, "dialogCancelButton").text, "Cancel")
+        mouseClick(findChild(dialog.contentItem, row.confirm ? "dialogActionButton" : "dialogCancelButton"))
+        tryCompare(dialog, "visible", false)
+        verify(!content.confirmingReset)
+        compare(fixture.trustedDeviceCount(), row.remaining)
+        if (!row.confirm)
+            compare(fixture.listenersCreated(), listeners, "cancel leaves the listener alone")
+    }
+
+    function test_palette_switch_recolours_without_recreating() {
+        fixture.reset(true, true)
+        const content = makeContent()
+        const panel = findChild(content, "pairingStatusPanel")
+        verify(Qt.colorEqual(content.color, "#F4F7FB"))
+        verify(Qt.colorEqual(panel.color, "#FFFFFF"))
+        fixture.setDark(true)
+        compare(findChild(content, "pairingStatusPanel"), panel, "the same view")
+        verify(Qt.colorEqual(content.color, "#0B111B"))
+        verify(Qt.colorEqual(panel.color, "#111A27"))
+    }
+
+    function test_launch_at_login_with_a_refusing_autostart_folder() {
+        fixture.reset(true, true)
+        const content = makeContent(fixture.makeLaunchAtLogin(false))
+        const toggle = findChild(content, "launchAtLoginToggle")
+        const error = findChild(content, "launchAtLoginError")
+        verify(!toggle.checked)
+        verify(!error.visible)
+        mouseClick(toggle)
+        verify(!toggle.checked, "the toggle returns to the actual state")
+        verify(error.visible)
+        verify(error.text.startsWith("Could not "), error.text)
+        compare(error.symbol, "exclamationmark.triangle.fill")
+        verify(Qt.colorEqual(error.color, Colors.critical))
+        verify(!fixture.autostartEntryExists())
+    }
+
+    function test_launch_at_login_turns_on_and_off() {
+        fixture.reset(true, true)
+        const content = makeContent(fixture.makeLaunchAtLogin(true))
+        const toggle = findChild(content, "launchAtLoginToggle")
+        mouseClick(toggle)
+        verify(toggle.checked)
+        verify(fixture.autostartEntryExists())
+        verify(!findChild(content, "launchAtLoginError").visible)
+        mouseClick(toggle)
+        verify(!toggle.checked)
+        verify(!fixture.autostartEntryExists())
+    }
+
+    function test_invert_scrolling_toggle_writes_the_service() {
+        fixture.reset(true, true)
+        const content = makeContent()
+        const toggle = findChild(content, "invertScrollingToggle")
+        verify(!toggle.checked)
+        mouseClick(toggle)
+        verify(fixture.receiver.invertIncomingScrolling)
+        fixture.receiver.invertIncomingScrolling = false
+        verify(!toggle.checked, "the toggle follows the service")
+    }
+}

@@ -1,0 +1,172 @@
+import QtQuick
+import QtTest
+import Nimbletrace
+import Nimbletrace.Window
+
+TestCase {
+    id: testCase
+    name: "PairingStatusPanel"
+    width: 520
+    height: 760
+    visible: true
+    when: windowShown
+
+    readonly property string phone: "6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d"
+
+    Component {
+        id: panelComponent
+        PairingStatusPanel {
+            width: 480
+        }
+    }
+
+    function makePanel() {
+        return createTemporaryObject(panelComponent, testCase, { receiver: fixture.receiver })
+    }
+
+    // Brings the fixture's receiver into the row's state.
+    function arrange(state) {
+        switch (state) {
+        case "stopped":
+            fixture.reset(true, false)
+            break
+        case "no PIN, stopped":
+            fixture.reset(false, false)
+            break
+        case "no PIN, waiting":
+            fixture.reset(false, true)
+            break
+        case "no PIN, connected":
+            fixture.reset(true, true)
+            fixture.pairDevice("Studio iPad", phone)
+            fixture.endSession(phone)
+            fixture.restart(true)
+            fixture.resumeDevice(phone)
+            break
+        case "failed":
+            fixture.reset(true, true)
+            fixture.failListener("The receiver could not listen on port 4000.")
+            break
+        case "waiting":
+            fixture.reset(true, true)
+            break
+        case "waiting, pairing open":
+            fixture.reset(true, true)
+            verify(fixture.receiver.openPairingWindow())
+            break
+        case "connected":
+            fixture.reset(true, true)
+            fixture.pairDevice("Studio iPad", phone)
+            break
+        }
+    }
+
+    function test_status_table_data() {
+        return [
+            { tag: "no PIN, waiting", headline: "Set up Connection PIN",
+              detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
+              symbol: "dot.radiowaves.left.and.right", colour: "primaryText", setup: true },
+            { tag: "no PIN, stopped", headline: "Set up Connection PIN",
+              detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
+              symbol: "ellipsis.circle", colour: "primaryText", setup: true },
+            { tag: "no PIN, connected", headline: "Set up Connection PIN",
+              detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
+              symbol: "checkmark.circle.fill", colour: "success", setup: true },
+            { tag: "failed", headline: "Receiver needs attention",
+              detail: "The receiver could not listen on port 4000.",
+              symbol: "exclamationmark.triangle.fill", colour: "critical", setup: false },
+            { tag: "stopped", headline: "Starting receiver", detail: "Preparing the local receiver.",
+              symbol: "ellipsis.circle", colour: "primaryText", setup: false },
+            { tag: "waiting, pairing open", headline: "Add Device is open",
+              detail: "Open Nimbletrace on your device, choose this computer, then enter your Connection PIN.",
+              symbol: "dot.radiowaves.left.and.right", colour: "primaryText", setup: false },
+            { tag: "waiting", headline: "Ready for trusted devices",
+              detail: "Trusted devices reconnect automatically. Choose Add Device before pairing someone new.",
+              symbol: "dot.radiowaves.left.and.right", colour: "primaryText", setup: false },
+            { tag: "connected", headline: "Connected",
+              detail: "Studio iPad is controlling this computer over your local network.",
+              symbol: "checkmark.circle.fill", colour: "success", setup: false },
+        ]
+    }
+
+    function test_status_table(row) {
+        arrange(row.tag)
+        const panel = makePanel()
+        const headline = findChild(panel, "receiver.status")
+        compare(headline.text, row.headline)
+        compare(headline.symbol, row.symbol)
+        verify(Qt.colorEqual(headline.color, Colors[row.colour]),
+               "headline colour " + headline.color + ", expected " + row.colour)
+        compare(findChild(panel, "statusDetail").text, row.detail)
+        const pinArea = findChild(panel, "pinArea")
+        compare(pinArea.item.isChanging !== undefined, row.setup, "setup view shown")
+        if (row.setup)
+            verify(!findChild(pinArea.item, "cancelPINButton").visible, "create mode has no Cancel")
+    }
+
+    function test_input_lines() {
+        arrange("connected")
+        const panel = makePanel()
+        const input = findChild(panel, "receiver.input-status")
+        const lastInput = findChild(panel, "receiver.last-input-status")
+        verify(input.visible)
+        compare(input.text, "Ready for pointer, click, drag, and scroll")
+        compare(input.symbol, "hand.draw")
+        verify(!lastInput.visible)
+
+        fixture.sendInput(phone)
+        compare(input.text, "Trackpad input received")
+        compare(input.symbol, "waveform.path.ecg")
+
+        fixture.endSession(phone)
+        verify(!input.visible, "no input line once disconnected")
+        verify(lastInput.visible)
+        compare(lastInput.text, "Last trackpad input was received successfully")
+        verify(Qt.colorEqual(lastInput.color, Colors.success))
+    }
+
+    function test_no_last_input_line_without_input() {
+        arrange("connected")
+        const panel = makePanel()
+        fixture.endSession(phone)
+        verify(!findChild(panel, "receiver.last-input-status").visible)
+    }
+
+    function test_status_changes_are_announced_but_pairing_window_is_not() {
+        arrange("waiting")
+        const panel = makePanel()
+        const before = Announcements.history.length
+        verify(fixture.receiver.openPairingWindow())
+        compare(findChild(panel, "receiver.status").text, "Add Device is open")
+        compare(Announcements.history.length, before, "opening pairing is no status change")
+
+        fixture.pairDevice("Studio iPad", phone)
+        compare(Announcements.history.slice(before), ["Connected"])
+        fixture.failListener("Listener failed.")
+        compare(Announcements.history.slice(before), ["Connected", "Receiver needs attention"])
+    }
+
+    function test_change_PIN_switches_views_and_cancel_returns() {
+        arrange("waiting")
+        const panel = makePanel()
+        const pinArea = findChild(panel, "pinArea")
+        mouseClick(findChild(pinArea.item, "changePINButton"))
+        verify(panel.isChangingPIN)
+        compare(pinArea.item.isChanging, true)
+        mouseClick(findChild(pinArea.item, "cancelPINButton"))
+        verify(!panel.isChangingPIN)
+        compare(findChild(pinArea.item, "pinText").text, "•••• ••••", "control view, masked again")
+        compare(fixture.storedPIN(), fixture.validPIN)
+    }
+
+    function test_first_PIN_saved_shows_the_control_view() {
+        arrange("no PIN, waiting")
+        const panel = makePanel()
+        const pinArea = findChild(panel, "pinArea")
+        findChild(pinArea.item, "pinField").text = "48201937"
+        findChild(pinArea.item, "confirmationField").text = "48201937"
+        mouseClick(findChild(pinArea.item, "savePINButton"))
+        verify(findChild(pinArea.item, "pinText") !== null, "control view after the first save")
+        compare(findChild(panel, "receiver.status").text, "Ready for trusted devices")
+    }
+}

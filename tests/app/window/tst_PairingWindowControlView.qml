@@ -1,0 +1,112 @@
+import QtQuick
+import QtTest
+import Nimbletrace
+import Nimbletrace.Window
+
+TestCase {
+    id: testCase
+    name: "PairingWindowControlView"
+    width: 520
+    height: 500
+    visible: true
+    when: windowShown
+
+    Component {
+        id: viewComponent
+        PairingWindowControlView {
+            width: 480
+        }
+    }
+
+    function makeView() {
+        return createTemporaryObject(viewComponent, testCase, { receiver: fixture.receiver })
+    }
+
+    function test_PIN_is_masked_until_revealed() {
+        fixture.reset(true, true)
+        const view = makeView()
+        const pin = findChild(view, "pinText")
+        const reveal = findChild(view, "revealButton")
+        compare(pin.text, "•••• ••••")
+        compare(pin.Accessible.name, "Connection PIN")
+        compare(pin.Accessible.description, "Hidden")
+        compare(reveal.text, "Reveal PIN")
+        compare(reveal.symbol, "eye")
+
+        mouseClick(reveal)
+        compare(pin.text, fixture.validPIN)
+        compare(pin.Accessible.description, "4, 8, 2, 0, 1, 9, 3, 7")
+        compare(reveal.text, "Hide PIN")
+        compare(reveal.symbol, "eye.slash")
+
+        mouseClick(reveal)
+        compare(pin.text, "•••• ••••")
+        compare(pin.Accessible.description, "Hidden")
+    }
+
+    function test_countdown_data() {
+        return [
+            { tag: "90.2 s left", elapsed: 29.8, text: "Closes in 91 seconds" },
+            { tag: "0.4 s left", elapsed: 119.6, text: "Closes in 1 seconds" },
+            { tag: "after the end, before the service closes", elapsed: 125, text: "Closes in 0 seconds" },
+        ]
+    }
+
+    function test_countdown(row) {
+        fixture.reset(true, true)
+        const view = makeView()
+        mouseClick(findChild(view, "addDeviceButton"))
+        verify(findChild(view, "openPairingBlock").visible)
+        const countdown = findChild(view, "countdown")
+        compare(countdown.text, "Closes in 120 seconds")
+        // The wall clock alone: the service's expiry timer stays pending, as when it is late.
+        fixture.advanceWallClockOnly(row.elapsed)
+        view.redraw()
+        compare(countdown.text, row.text)
+        compare(countdown.Accessible.name, "Pairing window time remaining")
+        compare(countdown.Accessible.description, row.text)
+    }
+
+    function test_countdown_is_redrawn_every_second() {
+        fixture.reset(true, true)
+        const view = makeView()
+        mouseClick(findChild(view, "addDeviceButton"))
+        fixture.advanceWallClockOnly(10)
+        tryCompare(findChild(view, "countdown"), "text", "Closes in 110 seconds", 2500)
+    }
+
+    function test_expiry_returns_to_the_closed_layout() {
+        fixture.reset(true, true)
+        const view = makeView()
+        mouseClick(findChild(view, "addDeviceButton"))
+        fixture.advance(120)
+        verify(!findChild(view, "openPairingBlock").visible)
+        verify(findChild(view, "closedPairingBlock").visible)
+    }
+
+    function test_close_pairing_returns_to_the_closed_layout_at_once() {
+        fixture.reset(true, true)
+        const view = makeView()
+        mouseClick(findChild(view, "addDeviceButton"))
+        const listeners = fixture.listenersCreated()
+        mouseClick(findChild(view, "closePairingButton"))
+        verify(!fixture.receiver.isPairingWindowOpen)
+        verify(findChild(view, "closedPairingBlock").visible)
+        compare(fixture.listenersCreated(), listeners + 1, "the listener is rebuilt")
+    }
+
+    function test_failed_open_shows_and_announces_the_error() {
+        fixture.reset(false, true)
+        const view = makeView()
+        const before = Announcements.history.length
+        mouseClick(findChild(view, "addDeviceButton"))
+        const error = findChild(view, "pairingError")
+        verify(error.visible)
+        compare(error.text, "Set a valid Connection PIN before adding a device.")
+        compare(error.symbol, "exclamationmark.circle.fill")
+        verify(Qt.colorEqual(error.color, Colors.critical))
+        compare(Announcements.history.slice(before), ["Set a valid Connection PIN before adding a device."])
+        verify(!fixture.receiver.isPairingWindowOpen)
+        verify(findChild(view, "closedPairingBlock").visible)
+    }
+}
