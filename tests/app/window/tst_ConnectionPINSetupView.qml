@@ -59,9 +59,10 @@ TestCase {
         compare(findChild(view, "savePINButton").text, row.save)
         compare(findChild(view, "cancelPINButton").visible, row.cancel)
         compare(field(view, "pinField").placeholderText, "8–12 digit PIN")
-        compare(field(view, "pinField").Accessible.name, "New Connection PIN")
+        // Qt withholds the accessible name of a password edit; the label is its description.
+        compare(field(view, "pinField").Accessible.description, "New Connection PIN")
         compare(field(view, "confirmationField").placeholderText, "Confirm PIN")
-        compare(field(view, "confirmationField").Accessible.name, "Confirm Connection PIN")
+        compare(field(view, "confirmationField").Accessible.description, "Confirm Connection PIN")
         compare(field(view, "pinField").echoMode, TextInput.Password)
         // Escape cancels only in change mode.
         keyClick(Qt.Key_Escape)

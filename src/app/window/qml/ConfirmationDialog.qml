@@ -40,7 +40,7 @@ Dialog {
         Accessible.role: Accessible.Dialog
         Accessible.name: dialog.title
         Accessible.description: dialog.message
-        Text {
+        ViewLabel {
             objectName: "dialogTitle"
             text: dialog.title
             font.pixelSize: Typography.headline
@@ -49,7 +49,7 @@ Dialog {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Text {
+        ViewLabel {
             objectName: "dialogMessage"
             text: dialog.message
             font.pixelSize: Typography.body

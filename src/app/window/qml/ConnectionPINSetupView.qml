@@ -66,13 +66,13 @@ InkSurface {
         cancel()
     }
 
-    Text {
+    ViewLabel {
         text: view.isChanging ? "Change Connection PIN" : "Create your Connection PIN"
         font.pixelSize: Typography.headline
         font.bold: true
         color: Colors.inkText
     }
-    Text {
+    ViewLabel {
         text: "Choose 8–12 unpredictable digits. Avoid repeated or sequential patterns."
         font.pixelSize: Typography.callout
         color: Colors.inkText

@@ -21,7 +21,7 @@ PanelSurface {
         wraps: true
         Layout.fillWidth: true
     }
-    Text {
+    ViewLabel {
         text: "Desktop permission to control the pointer lets Nimbletrace Receiver move, click, drag, and scroll. It is not used to view your screen or read your files."
         font.pixelSize: Typography.body
         color: Colors.secondaryText

@@ -6,14 +6,16 @@ import Nimbletrace.Window
 // A masked single-line field with a rounded border, in the monospaced body style.
 TextField {
     id: field
-    // The field's name for assistive technologies. Qt 6.4 answers an empty name for any
-    // item whose accessible state says password edit, which would leave the field
-    // unlabelled; so the state is cleared once the echo mode has set it. The field's text
-    // as assistive technologies read it stays the masked display text.
+    // The field's label for assistive technologies. Qt 6.4 answers an empty accessible name
+    // for every password edit, and a password edit it must stay, so that screen readers do
+    // not echo the digits typed. So the label is the accessible description too, which Qt
+    // would otherwise fill with the placeholder whenever accessibility becomes active.
     property string accessibleName
-    Component.onCompleted: {
-        Accessible.passwordEdit = false
-        Accessible.name = accessibleName
+    Accessible.name: accessibleName
+    Accessible.description: accessibleName
+    Accessible.onDescriptionChanged: {
+        if (Accessible.description !== accessibleName)
+            Accessible.description = accessibleName
     }
     echoMode: TextInput.Password
     passwordCharacter: "•"

@@ -70,7 +70,7 @@ PanelSurface {
         wraps: true
         Layout.fillWidth: true
     }
-    Text {
+    ViewLabel {
         objectName: "statusDetail"
         text: panel.statusDetail
         font.pixelSize: Typography.body

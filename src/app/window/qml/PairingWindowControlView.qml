@@ -43,7 +43,7 @@ InkSurface {
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
-        Text {
+        ViewLabel {
             text: "CONNECTION PIN"
             font.pixelSize: Typography.callout
             font.bold: true
@@ -118,7 +118,7 @@ InkSurface {
             wraps: true
             Layout.fillWidth: true
         }
-        Text {
+        ViewLabel {
             objectName: "countdown"
             visible: view.receiver.hasPairingWindowEnd
             text: view.countdownText
@@ -142,7 +142,7 @@ InkSurface {
         visible: !view.receiver.isPairingWindowOpen
         spacing: 12
         Layout.fillWidth: true
-        Text {
+        ViewLabel {
             text: "Trusted devices reconnect automatically. Open pairing only when adding someone new."
             font.pixelSize: Typography.callout
             color: Colors.inkText

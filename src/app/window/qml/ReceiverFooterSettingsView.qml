@@ -14,7 +14,7 @@ PanelSurface {
 
     spacing: 12
 
-    Text {
+    ViewLabel {
         text: "Receiver settings"
         font.pixelSize: Typography.headline
         font.bold: true
@@ -42,7 +42,7 @@ PanelSurface {
                     checked = Qt.binding(() => view.launchAtLogin.isEnabled)
                 }
             }
-            Text {
+            ViewLabel {
                 text: "Keeps automatic reconnect ready after your computer starts."
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText
@@ -74,7 +74,7 @@ PanelSurface {
                     checked = Qt.binding(() => view.receiver.invertIncomingScrolling)
                 }
             }
-            Text {
+            ViewLabel {
                 text: "Flips the scroll direction chosen on your iPhone or iPad."
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText

@@ -38,7 +38,7 @@ Rectangle {
             spacing: 2
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            Text {
+            ViewLabel {
                 objectName: "deviceName"
                 text: row.device.name
                 font.pixelSize: Typography.headline
@@ -56,7 +56,7 @@ Rectangle {
                 pixelSize: Typography.callout
                 color: Colors.success
             }
-            Text {
+            ViewLabel {
                 objectName: "seenLine"
                 visible: !row.isConnected
                 text: row.device.hasLastSeen

@@ -34,7 +34,7 @@ PanelSurface {
             bold: true
             color: Colors.primaryText
         }
-        Text {
+        ViewLabel {
             text: "Pair once. Resume automatically."
             font.pixelSize: Typography.body
             color: Colors.secondaryText
@@ -88,7 +88,7 @@ PanelSurface {
                 wraps: true
                 Layout.fillWidth: true
             }
-            Text {
+            ViewLabel {
                 text: "Choose Add Device, then enter your Connection PIN on the iPhone or iPad."
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText
@@ -97,7 +97,7 @@ PanelSurface {
             }
         }
     }
-    Text {
+    ViewLabel {
         objectName: "trustNote"
         text: panel.receiver.keepsSecretsInKeyring
               ? "Trust credentials stay in this computer’s keyring. Nimbletrace does not use an account or cloud relay."

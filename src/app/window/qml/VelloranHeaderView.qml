@@ -13,13 +13,13 @@ RowLayout {
     ColumnLayout {
         spacing: 2
         Layout.alignment: Qt.AlignVCenter
-        Text {
+        ViewLabel {
             text: "Nimbletrace"
             font.pixelSize: Typography.largeTitle
             font.bold: true
             color: Colors.primaryText
         }
-        Text {
+        ViewLabel {
             text: "Precision trackpad receiver for Linux"
             font.pixelSize: Typography.headline
             font.bold: true
