@@ -2,8 +2,11 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <iostream>
 
+#include "adapters/dbus/ReceiverInstance.hpp"
+#include "app/BusPublication.hpp"
 #include "app/ReceiverPlatform.hpp"
 #include "app/TerminationSignalWatcher.hpp"
 #include "app/window/DesktopColorScheme.hpp"
@@ -17,12 +20,35 @@ namespace {
 
 constexpr int exitFailure = 1;
 
+/// A second start shows the running receiver's window instead of starting another receiver.
+int activateRunningReceiver(const ReceiverInstance& instance) {
+    QString problem;
+    if (!instance.activateRunning(problem)) {
+        std::cerr << "Nimbletrace Receiver is already running, but its window could not be shown: "
+                  << problem.toStdString() << std::endl;
+        return exitFailure;
+    }
+    return 0;
+}
+
+void bringToFront(QQuickWindow* window) {
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
 }  // namespace
 
 int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbletrace Receiver"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.nimbletrace.receiver"));
+    // Claimed before anything else, so a second start touches neither the stores nor the
+    // network.
+    const auto instance = ReceiverInstance::claim();
+    if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
+        return activateRunningReceiver(instance);
+    }
 
     std::string errorText;
     auto platform = ReceiverPlatform::make(options, errorText);
@@ -54,6 +80,9 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
         std::cerr << "nimbletrace-receiver: the window could not be loaded." << std::endl;
         return exitFailure;
     }
+
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    const auto busObject = publishOnBus(instance, *service, [window] { bringToFront(window); });
 
     TerminationSignalWatcher terminationSignals([] { QGuiApplication::quit(); });
     if (!terminationSignals.isWatching()) {

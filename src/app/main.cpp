@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "adapters/dbus/ReceiverBusObject.hpp"
 #include "adapters/dbus/ReceiverInstance.hpp"
+#include "app/BusPublication.hpp"
 #include "app/HeadlessEventPrinter.hpp"
 #include "app/ReceiverControlCommand.hpp"
 #include "app/ReceiverOptions.hpp"
@@ -32,25 +32,6 @@ int runControl(int argc, char** argv, const ReceiverOptions& options) {
     return ReceiverControlCommand::run(options, std::cin, std::cout, std::cerr);
 }
 
-/// The bus object when this receiver owns the name; nothing (after a warning) without a bus.
-std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
-                                                ReceiverService& service) {
-    if (instance.outcome() != ReceiverInstance::Claim::claimed) {
-        std::cerr << "Nimbletrace Receiver runs without control: "
-                  << instance.problem().toStdString()
-                  << ". The command-line verbs and D-Bus cannot reach it." << std::endl;
-        return nullptr;
-    }
-    auto object = std::make_unique<ReceiverBusObject>(service, nullptr);
-    if (!object->publish(instance.connection())) {
-        std::cerr << "Nimbletrace Receiver runs without control: its D-Bus object could not be "
-                     "registered."
-                  << std::endl;
-        return nullptr;
-    }
-    return object;
-}
-
 int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
@@ -75,7 +56,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         configuration);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
-    const auto busObject = publishOnBus(instance, *service);
+    const auto busObject = publishOnBus(instance, *service, nullptr);
 
     TerminationSignalWatcher terminationSignals([&] {
         service->removeObserver(printer);

@@ -74,7 +74,15 @@ class Window:
         self.process = subprocess.Popen(
             [RECEIVER, "--secret-store", "file", "--pointer", "x11", "--port", str(port)],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
+        self.env = env
+        self.port = port
         self.application = wait_until(self._find_application, what="the window in AT-SPI")
+
+    def start_again(self):
+        """A second start of the window, as from the desktop's launcher."""
+        return subprocess.run(
+            [RECEIVER, "--secret-store", "file", "--pointer", "x11", "--port", str(self.port)],
+            env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
 
     def _find_application(self):
         if self.process.poll() is not None:
@@ -191,6 +199,13 @@ class WindowEndToEndTest(unittest.TestCase):
         resume = self.controller("resume", stdin=subprocess.DEVNULL)
         out, err = resume.communicate(timeout=20)
         self.assertEqual(out, "pair\n", err)
+
+    def test_a_second_start_shows_the_running_window_and_exits(self):
+        self.window.node("Set up Connection PIN")
+        second = self.window.start_again()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertIsNone(self.window.process.poll(), "the running receiver goes on")
+        self.window.node("Set up Connection PIN")
 
     def test_accessibility_tree_carries_the_labels(self):
         self.window.node("Nimbletrace Receiver controls")

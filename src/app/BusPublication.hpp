@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "adapters/dbus/ReceiverBusObject.hpp"
+#include "adapters/dbus/ReceiverInstance.hpp"
+#include "core/service/ReceiverService.hpp"
+
+namespace nimbletrace {
+
+/// The receiver's bus object when this receiver owns the name; nothing (after a warning on
+/// standard error) without a bus. `activate` shows the window; a headless receiver passes
+/// nothing.
+std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
+                                                ReceiverService& service,
+                                                std::function<void()> activate);
+
+}  // namespace nimbletrace
