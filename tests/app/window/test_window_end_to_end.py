@@ -238,5 +238,29 @@ class WindowEndToEndTest(unittest.TestCase):
                 self.assertNotIn(PIN, value.replace(", ", ""), f"{node.getRoleName()}: {value!r}")
 
 
+class NoDisplayTest(unittest.TestCase):
+    def test_without_a_display_the_receiver_runs_headless_and_says_so(self):
+        if not RECEIVER:
+            raise unittest.SkipTest("NIMBLETRACE_RECEIVER is not set")
+        root = tempfile.mkdtemp(prefix="nimbletrace-no-display-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update({"XDG_DATA_HOME": os.path.join(root, "data"),
+                    "XDG_CONFIG_HOME": os.path.join(root, "config")})
+        receiver = subprocess.Popen([RECEIVER, "--secret-store", "file"], env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+        try:
+            lines = [receiver.stdout.readline() for _ in range(2)]
+            self.assertTrue(any(line.startswith("listening ") for line in lines), lines)
+        finally:
+            receiver.send_signal(signal.SIGTERM)
+            _, errors = receiver.communicate(timeout=10)
+        self.assertEqual(receiver.returncode, 0, errors)
+        self.assertIn("no display is available", errors)
+        self.assertIn("running without a window", errors)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
