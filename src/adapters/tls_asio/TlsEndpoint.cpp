@@ -87,6 +87,9 @@ std::unique_ptr<TlsEndpoint> TlsEndpoint::make(SSL_CTX* context, int descriptor)
     // A peer that closes TCP without close_notify has still ended its stream; the line
     // protocol drops any unfinished line either way.
     SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // One receive per readiness, not one for each record header and one for its body; what
+    // it reads beyond a record waits in the session (EstablishedTlsStream looks there first).
+    SSL_set_read_ahead(ssl, 1);
     SSL_set_accept_state(ssl);
     return std::unique_ptr<TlsEndpoint>(new TlsEndpoint(descriptor, ssl));
 }
