@@ -261,9 +261,10 @@ Other options:
   --token-file PATH   where a "paired:" reply's token is saved (mode 0600), and read by
                       --resume. A saved token is never printed: the reply shows as "paired:".
                       Without it (and without pair) the whole reply goes to standard output.
-  --linger-ms N       after standard input ends, wait this long for replies (default 1000)
-  --timeout-ms N      limit for finding the receiver, connecting and the handshake
-                      (default 10000)
+  --linger-ms N       after standard input ends (and a pair or resume was answered), wait
+                      this long for replies (default 1000)
+  --timeout-ms N      limit for finding the receiver, connecting and the handshake, and
+                      for the answer to a pair or resume (default 10000)
   --heartbeat-ms N    idle time before a heartbeat, once authorised (default 3000; 0: never)
 Bench options:
   --moves N           moves per measured series (default 1000)

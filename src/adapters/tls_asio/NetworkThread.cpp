@@ -1,19 +1,8 @@
 #include "adapters/tls_asio/NetworkThread.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cassert>
 
 namespace nimbletrace {
-namespace {
-
-// Handshakes are bulk work (Diffie-Hellman on every connect); what the person is doing right
-// now, the input of the established connection, runs on the main thread. A lower priority keeps
-// a flood of handshakes from taking the CPU the main thread needs, on machines with few cores.
-constexpr int handshakeNiceness = 10;
-
-}  // namespace
 
 NetworkThread::NetworkThread()
     : work_(asio::make_work_guard(context_)), thread_([this] { run(); }) {}
@@ -40,8 +29,6 @@ void NetworkThread::stop() {
 }
 
 void NetworkThread::run() {
-    // Only this thread: on Linux a nice value belongs to the thread whose ID is given.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), handshakeNiceness);
     for (;;) {
         try {
             context_.run();
