@@ -8,15 +8,16 @@ namespace {
 class QtDescriptorWatch final : public DescriptorWatch {
   public:
     QtDescriptorWatch(int descriptor, std::function<void()> ready)
-        : ready_(std::make_shared<std::function<void()>>(std::move(ready))),
+        : state_(std::make_shared<State>(State{std::move(ready), false})),
           read_(new QSocketNotifier(descriptor, QSocketNotifier::Read)),
           write_(new QSocketNotifier(descriptor, QSocketNotifier::Write)) {
         for (auto* notifier : {read_, write_}) {
             notifier->setEnabled(false);
-            // The callback may destroy this watch; it holds its own copy of the function.
-            QObject::connect(notifier, &QSocketNotifier::activated, [ready = ready_] {
-                auto keep = ready;
-                (*keep)();
+            // The callback may destroy this watch; the state outlives it.
+            QObject::connect(notifier, &QSocketNotifier::activated, [state = state_] {
+                state->dispatching = true;
+                state->ready();
+                state->dispatching = false;
             });
         }
     }
@@ -24,7 +25,11 @@ class QtDescriptorWatch final : public DescriptorWatch {
     ~QtDescriptorWatch() override {
         for (auto* notifier : {read_, write_}) {
             notifier->setEnabled(false);
-            notifier->deleteLater();  // we may be inside its activated signal
+            if (state_->dispatching) {
+                notifier->deleteLater();  // it may be the one whose signal is running
+            } else {
+                delete notifier;  // also after the event loop has ended, when later never comes
+            }
         }
     }
 
@@ -34,7 +39,12 @@ class QtDescriptorWatch final : public DescriptorWatch {
     }
 
   private:
-    std::shared_ptr<std::function<void()>> ready_;
+    struct State {
+        std::function<void()> ready;
+        bool dispatching;
+    };
+
+    std::shared_ptr<State> state_;
     QSocketNotifier* read_;
     QSocketNotifier* write_;
 };
