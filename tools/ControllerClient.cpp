@@ -143,6 +143,7 @@ void ControllerClient::handshakeDone(const asio::error_code& error) {
     timer_.cancel();
     if (firstLine_) {
         queueLine(*firstLine_);
+        awaitAnswer();
     }
     readReply();
     startInput();
@@ -199,7 +200,24 @@ void ControllerClient::authorised() {
         return;
     }
     authorised_ = true;
+    timer_.cancel();
     restartHeartbeat();
+    lingerIfIdle();
+}
+
+// A pair or resume is answered (or refused by a close) before input may end the session: the
+// receiver may take a while to save a pairing.
+void ControllerClient::awaitAnswer() {
+    timer_.expires_after(std::chrono::milliseconds(options_.timeoutMilliseconds));
+    timer_.async_wait([this](const asio::error_code& cancelled) {
+        if (!cancelled && !authorised_) {
+            std::cerr << "nimbletrace-controller: the receiver did not answer the "
+                      << (options_.firstMessage == ControllerOptions::FirstMessage::pair ? "pairing"
+                                                                                         : "resume")
+                      << " in time\n";
+            finish(connectionFailed);
+        }
+    });
 }
 
 // The receiver answers a refused pair, and a resume it cannot take, by closing.
@@ -322,7 +340,9 @@ void ControllerClient::writeNext() {
 }
 
 void ControllerClient::lingerIfIdle() {
-    if (!inputEnded_ || writing_ || !writeQueue_.empty() || finished_) {
+    const bool answerPending =
+        options_.firstMessage != ControllerOptions::FirstMessage::none && !authorised_;
+    if (!inputEnded_ || writing_ || !writeQueue_.empty() || finished_ || answerPending) {
         return;
     }
     timer_.expires_after(std::chrono::milliseconds(options_.lingerMilliseconds));

@@ -52,6 +52,7 @@ class ControllerClient {
     void readReply();
     void takeReply(std::string line);
     void authorised();
+    void awaitAnswer();
     void streamEnded();
     void restartHeartbeat();
     void startInput();

@@ -10,7 +10,8 @@ namespace {
 using Command = ControllerOptions::Command;
 
 constexpr int maximumMilliseconds = 3600 * 1000;
-constexpr int maximumBenchMoves = 1000000;
+// The bench's path of distinct points fits a 1280x800 screen up to this many moves.
+constexpr int maximumBenchMoves = 100000;
 constexpr int maximumBenchRuns = 100;
 
 template <typename Number>
@@ -23,8 +24,10 @@ std::optional<Number> numberFrom(std::string_view text, Number low, Number high)
     return value;
 }
 
-const std::map<std::string_view, Command> commands{
-    {"browse", Command::browse}, {"pair", Command::pair}, {"resume", Command::resume}};
+const std::map<std::string_view, Command> commands{{"browse", Command::browse},
+                                                   {"pair", Command::pair},
+                                                   {"resume", Command::resume},
+                                                   {"bench", Command::bench}};
 
 /// Walks the arguments once; each option either sets a field or gives the error to report.
 class Parser {
@@ -219,6 +222,7 @@ const char* const controllerUsage =
     R"(Usage: nimbletrace-controller browse
        nimbletrace-controller pair   RECEIVER [options]
        nimbletrace-controller resume RECEIVER [options]
+       nimbletrace-controller bench  RECEIVER [options]
        nimbletrace-controller --pair|--resume|--send-pair|--send-resume RECEIVER [options]
 
 A controller for a Nimbletrace receiver: TLS 1.2 with a pre-shared key, then one message a
@@ -232,6 +236,8 @@ Commands:
             $XDG_STATE_HOME/nimbletrace-controller/ under the receiver's ID
   resume    connect with the token kept for the receiver ($NIMBLETRACE_TOKEN or
             --token-file take precedence)
+  bench     measure the input path's latency against the X server's own (see README); needs
+            the token as resume does, $DISPLAY, and --receiver-pid for the CPU figures
 After pair and resume, standard input takes one command a line:
   move DX DY | scroll DX DY | click left|right | down left|right | up left|right |
   heartbeat | a JSON line, sent as it is
@@ -255,10 +261,17 @@ Other options:
   --token-file PATH   where a "paired:" reply's token is saved (mode 0600), and read by
                       --resume. A saved token is never printed: the reply shows as "paired:".
                       Without it (and without pair) the whole reply goes to standard output.
-  --linger-ms N       after standard input ends, wait this long for replies (default 1000)
-  --timeout-ms N      limit for finding the receiver, connecting and the handshake
-                      (default 10000)
+  --linger-ms N       after standard input ends (and a pair or resume was answered), wait
+                      this long for replies (default 1000)
+  --timeout-ms N      limit for finding the receiver, connecting and the handshake, and
+                      for the answer to a pair or resume (default 10000)
   --heartbeat-ms N    idle time before a heartbeat, once authorised (default 3000; 0: never)
+Bench options:
+  --moves N           moves per measured series (default 1000)
+  --runs N            interleaved runs of every series (default 3)
+  --resumes N         resumes timed per run (default 20)
+  --receiver-pid PID  the receiver's process, for its CPU time and resident memory
+  --no-flood          leave out the series with 8 clients handshaking in a loop
 
 Exit status: 0 when the receiver closed the connection or the linger time passed, 1 when
 the receiver could not be found or reached or the TLS handshake failed, 2 on a usage error,

@@ -5,6 +5,7 @@
 #include "adapters/portal/PortalPointerPermission.hpp"
 #include "adapters/portal/PortalPointerSink.hpp"
 #include "adapters/portal/RemoteDesktopPortalSession.hpp"
+#include "adapters/qt/QtDescriptorWatcher.hpp"
 #include "adapters/qt/QtPreferences.hpp"
 #include "adapters/qt/QtScheduler.hpp"
 #include "adapters/secret_service/LibsecretItemAccess.hpp"
@@ -30,7 +31,9 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
     if (!platform->choosePointer(options.pointer, errorText)) {
         return nullptr;
     }
-    platform->transport_ = std::make_unique<AsioTlsTransport>(*platform->scheduler_);
+    platform->descriptorWatcher_ = std::make_unique<QtDescriptorWatcher>();
+    platform->transport_ =
+        std::make_unique<AsioTlsTransport>(*platform->scheduler_, *platform->descriptorWatcher_);
     platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>();
     platform->preferences_ = std::make_unique<QtPreferences>();
     platform->instanceName_ = localComputerName();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ReceiverOptions.hpp"
+#include "ports/DescriptorWatcher.hpp"
 #include "ports/PointerPermission.hpp"
 #include "ports/PointerSink.hpp"
 #include "ports/Preferences.hpp"
@@ -46,6 +47,7 @@ class ReceiverPlatform {
 
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SecretItemAccess> secretItems_;
+    std::unique_ptr<DescriptorWatcher> descriptorWatcher_;  // outlives the transport
     std::unique_ptr<Transport> transport_;
     std::unique_ptr<ServiceAdvertiser> advertiser_;
     // The portal session backs both pointer ports, so it outlives them.

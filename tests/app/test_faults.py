@@ -93,7 +93,9 @@ class PairingStoreFailureTest(ReceiverTestCase):
                 # The same window, still open, pairs the device once the store can write.
                 _, reply = self.pair(port, device_id=device_id(2))
                 self.assertTrue(reply and reply.startswith("paired:"), reply)
-                self.assert_serving(receiver, token)
+                # The pairing rebuilt the listener: wait for the new one rather than race it.
+                receiver.wait_for("pairing closed")
+                self.resume(receiver.port(), token).close()
                 receiver.stop()  # one receiver per user: the next case starts its own
 
 

@@ -2,7 +2,8 @@
 
 #include <cassert>
 
-#include "adapters/tls_asio/TlsStream.hpp"
+#include "adapters/tls_asio/EstablishedTlsStream.hpp"
+#include "adapters/tls_asio/TlsHandshake.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -29,24 +30,33 @@ std::string peerOf(const asio::ip::tcp::socket& socket) {
 }  // namespace
 
 std::shared_ptr<AsioTlsConnection> AsioTlsConnection::make(Scheduler& scheduler,
+                                                           DescriptorWatcher& watcher,
                                                            std::shared_ptr<NetworkThread> network,
                                                            asio::ip::tcp::socket socket,
                                                            std::shared_ptr<ServerTlsContext> tls) {
     std::string peer = peerOf(socket);
-    auto stream = std::make_shared<TlsStream>(scheduler, std::move(network), std::move(socket),
-                                              std::move(tls));
+    auto handshake = std::make_shared<TlsHandshake>(scheduler, std::move(network),
+                                                    std::move(socket), std::move(tls));
     std::shared_ptr<AsioTlsConnection> connection(
-        new AsioTlsConnection(scheduler, stream, std::move(peer)));
-    stream->setOwner(connection);
+        new AsioTlsConnection(scheduler, watcher, handshake, std::move(peer)));
+    handshake->setOwner(connection);
     return connection;
 }
 
-AsioTlsConnection::AsioTlsConnection(Scheduler& scheduler, std::shared_ptr<TlsStream> stream,
-                                     std::string peer)
-    : scheduler_(scheduler), stream_(std::move(stream)), peer_(std::move(peer)) {}
+AsioTlsConnection::AsioTlsConnection(Scheduler& scheduler, DescriptorWatcher& watcher,
+                                     std::shared_ptr<TlsHandshake> handshake, std::string peer)
+    : scheduler_(scheduler),
+      watcher_(watcher),
+      handshake_(std::move(handshake)),
+      peer_(std::move(peer)) {}
 
 AsioTlsConnection::~AsioTlsConnection() {
-    stream_->network().post([stream = stream_] { stream->close(); });
+    if (handshake_) {
+        handshake_->network().post([handshake = handshake_] { handshake->close(); });
+    }
+    if (stream_) {
+        stream_->close();
+    }
 }
 
 void AsioTlsConnection::setStateHandler(std::function<void(const StateChange&)> handler) {
@@ -54,43 +64,111 @@ void AsioTlsConnection::setStateHandler(std::function<void(const StateChange&)> 
 }
 
 void AsioTlsConnection::start() {
-    assert(!stream_->network().isCurrentThread());
-    if (started_ || cancelled_) {
+    if (started_ || cancelled_ || !handshake_) {
         return;
     }
+    assert(!handshake_->network().isCurrentThread());
     started_ = true;
-    stream_->network().post([stream = stream_] { stream->startHandshake(); });
+    handshake_->network().post([handshake = handshake_] { handshake->start(); });
 }
 
 void AsioTlsConnection::receive(std::size_t /*minimum*/, std::size_t maximum,
                                 std::function<void(Received)> completion) {
-    assert(!stream_->network().isCurrentThread());
     receiveCompletions_.push_back(std::move(completion));
     // A read always waits for at least one byte, which is all the minimum ever asks.
-    const std::size_t bounded = maximum == 0 ? 1 : maximum;
-    stream_->network().post([stream = stream_, bounded] { stream->read(bounded); });
+    if (cancelled_ || failed_) {
+        answerPendingLater("the connection is closed");
+    } else if (stream_) {
+        stream_->read(maximum);
+    } else {
+        earlyReads_.push_back(maximum);
+    }
 }
 
 void AsioTlsConnection::send(Bytes content, std::function<void()> completion) {
-    assert(!stream_->network().isCurrentThread());
     sendCompletions_.push_back(std::move(completion));
-    stream_->network().post([stream = stream_, content = std::move(content)]() mutable {
-        stream->write(std::move(content));
-    });
+    if (cancelled_ || failed_) {
+        answerPendingLater("the connection is closed");
+    } else if (stream_) {
+        stream_->write(std::move(content));
+    } else {
+        earlyWrites_.push_back(std::move(content));
+    }
 }
 
 void AsioTlsConnection::cancel() {
-    assert(!stream_->network().isCurrentThread());
     if (cancelled_) {
         return;
     }
     cancelled_ = true;
-    stream_->network().post([stream = stream_] { stream->close(); });
+    if (handshake_) {
+        handshake_->network().post([handshake = handshake_] { handshake->close(); });
+        handshake_.reset();
+    }
+    if (stream_) {
+        stream_->close();
+    }
+    answerPendingLater("the connection is closed");
     scheduler_.post([weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->reportState({State::cancelled, {}});
         }
     });
+}
+
+// Completions are never called from inside the call that asked for them.
+void AsioTlsConnection::answerPendingLater(const std::string& errorText) {
+    scheduler_.post([weak = weak_from_this(), errorText] {
+        auto self = weak.lock();
+        while (self && !self->receiveCompletions_.empty()) {
+            self->deliverReceived({std::nullopt, false, errorText});
+        }
+        while (self && !self->sendCompletions_.empty()) {
+            self->deliverSent();
+        }
+    });
+}
+
+void AsioTlsConnection::deliverHandshake(std::shared_ptr<TlsEndpoint> endpoint) {
+    handshake_.reset();
+    if (cancelled_ || failed_) {
+        return;  // dropping the endpoint closes the connection
+    }
+    const std::weak_ptr<AsioTlsConnection> weak = weak_from_this();
+    stream_ = std::make_shared<EstablishedTlsStream>(
+        watcher_, std::move(endpoint),
+        EstablishedTlsStream::Events{
+            .received =
+                [weak](Received received) {
+                    if (auto self = weak.lock()) {
+                        self->deliverReceived(std::move(received));
+                    }
+                },
+            // Sends complete later, as a post, so that send() never calls back into the
+            // session that is sending.
+            .sent =
+                [&scheduler = scheduler_, weak] {
+                    scheduler.post([weak] {
+                        if (auto self = weak.lock()) {
+                            self->deliverSent();
+                        }
+                    });
+                },
+            .failed =
+                [weak](const std::string& errorText) {
+                    if (auto self = weak.lock()) {
+                        self->deliverState({State::failed, errorText});
+                    }
+                },
+        });
+    stream_->start();
+    reportState({State::ready, {}});
+    for (; !earlyReads_.empty() && stream_; earlyReads_.pop_front()) {
+        stream_->read(earlyReads_.front());
+    }
+    for (; !earlyWrites_.empty() && stream_; earlyWrites_.pop_front()) {
+        stream_->write(std::move(earlyWrites_.front()));
+    }
 }
 
 void AsioTlsConnection::deliverState(const StateChange& change) {
@@ -100,6 +178,14 @@ void AsioTlsConnection::deliverState(const StateChange& change) {
         return;
     }
     failed_ = change.state == State::failed;
+    if (failed_) {
+        handshake_.reset();
+        if (earlyReads_.size() + earlyWrites_.size() > 0) {
+            earlyReads_.clear();
+            earlyWrites_.clear();
+            answerPendingLater(change.errorText);
+        }
+    }
     reportState(change);
 }
 

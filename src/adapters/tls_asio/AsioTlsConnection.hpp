@@ -9,21 +9,25 @@
 
 #include "adapters/tls_asio/NetworkThread.hpp"
 #include "adapters/tls_asio/ServerTlsContext.hpp"
+#include "ports/DescriptorWatcher.hpp"
 #include "ports/Scheduler.hpp"
 #include "ports/TransportConnection.hpp"
 
 namespace nimbletrace {
 
-class TlsStream;
+class EstablishedTlsStream;
+class TlsEndpoint;
+class TlsHandshake;
 
-/// The main-thread face of one accepted connection. It keeps the handler and the pending
-/// completions; its TlsStream does the work on the network thread. Dropping the last
-/// reference closes the connection and reports nothing more.
+/// The main-thread face of one accepted connection. Its TlsHandshake runs the handshake on
+/// the network thread; once that succeeds, an EstablishedTlsStream serves the connection on
+/// the main thread. Dropping the last reference closes the connection and reports nothing
+/// more.
 class AsioTlsConnection final : public TransportConnection,
                                 public std::enable_shared_from_this<AsioTlsConnection> {
   public:
     /// Made on the network thread as the TCP connection is accepted; nothing starts yet.
-    static std::shared_ptr<AsioTlsConnection> make(Scheduler& scheduler,
+    static std::shared_ptr<AsioTlsConnection> make(Scheduler& scheduler, DescriptorWatcher& watcher,
                                                    std::shared_ptr<NetworkThread> network,
                                                    asio::ip::tcp::socket socket,
                                                    std::shared_ptr<ServerTlsContext> tls);
@@ -37,22 +41,30 @@ class AsioTlsConnection final : public TransportConnection,
     std::string peerDescription() const override { return peer_; }
     void cancel() override;
 
-    // Results from the network thread, delivered on the main thread.
+    // From the network thread's handshake, delivered on the main thread.
+    void deliverHandshake(std::shared_ptr<TlsEndpoint> endpoint);
     void deliverState(const StateChange& change);
-    void deliverReceived(Received received);
-    void deliverSent();
 
   private:
-    AsioTlsConnection(Scheduler& scheduler, std::shared_ptr<TlsStream> stream, std::string peer);
+    AsioTlsConnection(Scheduler& scheduler, DescriptorWatcher& watcher,
+                      std::shared_ptr<TlsHandshake> handshake, std::string peer);
 
     void reportState(const StateChange& change);
+    void deliverReceived(Received received);
+    void deliverSent();
+    void answerPendingLater(const std::string& errorText);
 
     Scheduler& scheduler_;
-    std::shared_ptr<TlsStream> stream_;
+    DescriptorWatcher& watcher_;
+    std::shared_ptr<TlsHandshake> handshake_;  // until the handshake is over
+    std::shared_ptr<EstablishedTlsStream> stream_;
     std::string peer_;
     std::function<void(const StateChange&)> stateHandler_;
     std::deque<std::function<void(Received)>> receiveCompletions_;
     std::deque<std::function<void()>> sendCompletions_;
+    // Asked for before the handshake finished; handed to the stream once it exists.
+    std::deque<std::size_t> earlyReads_;
+    std::deque<Bytes> earlyWrites_;
     bool started_ = false;
     bool cancelled_ = false;
     bool failed_ = false;

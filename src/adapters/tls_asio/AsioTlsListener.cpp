@@ -52,7 +52,7 @@ std::string listenErrorText(std::uint16_t port, const asio::error_code& error) {
 
 }  // namespace
 
-AsioTlsListener::Creation AsioTlsListener::make(Scheduler& scheduler,
+AsioTlsListener::Creation AsioTlsListener::make(Scheduler& scheduler, DescriptorWatcher& watcher,
                                                 std::shared_ptr<NetworkThread> network,
                                                 const TLSParameters& parameters,
                                                 std::uint16_t port) {
@@ -92,9 +92,9 @@ AsioTlsListener::Creation AsioTlsListener::make(Scheduler& scheduler,
                 });
             },
     };
-    listener->acceptor_ =
-        std::make_shared<ConnectionAcceptor>(scheduler, std::move(network), std::move(*acceptor),
-                                             std::move(tls.context), std::move(events));
+    listener->acceptor_ = std::make_shared<ConnectionAcceptor>(
+        scheduler, watcher, std::move(network), std::move(*acceptor), std::move(tls.context),
+        std::move(events));
     return Creation{std::move(listener), {}};
 }
 

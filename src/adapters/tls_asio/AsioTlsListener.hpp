@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapters/tls_asio/NetworkThread.hpp"
+#include "ports/DescriptorWatcher.hpp"
 #include "ports/Scheduler.hpp"
 #include "ports/TransportListener.hpp"
 
@@ -24,8 +25,9 @@ class AsioTlsListener final : public TransportListener {
     };
 
     /// Binds now, so a port in use fails here rather than later.
-    static Creation make(Scheduler& scheduler, std::shared_ptr<NetworkThread> network,
-                         const TLSParameters& parameters, std::uint16_t port);
+    static Creation make(Scheduler& scheduler, DescriptorWatcher& watcher,
+                         std::shared_ptr<NetworkThread> network, const TLSParameters& parameters,
+                         std::uint16_t port);
     ~AsioTlsListener() override;
 
     void setStateHandler(std::function<void(const StateChange&)> handler) override;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ports/DescriptorWatcher.hpp"
 #include "ports/Scheduler.hpp"
 #include "ports/TransportListener.hpp"
 
@@ -11,15 +12,23 @@ class NetworkThread;
 
 /// TLS 1.2 pre-shared-key listeners and connections on standalone Asio and OpenSSL.
 ///
-/// Threading: the transport owns one network thread running an io_context; every socket
-/// lives there. Listeners and connections are used from the main thread, and everything they
-/// report (states, new connections, receive and send completions) is only posted to the main
-/// thread through Scheduler::post, holding its target weakly. The core may therefore drop a
+/// Threading: the transport owns one network thread running an io_context, where listening
+/// sockets accept and every TLS handshake runs, so a flood of handshakes never holds up the
+/// main thread. What they report (states, new connections) is only posted to the main thread
+/// through Scheduler::post, holding its target weakly. A connection whose handshake is done
+/// leaves the network thread: the main thread reads and writes it itself when the
+/// DescriptorWatcher says its socket is ready, so established connections are not queued
+/// behind handshakes and a message costs no hand-off between threads. The core may drop a
 /// listener or a connection at any time, even inside one of its callbacks: nothing is
-/// reported for it afterwards. The scheduler must outlive the transport; destroying the
-/// transport stops the thread, and connections still held afterwards stay inert.
+/// reported for it afterwards. The scheduler and the watcher must outlive the transport;
+/// destroying the transport stops the thread, and connections still held afterwards stay
+/// inert.
 class AsioTlsTransport final : public Transport {
   public:
+    /// Established connections are served on the main thread through `watcher`.
+    AsioTlsTransport(Scheduler& scheduler, DescriptorWatcher& watcher);
+    /// For a main thread that cannot watch descriptors: the network thread watches them and
+    /// posts their readiness (one thread hand-off per readiness).
     explicit AsioTlsTransport(Scheduler& scheduler);
     ~AsioTlsTransport() override;
     AsioTlsTransport(const AsioTlsTransport&) = delete;
@@ -30,6 +39,8 @@ class AsioTlsTransport final : public Transport {
   private:
     Scheduler& scheduler_;
     std::shared_ptr<NetworkThread> network_;
+    std::unique_ptr<DescriptorWatcher> ownWatcher_;
+    DescriptorWatcher& watcher_;
 };
 
 }  // namespace nimbletrace

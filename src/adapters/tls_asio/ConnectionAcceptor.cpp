@@ -21,10 +21,12 @@ bool isTemporary(const asio::error_code& error) {
 
 }  // namespace
 
-ConnectionAcceptor::ConnectionAcceptor(Scheduler& scheduler, std::shared_ptr<NetworkThread> network,
+ConnectionAcceptor::ConnectionAcceptor(Scheduler& scheduler, DescriptorWatcher& watcher,
+                                       std::shared_ptr<NetworkThread> network,
                                        asio::ip::tcp::acceptor acceptor,
                                        std::shared_ptr<ServerTlsContext> tls, Events events)
     : scheduler_(scheduler),
+      watcher_(watcher),
       network_(std::move(network)),
       acceptor_(std::move(acceptor)),
       retryTimer_(network_->context()),
@@ -70,7 +72,8 @@ void ConnectionAcceptor::accepted(const asio::error_code& error, asio::ip::tcp::
     asio::error_code ignored;
     // Pointer moves are small and latency-bound; never hold them back to fill a segment.
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    events_.accepted(AsioTlsConnection::make(scheduler_, network_, std::move(socket), tls_));
+    events_.accepted(
+        AsioTlsConnection::make(scheduler_, watcher_, network_, std::move(socket), tls_));
     acceptNext();
 }
 

@@ -24,9 +24,9 @@ class ConnectionAcceptor : public std::enable_shared_from_this<ConnectionAccepto
         std::function<void(std::string errorText)> failed;
     };
 
-    ConnectionAcceptor(Scheduler& scheduler, std::shared_ptr<NetworkThread> network,
-                       asio::ip::tcp::acceptor acceptor, std::shared_ptr<ServerTlsContext> tls,
-                       Events events);
+    ConnectionAcceptor(Scheduler& scheduler, DescriptorWatcher& watcher,
+                       std::shared_ptr<NetworkThread> network, asio::ip::tcp::acceptor acceptor,
+                       std::shared_ptr<ServerTlsContext> tls, Events events);
 
     // Network thread only.
     void start();
@@ -38,6 +38,7 @@ class ConnectionAcceptor : public std::enable_shared_from_this<ConnectionAccepto
     void retryLater();
 
     Scheduler& scheduler_;
+    DescriptorWatcher& watcher_;
     std::shared_ptr<NetworkThread> network_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retryTimer_;

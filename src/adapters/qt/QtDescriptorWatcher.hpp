@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ports/DescriptorWatcher.hpp"
+
+namespace nimbletrace {
+
+/// Descriptor readiness from the Qt event loop of the main thread (QSocketNotifier): a ready
+/// descriptor is served in the same loop iteration that woke, with no other thread involved.
+class QtDescriptorWatcher final : public DescriptorWatcher {
+  public:
+    std::unique_ptr<DescriptorWatch> watch(int descriptor, std::function<void()> ready) override;
+};
+
+}  // namespace nimbletrace

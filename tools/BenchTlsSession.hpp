@@ -1,0 +1,47 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ports/SecretItemAccess.hpp"
+
+namespace nimbletrace::controller {
+
+/// A blocking TLS 1.2 pre-shared-key client connection for the bench: no event loop between
+/// the caller and the socket, so the time taken just before write() is the time the bytes
+/// left. Nothing here is shared between threads; each thread makes its own sessions.
+class BenchTlsSession {
+  public:
+    struct Credential {
+        std::string identity;
+        Bytes key;  // secret: never printed
+    };
+
+    /// Connects over TCP (no Nagle delay) and completes the handshake; nothing on failure.
+    static std::unique_ptr<BenchTlsSession> open(const std::string& host, std::uint16_t port,
+                                                 const Credential& credential);
+    ~BenchTlsSession();
+    BenchTlsSession(const BenchTlsSession&) = delete;
+    BenchTlsSession& operator=(const BenchTlsSession&) = delete;
+
+    bool writeLine(std::string_view line);
+    /// The next line the receiver sends, without its line feed; nothing when the connection
+    /// ends or `timeout` passes first.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+
+  private:
+    BenchTlsSession(int socket, SSL_CTX* context, SSL* ssl);
+
+    int socket_;
+    SSL_CTX* context_;
+    SSL* ssl_;
+    std::string buffered_;
+};
+
+}  // namespace nimbletrace::controller

@@ -1,0 +1,43 @@
+#include "ProcessUsage.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace nimbletrace::controller {
+
+std::optional<std::uint64_t> ProcessUsage::cpuNanoseconds(int pid) {
+    std::error_code error;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::uint64_t total = 0;
+    for (const auto& task : tasks) {
+        // First field: time spent on the CPU, in nanoseconds.
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::uint64_t running = 0;
+        if (schedstat >> running) {
+            total += running;
+        }
+    }
+    return total;
+}
+
+std::optional<std::uint64_t> ProcessUsage::residentKilobytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            std::uint64_t kilobytes = 0;
+            if (status >> kilobytes) {
+                return kilobytes;
+            }
+            return std::nullopt;
+        }
+        status.ignore(4096, '\n');
+    }
+    return std::nullopt;
+}
+
+}  // namespace nimbletrace::controller

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace nimbletrace::controller {
+
+/// What another process has used so far, read from /proc.
+struct ProcessUsage {
+    /// CPU time of all its threads, in nanoseconds (scheduler statistics, far finer than the
+    /// clock ticks of /proc/PID/stat); nothing when the process is gone.
+    static std::optional<std::uint64_t> cpuNanoseconds(int pid);
+    /// Resident memory in kilobytes (VmRSS); nothing when the process is gone.
+    static std::optional<std::uint64_t> residentKilobytes(int pid);
+};
+
+}  // namespace nimbletrace::controller
