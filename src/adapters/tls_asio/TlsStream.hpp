@@ -10,8 +10,8 @@
 
 #include "adapters/tls_asio/NetworkThread.hpp"
 #include "adapters/tls_asio/ServerTlsContext.hpp"
+#include "ports/Bytes.hpp"
 #include "ports/Scheduler.hpp"
-#include "ports/SecretItemAccess.hpp"
 #include "ports/TransportConnection.hpp"
 
 namespace nimbletrace {

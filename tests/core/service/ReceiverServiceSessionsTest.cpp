@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ReceiverServiceFixture.hpp"
+#include "support/ReceiverServiceTestPeer.hpp"
 
 namespace nimbletrace::testing {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(ReceiverServiceSessionsTest, InputFromAnUnauthorisedSessionIsIgnored) {
     EXPECT_EQ(pointer.calls.size(), calls);
     EXPECT_EQ(service->inputEventCount(), count);
     ReceiverSessionEvent stray{ReceiverSessionEvent::Input{987654, {}}};
-    service->handleSessionEvent(stray);
+    ReceiverServiceTestPeer(*service).handleSessionEvent(stray);
     EXPECT_EQ(service->inputEventCount(), count);
 }
 
@@ -144,7 +145,7 @@ TEST_F(ReceiverServiceSessionsTest, PairedWithATokenThatHasNoRecordAuthorisesNot
     // As when the device was forgotten between its resume and the paired event.
     const auto before = service->status();
     const ReceiverSessionEvent paired{ReceiverSessionEvent::Paired{12345, "no-such-token", "p"}};
-    service->handleSessionEvent(paired);
+    ReceiverServiceTestPeer(*service).handleSessionEvent(paired);
     EXPECT_EQ(service->status(), before);
     EXPECT_FALSE(service->sessionAuthorizations().contains(12345));
 }
