@@ -20,7 +20,9 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
                                                          std::string& errorText) {
     std::unique_ptr<ReceiverPlatform> platform(new ReceiverPlatform);
     platform->scheduler_ = std::make_unique<QtScheduler>();
-    platform->secretItems_ = makeSecretItemAccess(options.secretStore, errorText);
+    platform->preferences_ = std::make_unique<QtPreferences>();
+    platform->secretItems_ =
+        makeSecretItemAccess(options.secretStore, *platform->preferences_, errorText);
     if (!platform->secretItems_) {
         return nullptr;
     }
@@ -29,7 +31,6 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
     }
     platform->transport_ = std::make_unique<AsioTlsTransport>(*platform->scheduler_);
     platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>();
-    platform->preferences_ = std::make_unique<QtPreferences>();
     platform->instanceName_ = localComputerName();
     return platform;
 }

@@ -14,6 +14,7 @@ from collections import Counter
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
+    IDENTITY_ITEM,
     PIN_ITEM,
     RECORDS_ITEM,
     TEST_PIN,
@@ -95,6 +96,30 @@ class PairingStoreFailureTest(ReceiverTestCase):
                 self.assertTrue(reply and reply.startswith("paired:"), reply)
                 self.assert_serving(receiver, token)
                 receiver.stop()  # one receiver per user: the next case starts its own
+
+
+class UnreadableStoreAtStartTest(ReceiverTestCase):
+    def test_the_receiver_says_so_waits_and_replaces_nothing(self):
+        first, _, token = self.paired_receiver()
+        first.stop()
+        identity = read_item(self.data_home, IDENTITY_ITEM)
+        folder = secret_folder(self.data_home)
+        os.rename(folder, folder + ".aside")
+        with open(folder, "w") as blocker:  # the store cannot be read, yet is not empty
+            blocker.write("in the way")
+
+        receiver = self.start_receiver()
+        self.assertEqual(receiver.next_line(), "status failed Nimbletrace Receiver could not "
+                         "read its keyring. Unlock it, then start the receiver again.")
+        self.assertFalse(receiver.out.wait_closed(1.0), "the receiver did not keep running")
+        self.assertEqual(receiver.stop(), 0)
+        self.assertFalse([line for line in receiver.lines if line.startswith("listening")])
+
+        os.remove(folder)
+        os.rename(folder + ".aside", folder)
+        self.assertTrue(read_item(self.data_home, IDENTITY_ITEM) == identity,
+                        "the identity was replaced")
+        self.assert_serving(self.start_receiver(), token)
 
 
 class KillDuringPairingTest(ReceiverTestCase):

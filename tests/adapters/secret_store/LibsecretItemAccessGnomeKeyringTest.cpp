@@ -15,7 +15,9 @@
 #include "PrivateKeyring.hpp"
 #include "SecretItemAccessContract.hpp"
 #include "adapters/secret_service/CallDeadline.hpp"
+#include "app/RecordingSecretItemAccess.hpp"
 #include "app/SecretStoreFactory.hpp"
+#include "support/FakePorts.hpp"
 
 namespace nimbletrace::testing {
 namespace {
@@ -182,11 +184,17 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, AvailableOnlyWhenTheSessionBusHasASe
 
 TEST_F(LibsecretItemAccessGnomeKeyringTest, AutomaticChoiceTakesTheSecretService) {
     std::string errorText;
-    const auto items = makeSecretItemAccess(SecretStoreKind::automatic, errorText);
-    EXPECT_NE(dynamic_cast<LibsecretItemAccess*>(items.get()), nullptr);
+    FakePreferences preferences;
+    const auto backendOf = [](const std::unique_ptr<SecretItemAccess>& items) {
+        auto* recording = dynamic_cast<RecordingSecretItemAccess*>(items.get());
+        return recording ? dynamic_cast<LibsecretItemAccess*>(&recording->backend()) : nullptr;
+    };
+    const auto items = makeSecretItemAccess(SecretStoreKind::automatic, preferences, errorText);
+    EXPECT_NE(backendOf(items), nullptr);
 
-    const auto required = makeSecretItemAccess(SecretStoreKind::secretService, errorText);
-    EXPECT_NE(dynamic_cast<LibsecretItemAccess*>(required.get()), nullptr);
+    const auto required =
+        makeSecretItemAccess(SecretStoreKind::secretService, preferences, errorText);
+    EXPECT_NE(backendOf(required), nullptr);
 }
 
 }  // namespace
