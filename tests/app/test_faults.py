@@ -11,6 +11,7 @@ import sys
 import time
 import unittest
 from collections import Counter
+from datetime import datetime, timezone
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
@@ -96,6 +97,18 @@ class PairingStoreFailureTest(ReceiverTestCase):
                 self.assertTrue(reply and reply.startswith("paired:"), reply)
                 self.assert_serving(receiver, token)
                 receiver.stop()  # one receiver per user: the next case starts its own
+
+
+class StoredDatesTest(ReceiverTestCase):
+    def test_dates_are_seconds_from_2001_by_the_wall_clock(self):
+        reference = datetime(2001, 1, 1, tzinfo=timezone.utc).timestamp()
+        before = time.time()
+        self.paired_receiver()
+        after = time.time()
+        (record,) = stored_records(self.data_home)
+        for key in ("createdAt", "lastSeenAt"):
+            self.assertGreaterEqual(record[key], before - reference - 1, key)
+            self.assertLessEqual(record[key], after - reference + 1, key)
 
 
 class UnreadableStoreAtStartTest(ReceiverTestCase):
