@@ -81,7 +81,7 @@ class CheckedSecretItemAccess : public SecretItemAccess {
   public:
     explicit CheckedSecretItemAccess(const TrustedDeviceStoreNames& names) : names_(names) {}
 
-    std::optional<Bytes> readData(const std::string& service, const std::string& account) override {
+    SecretItemRead readData(const std::string& service, const std::string& account) override {
         return items.readData(service, account);
     }
 

@@ -221,8 +221,14 @@ Starting the receiver:
   --open-pairing    With --headless: open the 120-second pairing window once the receiver
                     has started. Fails when no valid Connection PIN is stored.
   --port N          Listen on TCP port N (default 0: the system chooses).
-  --secret-store S  Where secrets are kept: auto (Secret Service when reachable, else
-                    file), secret-service, or file ($XDG_DATA_HOME/io.nimbletrace.receiver/).
+  --secret-store S  Where the PIN, devices and identity are kept: secret-service, file
+                    ($XDG_DATA_HOME/io.nimbletrace.receiver/), or auto (the default).
+                    The first run that stores a secret records its store in
+                    $XDG_CONFIG_HOME/nimbletrace/receiver.ini; auto then keeps to that
+                    store, and fails with a message when it cannot be reached rather than
+                    start a second, empty one. Before anything is recorded, auto takes the
+                    Secret Service when one answers on the session bus, else file. A store
+                    given here wins and is recorded in its turn.
   --pointer P       How pointer events are posted: auto (the desktop portal on Wayland
                     sessions, else X11 when DISPLAY is set and the server offers XTEST),
                     x11, portal (the desktop portal's remote desktop, which asks the user

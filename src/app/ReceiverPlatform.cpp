@@ -8,13 +8,13 @@
 #include "adapters/qt/QtDescriptorWatcher.hpp"
 #include "adapters/qt/QtPreferences.hpp"
 #include "adapters/qt/QtScheduler.hpp"
-#include "adapters/secret_service/LibsecretItemAccess.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
 #include "adapters/x11/X11PointerPermission.hpp"
 #include "adapters/x11/XTestDisplayOwner.hpp"
 #include "adapters/x11/XTestPointerSink.hpp"
 #include "app/DisabledPointer.hpp"
 #include "app/PointerBackendSelection.hpp"
+#include "app/RecordingSecretItemAccess.hpp"
 
 namespace nimbletrace {
 
@@ -22,12 +22,14 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
                                                          std::string& errorText) {
     std::unique_ptr<ReceiverPlatform> platform(new ReceiverPlatform);
     platform->scheduler_ = std::make_unique<QtScheduler>();
-    platform->secretItems_ = makeSecretItemAccess(options.secretStore, errorText);
-    if (!platform->secretItems_) {
+    platform->preferences_ = std::make_unique<QtPreferences>();
+    auto secretItems =
+        makeSecretItemAccess(options.secretStore, *platform->preferences_, errorText);
+    if (!secretItems) {
         return nullptr;
     }
-    platform->keepsSecretsInKeyring_ =
-        dynamic_cast<LibsecretItemAccess*>(platform->secretItems_.get()) != nullptr;
+    platform->keepsSecretsInKeyring_ = secretItems->kind() == SecretStoreKind::secretService;
+    platform->secretItems_ = std::move(secretItems);
     if (!platform->choosePointer(options.pointer, errorText)) {
         return nullptr;
     }
@@ -35,7 +37,6 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
     platform->transport_ =
         std::make_unique<AsioTlsTransport>(*platform->scheduler_, *platform->descriptorWatcher_);
     platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>();
-    platform->preferences_ = std::make_unique<QtPreferences>();
     platform->instanceName_ = localComputerName();
     return platform;
 }

@@ -46,6 +46,8 @@ class ReceiverPlatform {
     void disablePointer();
 
     std::unique_ptr<Scheduler> scheduler_;
+    // Before the secret items, which record their store in the preferences.
+    std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<SecretItemAccess> secretItems_;
     std::unique_ptr<DescriptorWatcher> descriptorWatcher_;  // outlives the transport
     std::unique_ptr<Transport> transport_;
@@ -54,7 +56,6 @@ class ReceiverPlatform {
     std::unique_ptr<RemoteDesktopPortalSession> portalSession_;
     std::unique_ptr<PointerSink> pointerSink_;
     std::unique_ptr<PointerPermission> pointerPermission_;
-    std::unique_ptr<Preferences> preferences_;
     std::string instanceName_;
     bool keepsSecretsInKeyring_ = false;
 };

@@ -6,6 +6,8 @@
 
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/SessionBus.hpp"
+#include "adapters/qt/QtPreferences.hpp"
+#include "app/RecordingSecretItemAccess.hpp"
 #include "app/TerminalEchoGuard.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
@@ -104,7 +106,8 @@ int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
         return saveThroughReceiver(*receiver, pin, errors);
     }
     std::string errorText;
-    auto items = makeSecretItemAccess(options.secretStore, errorText);
+    QtPreferences preferences;
+    auto items = makeSecretItemAccess(options.secretStore, preferences, errorText);
     if (!items) {
         errors << errorText << std::endl;
         return exitFailure;

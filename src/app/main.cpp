@@ -68,7 +68,10 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         return exitFailure;
     }
     service->start();
-    if (options.openPairing && !service->openPairingWindow()) {
+    // A receiver that could not start has said why on standard output, and waits to be started
+    // again; there is no window to open yet.
+    const bool started = service->status().kind != ReceiverStatus::Kind::failed;
+    if (options.openPairing && started && !service->openPairingWindow()) {
         std::cerr << "No valid Connection PIN is stored. Set one with --set-pin first."
                   << std::endl;
         return exitFailure;

@@ -11,6 +11,8 @@ class Preferences {
     virtual ~Preferences() = default;
     virtual std::optional<bool> boolValue(const std::string& key) = 0;
     virtual void setBool(const std::string& key, bool value) = 0;
+    virtual std::optional<std::string> stringValue(const std::string& key) = 0;
+    virtual void setString(const std::string& key, const std::string& value) = 0;
 };
 
 }  // namespace nimbletrace

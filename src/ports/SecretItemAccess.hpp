@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "ports/Bytes.hpp"
+#include "ports/SecretItemRead.hpp"
 
 namespace nimbletrace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 /// Secret items addressed by (service, account), holding opaque bytes. Operations never throw
 /// and never interact with the user.
@@ -15,9 +13,9 @@ class SecretItemAccess {
   public:
     virtual ~SecretItemAccess() = default;
 
-    /// The item's bytes, or nothing when it is absent, locked or unreadable. Never prompts.
-    virtual std::optional<Bytes> readData(const std::string& service,
-                                          const std::string& account) = 0;
+    /// The item's bytes; or that there is no such item; or that it could not be read now
+    /// (locked, timed out, the store failed). Never unlocks, never prompts.
+    virtual SecretItemRead readData(const std::string& service, const std::string& account) = 0;
 
     /// Replaces the item's content whole, creating the item when it does not exist.
     virtual bool writeData(const Bytes& data, const std::string& service,

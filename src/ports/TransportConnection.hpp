@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ports/SecretItemAccess.hpp"
+#include "ports/Bytes.hpp"
 
 namespace nimbletrace {
 

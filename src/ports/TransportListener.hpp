@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/SecretItemAccess.hpp"
+#include "ports/Bytes.hpp"
 #include "ports/TransportConnection.hpp"
 
 namespace nimbletrace {

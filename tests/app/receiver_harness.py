@@ -134,8 +134,10 @@ class Receiver:
 
 
 def set_pin(binary: str, data_home: str, pin: str, *options: str, extra_env=None):
+    """Runs --set-pin with the same private data and config folders as Receiver."""
     env = dict(os.environ)
     env["XDG_DATA_HOME"] = data_home
+    env["XDG_CONFIG_HOME"] = os.path.join(data_home, "config")
     env.update(extra_env or {})
     return subprocess.run(
         [binary, "--set-pin", *options],

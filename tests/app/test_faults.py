@@ -11,9 +11,11 @@ import sys
 import time
 import unittest
 from collections import Counter
+from datetime import datetime, timezone
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
+    IDENTITY_ITEM,
     PIN_ITEM,
     RECORDS_ITEM,
     TEST_PIN,
@@ -97,6 +99,42 @@ class PairingStoreFailureTest(ReceiverTestCase):
                 receiver.wait_for("pairing closed")
                 self.resume(receiver.port(), token).close()
                 receiver.stop()  # one receiver per user: the next case starts its own
+
+
+class StoredDatesTest(ReceiverTestCase):
+    def test_dates_are_seconds_from_2001_by_the_wall_clock(self):
+        reference = datetime(2001, 1, 1, tzinfo=timezone.utc).timestamp()
+        before = time.time()
+        self.paired_receiver()
+        after = time.time()
+        (record,) = stored_records(self.data_home)
+        for key in ("createdAt", "lastSeenAt"):
+            self.assertGreaterEqual(record[key], before - reference - 1, key)
+            self.assertLessEqual(record[key], after - reference + 1, key)
+
+
+class UnreadableStoreAtStartTest(ReceiverTestCase):
+    def test_the_receiver_says_so_waits_and_replaces_nothing(self):
+        first, _, token = self.paired_receiver()
+        first.stop()
+        identity = read_item(self.data_home, IDENTITY_ITEM)
+        folder = secret_folder(self.data_home)
+        os.rename(folder, folder + ".aside")
+        with open(folder, "w") as blocker:  # the store cannot be read, yet is not empty
+            blocker.write("in the way")
+
+        receiver = self.start_receiver()
+        self.assertEqual(receiver.next_line(), "status failed Nimbletrace Receiver could not "
+                         "read its keyring. Unlock it, then start the receiver again.")
+        self.assertFalse(receiver.out.wait_closed(1.0), "the receiver did not keep running")
+        self.assertEqual(receiver.stop(), 0)
+        self.assertFalse([line for line in receiver.lines if line.startswith("listening")])
+
+        os.remove(folder)
+        os.rename(folder + ".aside", folder)
+        self.assertTrue(read_item(self.data_home, IDENTITY_ITEM) == identity,
+                        "the identity was replaced")
+        self.assert_serving(self.start_receiver(), token)
 
 
 class KillDuringPairingTest(ReceiverTestCase):

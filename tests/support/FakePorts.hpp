@@ -60,7 +60,17 @@ class FakePreferences : public Preferences {
         ++writeCount;
     }
 
+    std::optional<std::string> stringValue(const std::string& key) override {
+        auto it = strings.find(key);
+        return it == strings.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void setString(const std::string& key, const std::string& value) override {
+        strings[key] = value;
+        ++writeCount;
+    }
+
     std::map<std::string, bool> values;
+    std::map<std::string, std::string> strings;
     int writeCount = 0;
 };
 

@@ -2,14 +2,15 @@
 
 namespace nimbletrace::testing {
 
-std::optional<Bytes> InMemorySecretItemAccess::readData(const std::string& service,
-                                                        const std::string& account) {
+SecretItemRead InMemorySecretItemAccess::readData(const std::string& service,
+                                                  const std::string& account) {
     const Key key{service, account};
     count(Operation::read, key);
     if (fails(Operation::read, key)) {
-        return std::nullopt;
+        return SecretItemRead::unreadable();
     }
-    return contents(service, account);
+    std::optional<Bytes> data = contents(service, account);
+    return data ? SecretItemRead::found(std::move(*data)) : SecretItemRead::absent();
 }
 
 bool InMemorySecretItemAccess::writeData(const Bytes& data, const std::string& service,

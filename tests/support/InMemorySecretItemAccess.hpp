@@ -17,15 +17,15 @@ class InMemorySecretItemAccess : public SecretItemAccess {
   public:
     enum class Operation { read, write, update, remove };
 
-    std::optional<Bytes> readData(const std::string& service, const std::string& account) override;
+    SecretItemRead readData(const std::string& service, const std::string& account) override;
     bool writeData(const Bytes& data, const std::string& service,
                    const std::string& account) override;
     void updateData(const Bytes& data, const std::string& service,
                     const std::string& account) override;
     bool deleteItem(const std::string& service, const std::string& account) override;
 
-    /// Makes every call of the operation fail: reads give nothing, writes and deletes answer
-    /// false, updates change nothing. The items themselves are untouched.
+    /// Makes every call of the operation fail: reads answer "unreadable", writes and deletes
+    /// answer false, updates change nothing. The items themselves are untouched.
     void failAll(Operation operation, bool fail = true);
     /// The same for one item only.
     void failFor(Operation operation, const std::string& service, const std::string& account,

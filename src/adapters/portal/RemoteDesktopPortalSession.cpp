@@ -347,11 +347,12 @@ std::optional<std::string> RemoteDesktopPortalSession::storedRestoreToken() cons
     if (restoreTokens_ == nullptr) {
         return std::nullopt;
     }
-    const auto bytes = restoreTokens_->readData(restoreTokenService, restoreTokenAccount);
-    if (!bytes || bytes->empty()) {
+    // A token that cannot be read now only means the portal asks the user again.
+    const auto read = restoreTokens_->readData(restoreTokenService, restoreTokenAccount);
+    if (!read.isFound() || read.data().empty()) {
         return std::nullopt;
     }
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(read.data().begin(), read.data().end());
 }
 
 void RemoteDesktopPortalSession::keepRestoreToken(const QString& token) {

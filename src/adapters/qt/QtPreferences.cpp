@@ -18,4 +18,17 @@ void QtPreferences::setBool(const std::string& key, bool value) {
     settings_.sync();
 }
 
+std::optional<std::string> QtPreferences::stringValue(const std::string& key) {
+    const auto value = settings_.value(QString::fromStdString(key));
+    if (!value.isValid() || !value.canConvert<QString>()) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+void QtPreferences::setString(const std::string& key, const std::string& value) {
+    settings_.setValue(QString::fromStdString(key), QString::fromStdString(value));
+    settings_.sync();
+}
+
 }  // namespace nimbletrace

@@ -6,13 +6,15 @@
 
 namespace nimbletrace {
 
-/// Preferences in QSettings: $XDG_CONFIG_HOME/nimbletrace/receiver.conf on Linux.
+/// Preferences in QSettings: $XDG_CONFIG_HOME/nimbletrace/receiver.ini on Linux.
 class QtPreferences : public Preferences {
   public:
     QtPreferences();
 
     std::optional<bool> boolValue(const std::string& key) override;
     void setBool(const std::string& key, bool value) override;
+    std::optional<std::string> stringValue(const std::string& key) override;
+    void setString(const std::string& key, const std::string& value) override;
 
   private:
     QSettings settings_;

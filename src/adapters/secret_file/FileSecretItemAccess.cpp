@@ -250,20 +250,26 @@ std::string FileSecretItemAccess::itemFileName(std::string_view service, std::st
     return hexOf(digest, sizeof digest) + std::string(itemFileSuffix);
 }
 
-std::optional<Bytes> FileSecretItemAccess::readData(const std::string& service,
-                                                    const std::string& account) {
+SecretItemRead FileSecretItemAccess::readData(const std::string& service,
+                                              const std::string& account) {
+    // Only a missing folder or file means no item; any other failure (permissions, I/O, a link
+    // or a FIFO under the item's name) leaves the item's content unknown.
     const UniqueFileDescriptor folderFd = openFolder(folder_);
     if (!folderFd.isOpen()) {
-        return std::nullopt;
+        return errno == ENOENT ? SecretItemRead::absent() : SecretItemRead::unreadable();
     }
     // Non-blocking so that a FIFO planted under the item's name cannot stall the read.
     const UniqueFileDescriptor fd(::openat(folderFd.get(), itemFileName(service, account).c_str(),
                                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
+    if (!fd.isOpen()) {
+        return errno == ENOENT ? SecretItemRead::absent() : SecretItemRead::unreadable();
     }
-    return readAll(fd.get());
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return SecretItemRead::unreadable();
+    }
+    std::optional<Bytes> data = readAll(fd.get());
+    return data ? SecretItemRead::found(std::move(*data)) : SecretItemRead::unreadable();
 }
 
 bool FileSecretItemAccess::writeData(const Bytes& data, const std::string& service,

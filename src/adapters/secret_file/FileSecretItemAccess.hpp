@@ -35,7 +35,7 @@ class FileSecretItemAccess : public SecretItemAccess {
     /// The item's file name inside the folder.
     static std::string itemFileName(std::string_view service, std::string_view account);
 
-    std::optional<Bytes> readData(const std::string& service, const std::string& account) override;
+    SecretItemRead readData(const std::string& service, const std::string& account) override;
     bool writeData(const Bytes& data, const std::string& service,
                    const std::string& account) override;
     void updateData(const Bytes& data, const std::string& service,

@@ -107,7 +107,6 @@ class CollectionAccess {
 
     /// Every item of the collection with these names; nothing when the search failed.
     std::optional<ItemList> find(const std::string& service, const std::string& account) const {
-        // libsecret refuses names that are not valid UTF-8 by building no attributes at all.
         const Attributes attributes = itemAttributes(service, account);
         if (attributes == nullptr) {
             return std::nullopt;
@@ -121,6 +120,12 @@ class CollectionAccess {
             return std::nullopt;
         }
         return items;
+    }
+
+    /// libsecret refuses names that are not valid UTF-8 by building no attributes at all; no
+    /// item can carry such names.
+    static bool canName(const std::string& service, const std::string& account) {
+        return itemAttributes(service, account) != nullptr;
     }
 
   private:
@@ -247,22 +252,33 @@ std::string LibsecretItemAccess::itemLabel(const std::string& service, const std
     return "Nimbletrace Receiver: " + service + " (" + account + ")";
 }
 
-std::optional<Bytes> LibsecretItemAccess::readData(const std::string& service,
-                                                   const std::string& account) {
+SecretItemRead LibsecretItemAccess::readData(const std::string& service,
+                                             const std::string& account) {
+    if (!CollectionAccess::canName(service, account)) {
+        return SecretItemRead::absent();
+    }
     const CollectionAccess access(collection_, callTimeout_);
+    if (access.reachable() && access.collection() == nullptr) {
+        return SecretItemRead::absent();  // no such collection, so no such item
+    }
+    // A locked collection, a service that did not answer in time or a failed search are no
+    // answer at all: the item may well be there.
     if (!access.isUnlocked()) {
-        return std::nullopt;
+        return SecretItemRead::unreadable();
     }
     const std::optional<ItemList> items = access.find(service, account);
     if (!items) {
-        return std::nullopt;
+        return SecretItemRead::unreadable();
+    }
+    if (items->get() == nullptr) {
+        return SecretItemRead::absent();
     }
     for (GList* entry = items->get(); entry != nullptr; entry = entry->next) {
         if (auto data = loadSecret(SECRET_ITEM(entry->data), access.cancellable())) {
-            return data;
+            return SecretItemRead::found(std::move(*data));
         }
     }
-    return std::nullopt;
+    return SecretItemRead::unreadable();
 }
 
 bool LibsecretItemAccess::writeData(const Bytes& data, const std::string& service,

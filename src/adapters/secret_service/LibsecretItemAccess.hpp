@@ -11,7 +11,7 @@ namespace nimbletrace {
 /// Secret items in a Secret Service collection (gnome-keyring, KeePassXC...) through libsecret,
 /// identified by the attributes "service" and "account" of this application's schema.
 ///
-/// Reads never unlock and never prompt: an item in a locked collection reads as nothing.
+/// Reads never unlock and never prompt: an item in a locked collection reads as unreadable.
 /// Changes to a locked collection fail at once rather than wait for an unlock prompt, and
 /// every operation gives up after callTimeout. Called on the main thread only.
 class LibsecretItemAccess : public SecretItemAccess {
@@ -27,7 +27,7 @@ class LibsecretItemAccess : public SecretItemAccess {
     /// autolaunching a bus and within a short time.
     static bool isAvailable();
 
-    std::optional<Bytes> readData(const std::string& service, const std::string& account) override;
+    SecretItemRead readData(const std::string& service, const std::string& account) override;
     bool writeData(const Bytes& data, const std::string& service,
                    const std::string& account) override;
     void updateData(const Bytes& data, const std::string& service,

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "adapters/tls_asio/TlsEndpoint.hpp"
+#include "ports/Bytes.hpp"
 #include "ports/DescriptorWatcher.hpp"
-#include "ports/SecretItemAccess.hpp"
 #include "ports/TransportConnection.hpp"
 
 namespace nimbletrace {

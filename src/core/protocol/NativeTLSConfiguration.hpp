@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/SecretItemAccess.hpp"
+#include "ports/Bytes.hpp"
 #include "ports/TransportListener.hpp"
 
 namespace nimbletrace {

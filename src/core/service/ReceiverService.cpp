@@ -30,17 +30,13 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
       cursor_(ports_.pointerSink),
       trustedDevices_(ports_.secretItems, configuration_.trustedDevices,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
-      connectionPINStore_(ports_.secretItems, configuration_.pinService,
-                          configuration_.pinAccount) {
+      connectionPINStore_(ports_.secretItems, configuration_.pinService, configuration_.pinAccount),
+      identityStore_(ports_.secretItems, configuration_.identityService,
+                     configuration_.identityAccount) {
     if (!ports_.randomSource) {
         ports_.randomSource = fillSecureRandom;
     }
-    receiverID_ = loadReceiverIdentity().value_or(std::string());
-    if (receiverID_.empty()) {
-        receiverID_ = makeReceiverIdentity();
-    }
-    connectionPIN_ = connectionPINStore_.load();
-    trustedDeviceRecords_ = trustedDevices_.records();
+    loadSecrets();
     invertIncomingScrolling_ =
         ports_.preferences.boolValue(invertScrollingPreferenceKey).value_or(false);
 }
@@ -88,48 +84,38 @@ void ReceiverService::setPairingWindow(PairingWindow window) {
 }
 
 void ReceiverService::reloadTrustedDeviceRecords() {
-    auto records = trustedDevices_.records();
-    if (records != trustedDeviceRecords_) {
-        trustedDeviceRecords_ = std::move(records);
+    // Records that cannot be read now are not gone: the list keeps showing the last ones read.
+    auto records = trustedDevices_.loadRecords();
+    if (records.isReadable() && records.value() != trustedDeviceRecords_) {
+        trustedDeviceRecords_ = std::move(records).value();
         notify(Property::trustedDeviceRecords);
     }
 }
 
-// Receiver identity
+// Secrets
 
-std::optional<std::string> ReceiverService::loadReceiverIdentity() {
-    const auto data =
-        ports_.secretItems.readData(configuration_.identityService, configuration_.identityAccount);
-    if (!data) {
-        return std::nullopt;
-    }
-    const auto uuid = Uuid::parse(std::string(data->begin(), data->end()));
-    if (!uuid) {
-        return std::nullopt;
-    }
-    return uuid->lowercaseText();
-}
-
-bool ReceiverService::saveReceiverIdentity(const std::string& text) {
-    const auto uuid = Uuid::parse(text);
-    if (!uuid) {
+bool ReceiverService::loadSecrets() {
+    // The identity is read first: when the store cannot be read nothing is made or written.
+    StoreRead<std::string> identity = identityStore_.loadOrMake(ports_.randomSource);
+    if (!identity.isReadable()) {
         return false;
     }
-    const auto lowercase = uuid->lowercaseText();
-    return ports_.secretItems.writeData(Bytes(lowercase.begin(), lowercase.end()),
-                                        configuration_.identityService,
-                                        configuration_.identityAccount);
-}
-
-std::string ReceiverService::makeReceiverIdentity() {
-    Uuid::Bytes bytes{};
-    if (!ports_.randomSource(bytes)) {
-        // Without randomness there is no identity worth keeping; the next launch tries again.
-        return Uuid().lowercaseText();
+    StoreRead<std::optional<std::string>> pin = connectionPINStore_.read();
+    StoreRead<std::vector<TrustedDeviceRecord>> records = trustedDevices_.loadRecords();
+    if (!pin.isReadable() || !records.isReadable()) {
+        return false;
     }
-    const auto text = Uuid::version4(bytes).lowercaseText();
-    saveReceiverIdentity(text);  // a failed save only means another identity next launch
-    return text;
+    receiverID_ = std::move(identity).value();
+    if (connectionPIN_ != pin.value()) {
+        connectionPIN_ = std::move(pin).value();
+        notify(Property::connectionPIN);
+    }
+    if (trustedDeviceRecords_ != records.value()) {
+        trustedDeviceRecords_ = std::move(records).value();
+        notify(Property::trustedDeviceRecords);
+    }
+    secretsLoaded_ = true;
+    return true;
 }
 
 // Preferences and permission
@@ -179,14 +165,20 @@ void ReceiverService::start() {
     readAccessibilityPermission();
 }
 
-std::vector<NativeTLSConfiguration::Credential> ReceiverService::listenerCredentials() {
+std::optional<std::vector<NativeTLSConfiguration::Credential>>
+ReceiverService::listenerCredentials() {
     const auto now = ports_.scheduler.now();
+    // A listener built from tokens that could not be read would lock every device out.
+    auto accepted = trustedDevices_.loadAcceptedTokens();
+    if (!accepted.isReadable()) {
+        return std::nullopt;
+    }
     std::vector<NativeTLSConfiguration::Credential> credentials;
     if (pairingWindow_.isOpen(now) && connectionPIN_ &&
         ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
         credentials.push_back(NativeTLSConfiguration::Credential::pairingCode(*connectionPIN_));
     }
-    auto tokens = trustedDevices_.acceptedTokens();
+    auto tokens = std::move(accepted).value();
     tokens.merge(trustedDevices_.activeRevokedTokens(now));
     for (const auto& token : tokens) {
         credentials.push_back(NativeTLSConfiguration::Credential::trustedToken(token));
@@ -195,7 +187,12 @@ std::vector<NativeTLSConfiguration::Credential> ReceiverService::listenerCredent
 }
 
 void ReceiverService::startListener() {
-    const auto parameters = NativeTLSConfiguration::parameters(listenerCredentials());
+    const auto credentials = secretsLoaded_ || loadSecrets() ? listenerCredentials() : std::nullopt;
+    if (!credentials) {
+        setStatus(Status::failed(secretsUnreadableMessage));
+        return;
+    }
+    const auto parameters = NativeTLSConfiguration::parameters(*credentials);
     auto creation = ports_.transport.makeListener(parameters, configuration_.listenerPort);
     if (!creation.listener) {
         setStatus(Status::failed(creation.errorText));
@@ -254,6 +251,9 @@ void ReceiverService::handleListenerState(std::uint64_t generation,
                 {ports_.instanceName, serviceType, port, {{"id", receiverID_}}});
             if (sessionAuthorizations_.isEmpty()) {
                 setStatus(Status::waiting());
+            } else if (status_.kind == Status::Kind::failed) {
+                // The failure is over; a controller that stayed connected through it is shown.
+                showAuthorizedDevice();
             }
             for (auto* observer : std::vector(observers_)) {
                 observer->receiverServiceListenerDidBecomeReady(port);
@@ -299,9 +299,8 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
             }
         },
     };
-    auto session =
-        ReceiverSession::create(std::move(connection), ports_.scheduler, std::move(callbacks),
-                                windowOpen, sessionAuthenticationTimeout);
+    auto session = ReceiverSession::create(std::move(connection), ports_.scheduler,
+                                           std::move(callbacks), windowOpen);
     sessions_.emplace(session->id(), session);
     session->start();
 }
@@ -345,8 +344,7 @@ std::optional<std::string> ReceiverService::pairDevice(
     }
     const auto token = base64Encode(bytes);
     const auto now = ports_.scheduler.now();
-    const auto record = trustedDevices_.registerDevice(
-        token, deviceName.value_or(defaultDeviceName), deviceID, now);
+    const auto record = trustedDevices_.registerDevice(token, deviceName, deviceID, now);
     if (!record) {
         return std::nullopt;
     }
@@ -391,6 +389,12 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
         notify(Property::inputEventCount);
     }
     setStatus(Status::connected(record->id, record->name));
+}
+
+void ReceiverService::showAuthorizedDevice() {
+    const auto token = sessionAuthorizations_.authorizedToken();
+    const auto record = token ? trustedDevices_.recordForToken(*token) : std::nullopt;
+    setStatus(record ? Status::connected(record->id, record->name) : Status::waiting());
 }
 
 void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {

@@ -20,6 +20,7 @@
 #include "core/service/ReceiverStatus.hpp"
 #include "core/session/ReceiverSession.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
+#include "core/trust/ReceiverIdentityStore.hpp"
 #include "core/trust/TrustedDeviceStore.hpp"
 #include "ports/PointerPermission.hpp"
 #include "ports/PointerSink.hpp"
@@ -30,6 +31,10 @@
 #include "ports/TransportListener.hpp"
 
 namespace nimbletrace {
+
+namespace testing {
+class ReceiverServiceTestPeer;
+}
 
 /// The platform facilities the service works through; all outlive the service.
 struct ReceiverServicePorts {
@@ -53,16 +58,19 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     using Status = ReceiverStatus;
 
     static constexpr std::size_t maximumSessions = 8;
-    static constexpr double sessionAuthenticationTimeout = 15.0;
     static constexpr std::size_t trustTokenByteCount = 32;
     static constexpr double pairingWindowDuration = 120.0;
     static constexpr const char* serviceType = "_nimbletrace._tcp";
-    static constexpr const char* defaultDeviceName = "iPhone or iPad";
     static constexpr const char* invertScrollingPreferenceKey =
         "receiver.invert-incoming-scrolling";
     static constexpr const char* forgetAllFailureMessage =
         "Nimbletrace could not securely forget every device. The receiver is stopped; restart "
         "it and try again.";
+    /// The secret store could not be read (locked, timed out, failing): the receiver does not
+    /// listen until a start() finds it readable, and never replaces what it could not see.
+    static constexpr const char* secretsUnreadableMessage =
+        "Nimbletrace Receiver could not read its keyring. Unlock it, then start the receiver "
+        "again.";
 
     static std::shared_ptr<ReceiverService> create(ReceiverServicePorts ports,
                                                    ReceiverServiceConfiguration configuration);
@@ -83,6 +91,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     bool isPairingWindowOpen() const;
 
     // Read by tests and the command line, never by the views.
+    /// Empty while the secret store could not be read.
     const std::string& receiverID() const { return receiverID_; }
     bool hasListener() const { return listener_ != nullptr; }
     std::size_t sessionCount() const { return sessions_.size(); }
@@ -96,6 +105,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void removeObserver(ReceiverServiceObserver& observer);
 
     // Operations the views call.
+    /// Marks the service started and starts listening; reads the secret store again first when
+    /// it could not be read before.
     void start();
     bool openPairingWindow();
     void closePairingWindow(bool restartingListener);
@@ -110,7 +121,22 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// button a controller pressed and did not release.
     void shutDown();
 
-    // Internal operations, public so that the session wiring and tests can reach them.
+  private:
+    friend class testing::ReceiverServiceTestPeer;
+
+    ReceiverService(ReceiverServicePorts ports, ReceiverServiceConfiguration configuration);
+
+    bool loadSecrets();
+
+    void startListener();
+    void restartListener();
+    void tearDownListener();
+    void handleListenerState(std::uint64_t generation,
+                             const TransportListener::StateChange& change);
+    void handleNewConnection(std::uint64_t generation,
+                             std::shared_ptr<TransportConnection> connection);
+    std::optional<std::vector<NativeTLSConfiguration::Credential>> listenerCredentials();
+
     void accept(std::shared_ptr<TransportConnection> connection);
     bool resumeTrustedDevice(const std::string& token, const std::optional<std::string>& deviceID,
                              const std::optional<std::string>& deviceName);
@@ -120,28 +146,14 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void handleSessionEvent(const ReceiverSessionEvent& event);
     void handleInput(const InputMessage& message);
 
-  private:
-    ReceiverService(ReceiverServicePorts ports, ReceiverServiceConfiguration configuration);
-
-    void startListener();
-    void restartListener();
-    void tearDownListener();
-    void handleListenerState(std::uint64_t generation,
-                             const TransportListener::StateChange& change);
-    void handleNewConnection(std::uint64_t generation,
-                             std::shared_ptr<TransportConnection> connection);
-    std::vector<NativeTLSConfiguration::Credential> listenerCredentials();
-
     void handlePaired(const ReceiverSessionEvent::Paired& paired);
+    void showAuthorizedDevice();
     void handleEnded(const ReceiverSessionEvent::Ended& ended);
     void closeSessions(const std::vector<SessionID>& ids);
     void closeAllSessions();
     void releasePressedButtons();
     bool isAcceptedToken(const std::string& token) const;
 
-    std::optional<std::string> loadReceiverIdentity();
-    bool saveReceiverIdentity(const std::string& text);
-    std::string makeReceiverIdentity();
     void readAccessibilityPermission();
     void watchAccessibilityPermission();
     void reloadTrustedDeviceRecords();
@@ -169,6 +181,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     CursorController cursor_;
     TrustedDeviceStore trustedDevices_;
     ConnectionPINStore connectionPINStore_;
+    ReceiverIdentityStore identityStore_;
+    /// Whether the identity, PIN and records were read; until then nothing listens.
+    bool secretsLoaded_ = false;
     std::string receiverID_;
     bool hasStarted_ = false;
     std::vector<ReceiverServiceObserver*> observers_;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/trust/ConnectionPINStore.hpp"
+#include "core/trust/ReceiverIdentityStore.hpp"
 #include "core/trust/TrustedDeviceStore.hpp"
 
 namespace nimbletrace {
@@ -10,13 +12,14 @@ namespace nimbletrace {
 /// Names of the secret items and the preference, and the listener's port.
 struct ReceiverServiceConfiguration {
     TrustedDeviceStoreNames trustedDevices = TrustedDeviceStoreNames::standard();
-    std::string pinService;
-    std::string pinAccount = "native-pairing-pin";
-    std::string identityService;
-    std::string identityAccount = "receiver-id";
+    std::string pinService = ConnectionPINStore::standardService();
+    std::string pinAccount = std::string(ConnectionPINStore::standardAccount);
+    std::string identityService = ReceiverIdentityStore::standardService();
+    std::string identityAccount = std::string(ReceiverIdentityStore::standardAccount);
     std::uint16_t listenerPort = 0;  // 0: chosen by the system
 
-    static ReceiverServiceConfiguration standard();
+    /// This receiver's own names, the system-chosen port.
+    static ReceiverServiceConfiguration standard() { return {}; }
 };
 
 }  // namespace nimbletrace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ class ReceiverSessionAuthorizationRegistry {
     std::vector<SessionID> authorize(SessionID id, const std::string& token);
 
     std::vector<SessionID> sessionIDs(const std::string& usingToken) const;
+    /// The token of the authorised session, if there is one.
+    std::optional<std::string> authorizedToken() const {
+        return tokens_.empty() ? std::nullopt : std::optional(tokens_.begin()->second);
+    }
     void removeSession(SessionID id) { tokens_.erase(id); }
     bool contains(SessionID id) const { return tokens_.contains(id); }
     bool isEmpty() const { return tokens_.empty(); }

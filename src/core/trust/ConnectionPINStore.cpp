@@ -9,7 +9,6 @@ namespace nimbletrace {
 namespace {
 
 constexpr std::string_view serviceSuffix = ".receiver.connection-pin";
-constexpr std::string_view standardAccount = "native-pairing-pin";
 
 }  // namespace
 
@@ -17,23 +16,29 @@ ConnectionPINStore::ConnectionPINStore(SecretItemAccess& items, std::string serv
                                        std::string account)
     : items_(&items), service_(std::move(service)), account_(std::move(account)) {}
 
+std::string ConnectionPINStore::standardService() {
+    return std::string(applicationIdentifier) + std::string(serviceSuffix);
+}
+
 ConnectionPINStore ConnectionPINStore::standard(SecretItemAccess& items) {
-    return ConnectionPINStore(items,
-                              std::string(applicationIdentifier) + std::string(serviceSuffix),
-                              std::string(standardAccount));
+    return ConnectionPINStore(items, standardService(), std::string(standardAccount));
 }
 
 std::optional<std::string> ConnectionPINStore::load() const {
-    const std::optional<Bytes> data = items_->readData(service_, account_);
-    if (!data) {
-        return std::nullopt;
+    return read().valueOr(std::nullopt);
+}
+
+StoreRead<std::optional<std::string>> ConnectionPINStore::read() const {
+    const SecretItemRead item = items_->readData(service_, account_);
+    if (item.isUnreadable()) {
+        return StoreRead<std::optional<std::string>>::unreadable();
     }
     // The rules accept ASCII digits only, so bytes that are not valid UTF-8 fail them too.
-    std::string pin(data->begin(), data->end());
-    if (!ConnectionPINPolicy::isAcceptable(pin)) {
-        return std::nullopt;
+    std::string pin(item.data().begin(), item.data().end());
+    if (!item.isFound() || !ConnectionPINPolicy::isAcceptable(pin)) {
+        return StoreRead<std::optional<std::string>>::found(std::nullopt);
     }
-    return pin;
+    return StoreRead<std::optional<std::string>>::found(std::move(pin));
 }
 
 bool ConnectionPINStore::save(std::string_view pin) const {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/trust/StoreRead.hpp"
 #include "ports/SecretItemAccess.hpp"
 
 namespace nimbletrace {
@@ -12,12 +13,19 @@ namespace nimbletrace {
 /// PIN that breaks the rules reads as absent; a PIN that breaks them is never stored.
 class ConnectionPINStore {
   public:
+    /// The PIN item's account; its service is standardService().
+    static constexpr std::string_view standardAccount = "native-pairing-pin";
+    static std::string standardService();
+
     ConnectionPINStore(SecretItemAccess& items, std::string service, std::string account);
 
     /// The store under this receiver's own item names.
     static ConnectionPINStore standard(SecretItemAccess& items);
 
+    /// The stored PIN; nothing when none is stored, it breaks the rules or cannot be read.
     std::optional<std::string> load() const;
+    /// The same, but unreadable when the secret store could not be read.
+    StoreRead<std::optional<std::string>> read() const;
     bool save(std::string_view pin) const;
 
     const std::string& service() const { return service_; }

@@ -7,7 +7,7 @@
 
 #include "core/trust/RevokedDeviceTokenRecord.hpp"
 #include "core/trust/TrustedDeviceRecord.hpp"
-#include "ports/SecretItemAccess.hpp"
+#include "ports/Bytes.hpp"
 
 namespace nimbletrace {
 

@@ -76,27 +76,43 @@ TrustedDeviceStore::TrustedDeviceStore(SecretItemAccess& items, TrustedDeviceSto
       makeDeviceID_(std::move(makeDeviceID)) {}
 
 std::vector<TrustedDeviceRecord> TrustedDeviceStore::records() const {
-    std::vector<TrustedDeviceRecord> list = readRecords();
+    return loadRecords().valueOr({});
+}
+
+StoreRead<std::vector<TrustedDeviceRecord>> TrustedDeviceStore::loadRecords() const {
+    StoreRead<std::vector<TrustedDeviceRecord>> stored = readRecords();
+    if (!stored.isReadable()) {
+        return stored;
+    }
+    std::vector<TrustedDeviceRecord> list = std::move(stored).value();
+    // Legacy lists that cannot be read now stay where they are, to be migrated by a later read.
+    if (const StoreRead<std::set<std::string>> legacy = legacyTokens(); legacy.isReadable()) {
+        migrateLegacyTokens(list, legacy.value());
+    }
+    sortNewestFirst(list);
+    return StoreRead<std::vector<TrustedDeviceRecord>>::found(std::move(list));
+}
+
+void TrustedDeviceStore::migrateLegacyTokens(std::vector<TrustedDeviceRecord>& list,
+                                             const std::set<std::string>& legacy) const {
     std::set<std::string> heldTokens;
     for (const TrustedDeviceRecord& record : list) {
         heldTokens.insert(record.token);
     }
-    const std::set<std::string> legacy = legacyTokens();
     std::set<std::string> unmigrated;
     std::set_difference(legacy.begin(), legacy.end(), heldTokens.begin(), heldTokens.end(),
                         std::inserter(unmigrated, unmigrated.end()));
-    if (!unmigrated.empty()) {
-        std::vector<TrustedDeviceRecord> migrated = migratedRecords(unmigrated);
-        std::move(migrated.begin(), migrated.end(), std::back_inserter(list));
-        // The legacy lists go only once their tokens are safely held by records; until then
-        // every read migrates them again.
-        if (writeRecords(list)) {
-            items_->deleteItem(names_.service, names_.legacyTokensAccount);
-            items_->deleteItem(names_.legacyService, names_.legacyTokensAccount);
-        }
+    if (unmigrated.empty()) {
+        return;
     }
-    sortNewestFirst(list);
-    return list;
+    std::vector<TrustedDeviceRecord> migrated = migratedRecords(unmigrated);
+    std::move(migrated.begin(), migrated.end(), std::back_inserter(list));
+    // The legacy lists go only once their tokens are safely held by records; until then
+    // every read migrates them again.
+    if (writeRecords(list)) {
+        items_->deleteItem(names_.service, names_.legacyTokensAccount);
+        items_->deleteItem(names_.legacyService, names_.legacyTokensAccount);
+    }
 }
 
 std::set<std::string> TrustedDeviceStore::acceptedTokens() const {
@@ -104,12 +120,29 @@ std::set<std::string> TrustedDeviceStore::acceptedTokens() const {
     for (const TrustedDeviceRecord& record : records()) {
         tokens.insert(record.token);
     }
-    tokens.merge(legacyTokens());
+    tokens.merge(legacyTokens().valueOr({}));
     return tokens;
 }
 
+StoreRead<std::set<std::string>> TrustedDeviceStore::loadAcceptedTokens() const {
+    const StoreRead<std::vector<TrustedDeviceRecord>> list = loadRecords();
+    StoreRead<std::set<std::string>> legacy = legacyTokens();
+    if (!list.isReadable() || !legacy.isReadable()) {
+        return StoreRead<std::set<std::string>>::unreadable();
+    }
+    std::set<std::string> tokens = std::move(legacy).value();
+    for (const TrustedDeviceRecord& record : list.value()) {
+        tokens.insert(record.token);
+    }
+    return StoreRead<std::set<std::string>>::found(std::move(tokens));
+}
+
 std::set<std::string> TrustedDeviceStore::activeRevokedTokens(WallInstant now) const {
-    const std::vector<RevokedDeviceTokenRecord> stored = readRevokedTokens();
+    const StoreRead<std::vector<RevokedDeviceTokenRecord>> read = readRevokedTokens();
+    if (!read.isReadable()) {
+        return {};
+    }
+    const std::vector<RevokedDeviceTokenRecord>& stored = read.value();
     std::vector<RevokedDeviceTokenRecord> active;
     std::copy_if(stored.begin(), stored.end(), std::back_inserter(active),
                  [now](const RevokedDeviceTokenRecord& entry) { return entry.expiresAt > now; });
@@ -164,7 +197,11 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
     if (token.empty()) {
         return std::nullopt;
     }
-    std::vector<TrustedDeviceRecord> list = records();
+    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecords();
+    if (!loaded.isReadable()) {
+        return std::nullopt;
+    }
+    std::vector<TrustedDeviceRecord> list = std::move(loaded).value();
     const std::string cleanedName = sanitizedDeviceName(name);
     const std::optional<std::string> cid = canonicalControllerID(controllerID);
 
@@ -205,7 +242,11 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
 bool TrustedDeviceStore::markSeen(const std::string& token, const std::optional<std::string>& name,
                                   const std::optional<std::string>& controllerID,
                                   WallInstant now) const {
-    std::vector<TrustedDeviceRecord> list = records();
+    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecords();
+    if (!loaded.isReadable()) {
+        return false;
+    }
+    std::vector<TrustedDeviceRecord> list = std::move(loaded).value();
     const auto seen = findFirst(list, [&](const auto& record) { return record.token == token; });
     if (seen == list.end()) {
         return false;
@@ -228,7 +269,11 @@ bool TrustedDeviceStore::markSeen(const std::string& token, const std::optional<
 }
 
 bool TrustedDeviceStore::revokeDevice(const Uuid& id) const {
-    std::vector<TrustedDeviceRecord> list = records();
+    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecords();
+    if (!loaded.isReadable()) {
+        return false;
+    }
+    std::vector<TrustedDeviceRecord> list = std::move(loaded).value();
     const auto found = findFirst(list, [&](const auto& record) { return record.id == id; });
     if (found == list.end()) {
         return false;
@@ -243,13 +288,20 @@ bool TrustedDeviceStore::revokeDevice(const Uuid& id) const {
     }
     removeLegacyToken(token, names_.service);
     removeLegacyToken(token, names_.legacyService);
-    return !acceptedTokens().contains(token);
+    const StoreRead<std::set<std::string>> accepted = loadAcceptedTokens();
+    return accepted.isReadable() && !accepted.value().contains(token);
 }
 
 bool TrustedDeviceStore::revokeAllDevices() const {
+    // Deleting records whose tokens were never read, or could not reach the revoked list, would
+    // lose them: nothing changes unless both can be read.
+    const StoreRead<std::set<std::string>> accepted = loadAcceptedTokens();
+    if (!accepted.isReadable() || !readRevokedTokens().isReadable()) {
+        return false;
+    }
     bool ok = true;
     // Every token is revoked even after one revocation failed.
-    for (const std::string& token : acceptedTokens()) {
+    for (const std::string& token : accepted.value()) {
         ok = revokeToken(token, clock_()) && ok;
     }
     if (!items_->deleteItem(names_.service, names_.recordsAccount)) {
@@ -261,7 +313,8 @@ bool TrustedDeviceStore::revokeAllDevices() const {
     if (!legacyGone || !olderLegacyGone || !ok) {
         return false;
     }
-    return acceptedTokens().empty();
+    const StoreRead<std::set<std::string>> remaining = loadAcceptedTokens();
+    return remaining.isReadable() && remaining.value().empty();
 }
 
 Uuid TrustedDeviceStore::legacyDeviceID(std::string_view token) {
@@ -291,9 +344,13 @@ bool TrustedDeviceStore::revokeToken(const std::string& token, WallInstant now) 
     if (token.empty()) {
         return false;
     }
+    StoreRead<std::vector<RevokedDeviceTokenRecord>> stored = readRevokedTokens();
+    if (!stored.isReadable()) {
+        return false;
+    }
     // The new entry goes first so that, among equal expiries, the cap drops older revocations.
     std::vector<RevokedDeviceTokenRecord> entries{{token, now + revocationRecoveryPeriod}};
-    for (RevokedDeviceTokenRecord& entry : readRevokedTokens()) {
+    for (RevokedDeviceTokenRecord& entry : std::move(stored).value()) {
         if (entry.token != token && entry.expiresAt > now) {
             entries.push_back(std::move(entry));
         }
@@ -307,7 +364,11 @@ bool TrustedDeviceStore::revokeToken(const std::string& token, WallInstant now) 
 
 void TrustedDeviceStore::removeLegacyToken(const std::string& token,
                                            const std::string& service) const {
-    std::set<std::string> tokens = readLegacyTokens(service);
+    StoreRead<std::set<std::string>> stored = readLegacyTokens(service);
+    if (!stored.isReadable()) {
+        return;
+    }
+    std::set<std::string> tokens = std::move(stored).value();
     if (tokens.erase(token) == 0) {
         return;
     }
@@ -320,12 +381,26 @@ void TrustedDeviceStore::removeLegacyToken(const std::string& token,
     }
 }
 
-std::vector<TrustedDeviceRecord> TrustedDeviceStore::readRecords() const {
-    const std::optional<Bytes> data = items_->readData(names_.service, names_.recordsAccount);
-    if (!data) {
-        return {};
+namespace {
+
+/// An item's decoded content: empty when the item is absent or does not decode (the next write
+/// replaces it), unreadable when the secret store could not be read.
+template <typename T, typename Decode>
+StoreRead<T> decodedItem(const SecretItemRead& read, Decode decode) {
+    if (read.isUnreadable()) {
+        return StoreRead<T>::unreadable();
     }
-    return TrustedDeviceCodec::decodeRecords(*data).value_or(std::vector<TrustedDeviceRecord>{});
+    if (read.isAbsent()) {
+        return StoreRead<T>::found(T{});
+    }
+    return StoreRead<T>::found(decode(read.data()).value_or(T{}));
+}
+
+}  // namespace
+
+StoreRead<std::vector<TrustedDeviceRecord>> TrustedDeviceStore::readRecords() const {
+    return decodedItem<std::vector<TrustedDeviceRecord>>(
+        items_->readData(names_.service, names_.recordsAccount), TrustedDeviceCodec::decodeRecords);
 }
 
 bool TrustedDeviceStore::writeRecords(const std::vector<TrustedDeviceRecord>& records) const {
@@ -333,13 +408,10 @@ bool TrustedDeviceStore::writeRecords(const std::vector<TrustedDeviceRecord>& re
     return data && items_->writeData(*data, names_.service, names_.recordsAccount);
 }
 
-std::vector<RevokedDeviceTokenRecord> TrustedDeviceStore::readRevokedTokens() const {
-    const std::optional<Bytes> data = items_->readData(names_.service, names_.revokedTokensAccount);
-    if (!data) {
-        return {};
-    }
-    return TrustedDeviceCodec::decodeRevokedTokens(*data).value_or(
-        std::vector<RevokedDeviceTokenRecord>{});
+StoreRead<std::vector<RevokedDeviceTokenRecord>> TrustedDeviceStore::readRevokedTokens() const {
+    return decodedItem<std::vector<RevokedDeviceTokenRecord>>(
+        items_->readData(names_.service, names_.revokedTokensAccount),
+        TrustedDeviceCodec::decodeRevokedTokens);
 }
 
 bool TrustedDeviceStore::writeRevokedTokens(
@@ -351,18 +423,21 @@ bool TrustedDeviceStore::writeRevokedTokens(
     return data && items_->writeData(*data, names_.service, names_.revokedTokensAccount);
 }
 
-std::set<std::string> TrustedDeviceStore::readLegacyTokens(const std::string& service) const {
-    const std::optional<Bytes> data = items_->readData(service, names_.legacyTokensAccount);
-    if (!data) {
-        return {};
-    }
-    return TrustedDeviceCodec::decodeTokenSet(*data).value_or(std::set<std::string>{});
+StoreRead<std::set<std::string>> TrustedDeviceStore::readLegacyTokens(
+    const std::string& service) const {
+    return decodedItem<std::set<std::string>>(items_->readData(service, names_.legacyTokensAccount),
+                                              TrustedDeviceCodec::decodeTokenSet);
 }
 
-std::set<std::string> TrustedDeviceStore::legacyTokens() const {
-    std::set<std::string> tokens = readLegacyTokens(names_.service);
-    tokens.merge(readLegacyTokens(names_.legacyService));
-    return tokens;
+StoreRead<std::set<std::string>> TrustedDeviceStore::legacyTokens() const {
+    StoreRead<std::set<std::string>> tokens = readLegacyTokens(names_.service);
+    StoreRead<std::set<std::string>> older = readLegacyTokens(names_.legacyService);
+    if (!tokens.isReadable() || !older.isReadable()) {
+        return StoreRead<std::set<std::string>>::unreadable();
+    }
+    std::set<std::string> all = std::move(tokens).value();
+    all.merge(std::move(older).value());
+    return StoreRead<std::set<std::string>>::found(std::move(all));
 }
 
 }  // namespace nimbletrace

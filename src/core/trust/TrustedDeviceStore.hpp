@@ -9,6 +9,7 @@
 
 #include "core/common/Uuid.hpp"
 #include "core/trust/RevokedDeviceTokenRecord.hpp"
+#include "core/trust/StoreRead.hpp"
 #include "core/trust/TrustedDeviceRecord.hpp"
 #include "core/trust/TrustedDeviceStoreNames.hpp"
 #include "ports/SecretItemAccess.hpp"
@@ -19,7 +20,8 @@ namespace nimbletrace {
 /// Remembers the paired controllers and their trust tokens, the recently revoked tokens, and
 /// absorbs bare token lists left by an earlier layout. Keeps nothing in memory: every
 /// operation reads the secret items again. Reads fold failures into empty results, writes
-/// answer true or false; nothing throws.
+/// answer true or false; nothing throws. A write is never computed from an item that could not
+/// be read: the operation fails instead, so a locked keyring cannot erase what it hides.
 class TrustedDeviceStore {
   public:
     static constexpr double revocationRecoveryPeriod = 2'592'000.0;  // 30 days, in seconds
@@ -38,8 +40,12 @@ class TrustedDeviceStore {
 
     /// Newest first; a list that cannot be read is empty. Migrates legacy tokens into records.
     std::vector<TrustedDeviceRecord> records() const;
+    /// The same, or unreadable when the secret store could not be read.
+    StoreRead<std::vector<TrustedDeviceRecord>> loadRecords() const;
     /// The tokens that may resume: those of records and of legacy token lists.
     std::set<std::string> acceptedTokens() const;
+    /// The same, or unreadable when any item that holds them could not be read.
+    StoreRead<std::set<std::string>> loadAcceptedTokens() const;
     /// Revoked tokens still inside their recovery period; prunes the expired ones.
     std::set<std::string> activeRevokedTokens(WallInstant now) const;
 
@@ -50,7 +56,7 @@ class TrustedDeviceStore {
 
     /// Records a pairing: replaces the token of the record bound to the controller, keeps an
     /// existing record of the token as it is, or adds a new record. Nothing when the token is
-    /// empty or the records could not be saved.
+    /// empty or the records could not be read or saved.
     std::optional<TrustedDeviceRecord> registerDevice(
         const std::string& token, const std::optional<std::string>& name,
         const std::optional<std::string>& controllerID, WallInstant now) const;
@@ -71,12 +77,14 @@ class TrustedDeviceStore {
     const TrustedDeviceStoreNames& names() const { return names_; }
 
   private:
-    std::vector<TrustedDeviceRecord> readRecords() const;
+    StoreRead<std::vector<TrustedDeviceRecord>> readRecords() const;
     bool writeRecords(const std::vector<TrustedDeviceRecord>& records) const;
-    std::vector<RevokedDeviceTokenRecord> readRevokedTokens() const;
+    StoreRead<std::vector<RevokedDeviceTokenRecord>> readRevokedTokens() const;
     bool writeRevokedTokens(const std::vector<RevokedDeviceTokenRecord>& entries) const;
-    std::set<std::string> readLegacyTokens(const std::string& service) const;
-    std::set<std::string> legacyTokens() const;
+    StoreRead<std::set<std::string>> readLegacyTokens(const std::string& service) const;
+    StoreRead<std::set<std::string>> legacyTokens() const;
+    void migrateLegacyTokens(std::vector<TrustedDeviceRecord>& list,
+                             const std::set<std::string>& legacy) const;
 
     static std::vector<TrustedDeviceRecord> migratedRecords(const std::set<std::string>& tokens);
     bool revokeToken(const std::string& token, WallInstant now) const;

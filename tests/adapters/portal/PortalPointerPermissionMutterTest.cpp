@@ -55,8 +55,10 @@ TEST_F(PortalPointerPermissionMutterTest, OffBeforeConsentAndOnOnceTheDesktopCon
     EXPECT_EQ(PortalTestBackend::consentDialogs(), dialogs + 1);
     EXPECT_EQ(changes_, 1) << "the grant must reach the service without a refresh";
     // This portal (version 1) cannot remember the consent: nothing is kept for the next run.
-    EXPECT_FALSE(restoreTokens_.readData(RemoteDesktopPortalSession::restoreTokenService,
-                                         RemoteDesktopPortalSession::restoreTokenAccount));
+    EXPECT_TRUE(restoreTokens_
+                    .readData(RemoteDesktopPortalSession::restoreTokenService,
+                              RemoteDesktopPortalSession::restoreTokenAccount)
+                    .isAbsent());
 }
 
 TEST_F(PortalPointerPermissionMutterTest, ADeclinedDialogLeavesThePermissionOff) {

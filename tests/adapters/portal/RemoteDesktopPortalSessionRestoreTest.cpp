@@ -42,10 +42,11 @@ class RemoteDesktopPortalSessionRestoreTest : public ::testing::Test {
     }
 
     std::optional<std::string> storedToken() {
-        const auto bytes = secrets.readData(RemoteDesktopPortalSession::restoreTokenService,
-                                            RemoteDesktopPortalSession::restoreTokenAccount);
-        return bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end()))
-                     : std::nullopt;
+        const auto read = secrets.readData(RemoteDesktopPortalSession::restoreTokenService,
+                                           RemoteDesktopPortalSession::restoreTokenAccount);
+        return read.isFound()
+                   ? std::optional<std::string>(std::string(read.data().begin(), read.data().end()))
+                   : std::nullopt;
     }
 
     static void wait() {

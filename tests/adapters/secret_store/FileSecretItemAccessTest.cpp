@@ -94,7 +94,7 @@ TEST_F(FileSecretItemAccessTest, PathCharactersInNamesStayInsideTheFolder) {
         {"../../outside", "/etc/passwd"}, {"..", ".."}, {"/", "."}, {"a/../../b", "c\\d"}};
     for (const auto& [s, a] : names) {
         ASSERT_TRUE(items.writeData(bytesOf(s + a), s, a));
-        EXPECT_EQ(items.readData(s, a), bytesOf(s + a));
+        EXPECT_EQ(items.readData(s, a), SecretItemRead::found(bytesOf(s + a)));
         const std::string fileName = FileSecretItemAccess::itemFileName(s, a);
         EXPECT_EQ(fileName.find_first_not_of("0123456789abcdef-.secrt"), std::string::npos)
             << fileName;
@@ -114,14 +114,15 @@ TEST_F(FileSecretItemAccessTest, LinkInPlaceOfAnItemIsNeitherReadNorWrittenThrou
     std::ofstream(outside) << "not a secret item";
     fs::create_symlink(outside, itemPath);
 
-    EXPECT_EQ(items.readData(service, account), std::nullopt);
+    // Something that is not the item holds its name: its content is unknown, not absent.
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::unreadable());
     items.updateData(bytesOf("updated"), service, account);
     EXPECT_EQ(fileText(outside), "not a secret item");
 
     ASSERT_TRUE(items.writeData(bytesOf("written"), service, account));
     EXPECT_EQ(fileText(outside), "not a secret item");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(itemPath)));
-    EXPECT_EQ(items.readData(service, account), bytesOf("written"));
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::found(bytesOf("written")));
 }
 
 TEST_F(FileSecretItemAccessTest, LinkedFolderIsRefused) {
@@ -131,7 +132,7 @@ TEST_F(FileSecretItemAccessTest, LinkedFolderIsRefused) {
     fs::create_directory_symlink(elsewhere, folder);
 
     EXPECT_FALSE(items.writeData(bytesOf("secret"), service, account));
-    EXPECT_EQ(items.readData(service, account), std::nullopt);
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::unreadable());
     EXPECT_FALSE(items.deleteItem(service, account));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
@@ -141,7 +142,7 @@ TEST_F(FileSecretItemAccessTest, FolderThatIsAFileFailsEveryChange) {
     std::ofstream(folder) << "in the way";
 
     EXPECT_FALSE(items.writeData(bytesOf("secret"), service, account));
-    EXPECT_EQ(items.readData(service, account), std::nullopt);
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::unreadable());
     EXPECT_FALSE(items.deleteItem(service, account));
 }
 
@@ -158,16 +159,16 @@ TEST_F(FileSecretItemAccessTest, StaleTemporaryFilesAreIgnoredThenRemoved) {
     const timespec times[2] = {staleTime, staleTime};
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, 0), 0);
 
-    EXPECT_EQ(items.readData(service, account), bytesOf("current"));
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::found(bytesOf("current")));
     ASSERT_TRUE(items.writeData(bytesOf("next"), service, account));
 
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(young));
-    EXPECT_EQ(items.readData(service, account), bytesOf("next"));
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::found(bytesOf("next")));
 }
 
 TEST_F(FileSecretItemAccessTest, MissingFolderReadsNothingAndDeletesAsGone) {
-    EXPECT_EQ(items.readData(service, account), std::nullopt);
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::absent());
     EXPECT_TRUE(items.deleteItem(service, account));
     items.updateData(bytesOf("x"), service, account);
     EXPECT_FALSE(fs::exists(folder));
@@ -220,11 +221,12 @@ TEST(FileSecretItemAccessCrashTest, KilledWriterLeavesOneWholeContent) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
 
-        const auto content = FileSecretItemAccess(folder).readData(service, account);
-        ASSERT_TRUE(content) << "run " << run;
-        ASSERT_TRUE(*content == first || *content == second)
-            << "run " << run << ": " << content->size() << " bytes";
-        secondSeen += *content == second ? 1 : 0;
+        const auto read = FileSecretItemAccess(folder).readData(service, account);
+        ASSERT_TRUE(read.isFound()) << "run " << run;
+        const Bytes& content = read.data();
+        ASSERT_TRUE(content == first || content == second)
+            << "run " << run << ": " << content.size() << " bytes";
+        secondSeen += content == second ? 1 : 0;
     }
     // Both contents turning up shows the kills landed while the writer was busy.
     EXPECT_GT(secondSeen, 0u);

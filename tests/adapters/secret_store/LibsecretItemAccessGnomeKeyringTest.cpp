@@ -15,7 +15,9 @@
 #include "PrivateKeyring.hpp"
 #include "SecretItemAccessContract.hpp"
 #include "adapters/secret_service/CallDeadline.hpp"
+#include "app/RecordingSecretItemAccess.hpp"
 #include "app/SecretStoreFactory.hpp"
+#include "support/FakePorts.hpp"
 
 namespace nimbletrace::testing {
 namespace {
@@ -97,7 +99,7 @@ std::string labelOf(SecretItem* item) {
     return text;
 }
 
-TEST_F(LibsecretItemAccessGnomeKeyringTest, LockedCollectionReadsAsNothingWithoutAPrompt) {
+TEST_F(LibsecretItemAccessGnomeKeyringTest, LockedCollectionIsUnreadableWithoutAPrompt) {
     ScratchKeyringCollection scratch;
     ASSERT_FALSE(scratch.path().empty()) << scratch.failure();
     LibsecretItemAccess items(scratch.path());
@@ -105,7 +107,7 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, LockedCollectionReadsAsNothingWithou
     ASSERT_TRUE(scratch.lock()) << scratch.failure();
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(items.readData(service, account), std::nullopt);
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::unreadable());
     EXPECT_FALSE(items.writeData(bytesOf("changed"), service, account));
     items.updateData(bytesOf("changed"), service, account);
     EXPECT_FALSE(items.deleteItem(service, account));
@@ -114,7 +116,7 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, LockedCollectionReadsAsNothingWithou
     EXPECT_LT(std::chrono::steady_clock::now() - start, LibsecretItemAccess::defaultCallTimeout);
 
     ASSERT_TRUE(scratch.unlock()) << scratch.failure();
-    EXPECT_EQ(items.readData(service, account), bytesOf("39172648"));
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::found(bytesOf("39172648")));
 }
 
 TEST_F(LibsecretItemAccessGnomeKeyringTest, ItemsCarryTheSchemaAndALabelWithoutTheSecret) {
@@ -146,9 +148,9 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, OtherSchemasItemsAreLeftAlone) {
     }
     LibsecretItemAccess items;
 
-    EXPECT_EQ(items.readData(service, account), std::nullopt);
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::absent());
     ASSERT_TRUE(items.writeData(bytesOf("ours"), service, account));
-    EXPECT_EQ(items.readData(service, account), bytesOf("ours"));
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::found(bytesOf("ours")));
     ASSERT_TRUE(items.deleteItem(service, account));
 
     const CallDeadline deadline(callLimit);
@@ -165,7 +167,7 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, UnknownCollectionFailsEveryChange) {
     LibsecretItemAccess items("/org/freedesktop/secrets/collection/nimbletrace_missing");
 
     EXPECT_FALSE(items.writeData(bytesOf("x"), service, account));
-    EXPECT_EQ(items.readData(service, account), std::nullopt);
+    EXPECT_EQ(items.readData(service, account), SecretItemRead::unreadable());
     EXPECT_FALSE(items.deleteItem(service, account));
 }
 
@@ -182,11 +184,16 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, AvailableOnlyWhenTheSessionBusHasASe
 
 TEST_F(LibsecretItemAccessGnomeKeyringTest, AutomaticChoiceTakesTheSecretService) {
     std::string errorText;
-    const auto items = makeSecretItemAccess(SecretStoreKind::automatic, errorText);
-    EXPECT_NE(dynamic_cast<LibsecretItemAccess*>(items.get()), nullptr);
+    FakePreferences preferences;
+    const auto backendOf = [](const std::unique_ptr<RecordingSecretItemAccess>& items) {
+        return items ? dynamic_cast<LibsecretItemAccess*>(&items->backend()) : nullptr;
+    };
+    const auto items = makeSecretItemAccess(SecretStoreKind::automatic, preferences, errorText);
+    EXPECT_NE(backendOf(items), nullptr);
 
-    const auto required = makeSecretItemAccess(SecretStoreKind::secretService, errorText);
-    EXPECT_NE(dynamic_cast<LibsecretItemAccess*>(required.get()), nullptr);
+    const auto required =
+        makeSecretItemAccess(SecretStoreKind::secretService, preferences, errorText);
+    EXPECT_NE(backendOf(required), nullptr);
 }
 
 }  // namespace

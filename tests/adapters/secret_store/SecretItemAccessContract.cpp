@@ -55,7 +55,7 @@ std::string SecretItemAccessContractTest::service(const std::string& suffix) {
 TEST_P(SecretItemAccessContractTest, MissingItemReadsAsNothingAndDeletesAsGone) {
     const std::string s = service();
 
-    EXPECT_EQ(items().readData(s, "a"), std::nullopt);
+    EXPECT_EQ(items().readData(s, "a"), SecretItemRead::absent());
     EXPECT_TRUE(items().deleteItem(s, "a"));
 }
 
@@ -65,11 +65,11 @@ TEST_P(SecretItemAccessContractTest, WriteCreatesThenReplacesTheWholeContent) {
     const Bytes shorter = bytesOf("[]");
 
     ASSERT_TRUE(items().writeData(longer, s, "records-v2"));
-    EXPECT_EQ(items().readData(s, "records-v2"), longer);
+    EXPECT_EQ(items().readData(s, "records-v2"), SecretItemRead::found(longer));
 
     ASSERT_TRUE(items().writeData(shorter, s, "records-v2"));
-    EXPECT_EQ(items().readData(s, "records-v2"), shorter);
-    EXPECT_EQ(secondAccessor().readData(s, "records-v2"), shorter);
+    EXPECT_EQ(items().readData(s, "records-v2"), SecretItemRead::found(shorter));
+    EXPECT_EQ(secondAccessor().readData(s, "records-v2"), SecretItemRead::found(shorter));
 }
 
 TEST_P(SecretItemAccessContractTest, ContentIsOpaqueBytes) {
@@ -82,7 +82,7 @@ TEST_P(SecretItemAccessContractTest, ContentIsOpaqueBytes) {
     for (const Bytes& content : contents) {
         SCOPED_TRACE(content.size());
         ASSERT_TRUE(items().writeData(content, s, "a"));
-        EXPECT_EQ(items().readData(s, "a"), content);
+        EXPECT_EQ(items().readData(s, "a"), SecretItemRead::found(content));
     }
 }
 
@@ -90,11 +90,11 @@ TEST_P(SecretItemAccessContractTest, UpdateReplacesOnlyAnExistingItem) {
     const std::string s = service();
 
     items().updateData(bytesOf("never created"), s, "a");
-    EXPECT_EQ(items().readData(s, "a"), std::nullopt);
+    EXPECT_EQ(items().readData(s, "a"), SecretItemRead::absent());
 
     ASSERT_TRUE(items().writeData(bytesOf("old"), s, "a"));
     items().updateData(bytesOf("new"), s, "a");
-    EXPECT_EQ(items().readData(s, "a"), bytesOf("new"));
+    EXPECT_EQ(items().readData(s, "a"), SecretItemRead::found(bytesOf("new")));
 }
 
 TEST_P(SecretItemAccessContractTest, DeleteRemovesTheItem) {
@@ -103,8 +103,8 @@ TEST_P(SecretItemAccessContractTest, DeleteRemovesTheItem) {
 
     EXPECT_TRUE(items().deleteItem(s, "a"));
 
-    EXPECT_EQ(items().readData(s, "a"), std::nullopt);
-    EXPECT_EQ(secondAccessor().readData(s, "a"), std::nullopt);
+    EXPECT_EQ(items().readData(s, "a"), SecretItemRead::absent());
+    EXPECT_EQ(secondAccessor().readData(s, "a"), SecretItemRead::absent());
     EXPECT_TRUE(items().deleteItem(s, "a"));
 }
 
@@ -126,8 +126,8 @@ TEST_P(SecretItemAccessContractTest, ServiceAndAccountAddressExactlyOneItem) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i].second);
         const auto expected = names[i] == std::pair{base, std::string("x")}
-                                  ? std::nullopt
-                                  : std::optional(bytesOf("item " + std::to_string(i)));
+                                  ? SecretItemRead::absent()
+                                  : SecretItemRead::found(bytesOf("item " + std::to_string(i)));
         EXPECT_EQ(items().readData(names[i].first, names[i].second), expected);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ports/SecretItemAccess.hpp"
+#include "support/SecretItemReadPrinting.hpp"
 
 namespace nimbletrace::testing {
 

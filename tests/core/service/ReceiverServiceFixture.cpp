@@ -55,9 +55,10 @@ std::shared_ptr<FakeTransportConnection> ReceiverServiceFixture::connect() {
 }
 
 std::string ReceiverServiceFixture::pair(const std::shared_ptr<FakeTransportConnection>& connection,
-                                         const std::string& pin, const std::string& deviceID) {
+                                         const std::string& pin, const std::string& deviceID,
+                                         const std::string& name) {
     connection->becomeReady();
-    connection->deliver(pairLine(pin, deviceID));
+    connection->deliver(pairLine(pin, deviceID, name));
     const auto sent = connection->sentText();
     const std::string prefix = "paired:";
     if (!sent.starts_with(prefix) || !sent.ends_with("\n")) {
@@ -66,9 +67,10 @@ std::string ReceiverServiceFixture::pair(const std::shared_ptr<FakeTransportConn
     return sent.substr(prefix.size(), sent.size() - prefix.size() - 1);
 }
 
-std::string ReceiverServiceFixture::pairNewDevice(const std::string& deviceID) {
+std::string ReceiverServiceFixture::pairNewDevice(const std::string& deviceID,
+                                                  const std::string& name) {
     EXPECT_TRUE(service->openPairingWindow());
-    return pair(connect(), validPIN, deviceID);
+    return pair(connect(), validPIN, deviceID, name);
 }
 
 void ReceiverServiceFixture::resume(const std::shared_ptr<FakeTransportConnection>& connection,

@@ -19,6 +19,7 @@ inline const std::string validPIN = "48201937";
 inline const std::string otherValidPIN = "73914682";
 inline const std::string phoneA = "6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d";
 inline const std::string phoneB = "0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04";
+inline const std::string phoneC = "2d0c4b8e-7a51-4f7e-9b0a-1c2d3e4f5a6b";
 
 /// A ReceiverService on fake ports, with helpers that play a controller's part.
 class ReceiverServiceFixture : public ::testing::Test {
@@ -33,8 +34,10 @@ class ReceiverServiceFixture : public ::testing::Test {
     std::shared_ptr<FakeTransportConnection> connect();
     /// Pairs a new connection; the issued token, or empty when refused.
     std::string pair(const std::shared_ptr<FakeTransportConnection>& connection,
-                     const std::string& pin = validPIN, const std::string& deviceID = phoneA);
-    std::string pairNewDevice(const std::string& deviceID = phoneA);
+                     const std::string& pin = validPIN, const std::string& deviceID = phoneA,
+                     const std::string& name = "Test Phone");
+    std::string pairNewDevice(const std::string& deviceID = phoneA,
+                              const std::string& name = "Test Phone");
     void resume(const std::shared_ptr<FakeTransportConnection>& connection,
                 const std::string& token, const std::string& deviceID = phoneA);
     bool listenerOffersPIN();

@@ -1,5 +1,6 @@
 #include "ReceiverServiceFixture.hpp"
 #include "core/crypto/Base64.hpp"
+#include "support/ReceiverServiceTestPeer.hpp"
 
 namespace nimbletrace::testing {
 namespace {
@@ -73,6 +74,32 @@ TEST_F(ReceiverServicePairingTest, RightPINWhileBlockedIsRefused) {
     connect()->fail();
     ASSERT_TRUE(service->nativePairingLimiter().blockedUntil);
     EXPECT_TRUE(pair(connect()).empty());
+}
+
+// Unreachable through the public operations, whose blocks close the window at once: the check
+// still stands guard should another path ever leave a blocked limiter with an open window.
+TEST_F(ReceiverServicePairingTest, BlockedLimiterRefusesTheRightPINInsideAnOpenWindow) {
+    startWithPIN();
+    ASSERT_TRUE(service->openPairingWindow());
+    WebPairingAttemptLimiter blocked;
+    blocked.blockedUntil = scheduler.now() + WebPairingAttemptLimiter::blockLength;
+    ReceiverServiceTestPeer(*service).setNativePairingLimiter(blocked);
+    ASSERT_TRUE(service->isPairingWindowOpen());
+
+    EXPECT_TRUE(pair(connect()).empty());
+    EXPECT_TRUE(service->trustedDeviceRecords().empty());
+}
+
+// A connection accepted while the window was closed is no pairing attempt, even when the window
+// opens before its handshake fails.
+TEST_F(ReceiverServicePairingTest, WindowStateIsTakenWhenTheConnectionIsAccepted) {
+    startWithPIN();
+    auto early = connect();
+    ASSERT_TRUE(service->openPairingWindow());
+
+    early->fail();
+
+    EXPECT_EQ(service->nativePairingLimiter().failedAttempts, 0);
 }
 
 TEST_F(ReceiverServicePairingTest, FailuresOutsideAnOpenWindowAreNotCounted) {

@@ -2,7 +2,11 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <tuple>
+
 #include "ReceiverServiceFixture.hpp"
+#include "support/ReceiverServiceTestPeer.hpp"
 
 namespace nimbletrace::testing {
 namespace {
@@ -14,8 +18,8 @@ class ReceiverServiceSessionsTest : public ReceiverServiceFixture {
   protected:
     void SetUp() override {
         startWithPIN();
-        tokenA = pairNewDevice(phoneA);
-        tokenB = pairNewDevice(phoneB);
+        tokenA = pairNewDevice(phoneA, "Phone A");
+        tokenB = pairNewDevice(phoneB, "Phone B");
         ASSERT_FALSE(tokenA.empty());
         ASSERT_FALSE(tokenB.empty());
         pointer.calls.clear();
@@ -49,7 +53,7 @@ TEST_F(ReceiverServiceSessionsTest, NewAuthorisationDisplacesTheOldAndReleasesIt
     ASSERT_FALSE(pointer.calls.empty());
     EXPECT_EQ(pointer.calls.back(), RecordingPointerSink::Call{Release{PointerButton::left}});
     EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
-    EXPECT_EQ(service->status().name, "Test Phone");
+    EXPECT_EQ(service->status().name, "Phone B");
     EXPECT_EQ(service->inputEventCount(), 0);
 }
 
@@ -64,7 +68,7 @@ TEST_F(ReceiverServiceSessionsTest, InputFromAnUnauthorisedSessionIsIgnored) {
     EXPECT_EQ(pointer.calls.size(), calls);
     EXPECT_EQ(service->inputEventCount(), count);
     ReceiverSessionEvent stray{ReceiverSessionEvent::Input{987654, {}}};
-    service->handleSessionEvent(stray);
+    ReceiverServiceTestPeer(*service).handleSessionEvent(stray);
     EXPECT_EQ(service->inputEventCount(), count);
 }
 
@@ -142,11 +146,52 @@ TEST_F(ReceiverServiceSessionsTest, EndOfTheConnectedSessionReturnsToWaiting) {
 
 TEST_F(ReceiverServiceSessionsTest, PairedWithATokenThatHasNoRecordAuthorisesNothing) {
     // As when the device was forgotten between its resume and the paired event.
+    auto pending = connect();
+    pending->becomeReady();
+    ReceiverServiceTestPeer peer(*service);
+    const auto ids = peer.sessionIDs();
+    const auto pendingID = *std::max_element(ids.begin(), ids.end());
     const auto before = service->status();
-    const ReceiverSessionEvent paired{ReceiverSessionEvent::Paired{12345, "no-such-token", "p"}};
-    service->handleSessionEvent(paired);
+
+    peer.handleSessionEvent({ReceiverSessionEvent::Paired{pendingID, "no-such-token", "p"}});
+
     EXPECT_EQ(service->status(), before);
-    EXPECT_FALSE(service->sessionAuthorizations().contains(12345));
+    EXPECT_FALSE(service->sessionAuthorizations().contains(pendingID));
+    EXPECT_GE(pending->cancelCount, 1) << "the session of an unknown token stays open";
+}
+
+// Each device is shown by its own record, whichever paired or resumed last.
+TEST_F(ReceiverServiceSessionsTest, ConnectedNamesTheDeviceThatAuthenticated) {
+    ASSERT_TRUE(service->openPairingWindow());
+    const auto tokenC = pair(connect(), validPIN, phoneC, "Phone C");
+    ASSERT_FALSE(tokenC.empty());
+    const auto idOf = [&](const std::string& token) {
+        for (const auto& record : service->trustedDeviceRecords()) {
+            if (record.token == token) {
+                return record.id;
+            }
+        }
+        ADD_FAILURE() << "no record for the token";
+        return Uuid();
+    };
+    EXPECT_EQ(service->status(), ReceiverStatus::connected(idOf(tokenC), "Phone C"));
+
+    for (const auto& [token, deviceID, name] : {std::tuple{tokenA, phoneA, "Phone A"},
+                                                {tokenC, phoneC, "Phone C"},
+                                                {tokenB, phoneB, "Phone B"}}) {
+        SCOPED_TRACE(name);
+        resume(connect(), token, deviceID);
+        EXPECT_EQ(service->status(), ReceiverStatus::connected(idOf(token), name));
+    }
+}
+
+TEST_F(ReceiverServiceSessionsTest, HeartbeatIsNeitherCountedNorPosted) {
+    auto a = connect();
+    resume(a, tokenA, phoneA);
+    a->deliver(inputLine("heartbeat") + inputLine("heartbeat"));
+    EXPECT_EQ(service->inputEventCount(), 0);
+    EXPECT_TRUE(pointer.calls.empty());
+    EXPECT_EQ(a->cancelCount, 0);
 }
 
 TEST_F(ReceiverServiceSessionsTest, ShutDownStopsListeningAndReleasesAHeldButton) {

@@ -64,6 +64,7 @@ TEST_P(ConnectionPINStoreLoadTest, LoadsNothing) {
     items.failAll(Operation::read, GetParam().readFails);
 
     EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_EQ(store.read().isReadable(), !GetParam().readFails);
     EXPECT_EQ(items.changeCount(), 0u);
 }
 

@@ -96,6 +96,15 @@ TEST_F(TrustedDeviceRevocationTest, ThirtyThirdRevocationDropsTheEarliestExpiry)
     EXPECT_EQ(std::count(stored.begin(), stored.end(), full[0]), 0);
 }
 
+TEST_F(TrustedDeviceRevocationTest, RevokingDropsEntriesThatHaveExpired) {
+    putRecords({record(1, "a", 1.0)});
+    putRevoked({{"live", now() + day}, {"expiresNow", now()}, {"expired", now() - day}});
+
+    ASSERT_TRUE(store.revokeDevice(deviceID(1)));
+
+    EXPECT_EQ(storedRevoked(), (RevokedList{{"a", expiryNow()}, {"live", now() + day}}));
+}
+
 TEST_F(TrustedDeviceRevocationTest, ActiveRevokedTokensPrunesExpiredEntriesOnce) {
     putRevoked({{"expiresNow", now()}, {"later", now() + 10}, {"gone", now() - 10}});
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/SecretStoreFactory.hpp"
+#include "ports/Preferences.hpp"
+#include "ports/SecretItemAccess.hpp"
+
+namespace nimbletrace {
+
+/// The chosen secret store, which records in the preferences that it holds this user's secrets
+/// as soon as it has stored one: from then on `--secret-store auto` keeps to it.
+class RecordingSecretItemAccess : public SecretItemAccess {
+  public:
+    RecordingSecretItemAccess(std::unique_ptr<SecretItemAccess> backend, SecretStoreKind kind,
+                              Preferences& preferences);
+
+    SecretItemRead readData(const std::string& service, const std::string& account) override;
+    bool writeData(const Bytes& data, const std::string& service,
+                   const std::string& account) override;
+    void updateData(const Bytes& data, const std::string& service,
+                    const std::string& account) override;
+    bool deleteItem(const std::string& service, const std::string& account) override;
+
+    SecretItemAccess& backend() { return *backend_; }
+    SecretStoreKind kind() const { return kind_; }
+
+  private:
+    void record();
+
+    std::unique_ptr<SecretItemAccess> backend_;
+    SecretStoreKind kind_;
+    Preferences& preferences_;
+    bool recorded_ = false;
+};
+
+}  // namespace nimbletrace

@@ -1,0 +1,70 @@
+#include "core/trust/ReceiverIdentityStore.hpp"
+
+#include <utility>
+
+#include "core/ApplicationIdentifier.hpp"
+#include "core/common/Uuid.hpp"
+
+namespace nimbletrace {
+namespace {
+
+constexpr std::string_view serviceSuffix = ".receiver.identity";
+
+}  // namespace
+
+std::string ReceiverIdentityStore::standardService() {
+    return std::string(applicationIdentifier) + std::string(serviceSuffix);
+}
+
+ReceiverIdentityStore::ReceiverIdentityStore(SecretItemAccess& items, std::string service,
+                                             std::string account)
+    : items_(&items), service_(std::move(service)), account_(std::move(account)) {}
+
+ReceiverIdentityStore ReceiverIdentityStore::standard(SecretItemAccess& items) {
+    return ReceiverIdentityStore(items, standardService(), std::string(standardAccount));
+}
+
+StoreRead<std::optional<std::string>> ReceiverIdentityStore::load() const {
+    const SecretItemRead item = items_->readData(service_, account_);
+    if (item.isUnreadable()) {
+        return StoreRead<std::optional<std::string>>::unreadable();
+    }
+    const auto uuid = Uuid::parse(std::string(item.data().begin(), item.data().end()));
+    if (!item.isFound() || !uuid) {
+        return StoreRead<std::optional<std::string>>::found(std::nullopt);
+    }
+    return StoreRead<std::optional<std::string>>::found(uuid->lowercaseText());
+}
+
+bool ReceiverIdentityStore::save(const std::string& text) const {
+    const auto uuid = Uuid::parse(text);
+    if (!uuid) {
+        return false;
+    }
+    const std::string lowercase = uuid->lowercaseText();
+    return items_->writeData(Bytes(lowercase.begin(), lowercase.end()), service_, account_);
+}
+
+StoreRead<std::string> ReceiverIdentityStore::loadOrMake(const RandomSource& randomSource) const {
+    const StoreRead<std::optional<std::string>> stored = load();
+    if (!stored.isReadable()) {
+        return StoreRead<std::string>::unreadable();
+    }
+    if (stored.value()) {
+        return StoreRead<std::string>::found(*stored.value());
+    }
+    return StoreRead<std::string>::found(make(randomSource));
+}
+
+std::string ReceiverIdentityStore::make(const RandomSource& randomSource) const {
+    Uuid::Bytes bytes{};
+    if (!randomSource(bytes)) {
+        // Without randomness there is no identity worth keeping; the next launch tries again.
+        return Uuid().lowercaseText();
+    }
+    const std::string text = Uuid::version4(bytes).lowercaseText();
+    save(text);  // a failed save only means another identity next launch
+    return text;
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,149 @@
+// A secret store that cannot be read (a locked keyring) while the receiver starts or works:
+// nothing it hides is replaced or lost, the receiver says so, and it recovers once readable.
+#include <algorithm>
+
+#include "ReceiverServiceFixture.hpp"
+#include "core/trust/ReceiverIdentityStore.hpp"
+
+namespace nimbletrace::testing {
+namespace {
+
+using Operation = InMemorySecretItemAccess::Operation;
+
+const ReceiverStatus secretsUnreadable = ReceiverStatus::failed(
+    "Nimbletrace Receiver could not read its keyring. Unlock it, then start the receiver "
+    "again.");
+
+class ReceiverServiceUnreadableSecretsTest : public ReceiverServiceFixture {
+  protected:
+    void SetUp() override {
+        startWithPIN();
+        tokenA = pairNewDevice(phoneA);
+        tokenB = pairNewDevice(phoneB);
+        ASSERT_EQ(service->trustedDeviceRecords().size(), 2u);
+        receiverID = service->receiverID();
+        storedRecords = secrets.contents(names.service, names.recordsAccount);
+    }
+
+    void lock() {
+        secrets.failAll(Operation::read);
+        changesBefore = secrets.changeCount();
+    }
+    std::size_t changesSinceLocked() const { return secrets.changeCount() - changesBefore; }
+    void unlock() { secrets.failAll(Operation::read, false); }
+
+    /// Both devices still resume on the current listener, and the receiver is the same one.
+    void expectEverythingKept() {
+        EXPECT_EQ(secrets.contents(names.service, names.recordsAccount), storedRecords);
+        EXPECT_EQ(ReceiverIdentityStore::standard(secrets).load().value(), receiverID);
+        EXPECT_EQ(service->receiverID(), receiverID);
+        ASSERT_TRUE(service->hasListener());
+        EXPECT_EQ(listenerKeyCount() - (listenerOffersPIN() ? 1 : 0), 2u);
+        for (const auto& [token, deviceID] : {std::pair{tokenA, phoneA}, {tokenB, phoneB}}) {
+            auto connection = connect();
+            resume(connection, token, deviceID);
+            EXPECT_EQ(connection->sentText(), "ok\n");
+        }
+    }
+
+    const TrustedDeviceStoreNames names = TrustedDeviceStoreNames::standard();
+    std::string tokenA;
+    std::string tokenB;
+    std::string receiverID;
+    std::optional<Bytes> storedRecords;
+    std::size_t changesBefore = 0;
+};
+
+TEST_F(ReceiverServiceUnreadableSecretsTest, PairingIsRefusedAndTheWindowStaysOpen) {
+    ASSERT_TRUE(service->openPairingWindow());
+    auto connection = connect();
+    lock();
+
+    EXPECT_TRUE(pair(connection, validPIN, "2d0c4b8e-7a51-4f7e-9b0a-1c2d3e4f5a6b").empty());
+
+    EXPECT_TRUE(service->isPairingWindowOpen());
+    EXPECT_EQ(changesSinceLocked(), 0u);
+    unlock();
+    expectEverythingKept();
+}
+
+TEST_F(ReceiverServiceUnreadableSecretsTest, ForgettingOneDeviceChangesNothing) {
+    lock();
+    service->forgetDevice(service->trustedDeviceRecords().front().id);
+
+    EXPECT_EQ(service->trustedDeviceRecords().size(), 2u);
+    EXPECT_EQ(changesSinceLocked(), 0u);
+    unlock();
+    expectEverythingKept();
+}
+
+TEST_F(ReceiverServiceUnreadableSecretsTest, ForgettingAllFailsAndKeepsEveryDevice) {
+    lock();
+    service->forgetAllDevices();
+
+    EXPECT_EQ(service->status().message, ReceiverService::forgetAllFailureMessage);
+    EXPECT_EQ(service->trustedDeviceRecords().size(), 2u)
+        << "the list lost devices it could not see";
+    EXPECT_EQ(changesSinceLocked(), 0u);
+    unlock();
+    service->start();
+    listener().report(TransportListener::State::ready);
+    EXPECT_EQ(service->trustedDeviceRecords().size(), 2u);
+    expectEverythingKept();
+}
+
+// A listener built from tokens that could not be read would shut every device out.
+TEST_F(ReceiverServiceUnreadableSecretsTest, RebuildThatCannotReadTheTokensStopsListening) {
+    ASSERT_TRUE(service->openPairingWindow());
+    lock();
+
+    service->closePairingWindow(true);
+
+    EXPECT_FALSE(service->hasListener());
+    EXPECT_EQ(service->status(), secretsUnreadable);
+    unlock();
+    service->start();
+    listener().report(TransportListener::State::ready);
+    // The device that paired last stayed connected through the failure.
+    const auto& records = service->trustedDeviceRecords();
+    const auto deviceB = std::find_if(records.begin(), records.end(),
+                                      [&](const auto& record) { return record.token == tokenB; });
+    ASSERT_NE(deviceB, records.end());
+    EXPECT_EQ(service->status(), ReceiverStatus::connected(deviceB->id, "Test Phone"));
+    expectEverythingKept();
+}
+
+class ReceiverServiceLockedAtStartTest : public ReceiverServiceFixture {};
+
+TEST_F(ReceiverServiceLockedAtStartTest, NeitherListensNorMakesAnIdentityUntilReadable) {
+    const auto identity = ReceiverIdentityStore::standard(secrets);
+    ASSERT_TRUE(identity.save("0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04"));
+    ASSERT_TRUE(ConnectionPINStore::standard(secrets).save(validPIN));
+    secrets.failAll(Operation::read);
+
+    makeService();
+    service->start();
+    service->start();
+
+    EXPECT_EQ(service->status(), secretsUnreadable);
+    EXPECT_EQ(transport.createdCount, 0);
+    EXPECT_FALSE(advertiser.current);
+    EXPECT_EQ(service->receiverID(), "");
+    EXPECT_FALSE(service->openPairingWindow());
+    EXPECT_EQ(secrets.changeCount(), 2u) << "only the arranged saves";
+
+    secrets.failAll(Operation::read, false);
+    service->start();
+    listener().report(TransportListener::State::ready);
+
+    EXPECT_EQ(service->status(), ReceiverStatus::waiting());
+    EXPECT_EQ(service->receiverID(), "0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04");
+    ASSERT_TRUE(advertiser.current);
+    EXPECT_EQ(advertiser.current->txt,
+              (std::vector<std::pair<std::string, std::string>>{{"id", service->receiverID()}}));
+    EXPECT_EQ(service->connectionPIN(), validPIN);
+    EXPECT_EQ(secrets.changeCount(), 2u);
+}
+
+}  // namespace
+}  // namespace nimbletrace::testing
