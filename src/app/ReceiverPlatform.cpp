@@ -15,6 +15,7 @@
 #include "app/DisabledPointer.hpp"
 #include "app/PointerBackendSelection.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
+#include "core/service/ReceiverService.hpp"
 
 namespace nimbletrace {
 
@@ -45,6 +46,15 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
 }
 
 ReceiverPlatform::~ReceiverPlatform() = default;
+
+std::shared_ptr<ReceiverService> ReceiverPlatform::makeService(const ReceiverOptions& options) {
+    auto configuration = ReceiverServiceConfiguration::standard();
+    configuration.listenerPort = options.port;
+    return ReceiverService::create(
+        {*scheduler_, *secretItems_, *transport_, *advertiser_, *pointerSink_, *pointerPermission_,
+         *preferences_, instanceName_, nullptr},
+        configuration);
+}
 
 bool ReceiverPlatform::choosePointer(PointerBackendChoice choice, std::string& errorText) {
     const bool insisted = choice != PointerBackendChoice::automatic;

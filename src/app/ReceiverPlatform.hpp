@@ -15,6 +15,8 @@
 
 namespace nimbletrace {
 
+class ReceiverService;
+
 class RemoteDesktopPortalSession;
 
 /// The one place where the platform backends are chosen, from the command line and the
@@ -25,6 +27,9 @@ class ReceiverPlatform {
     /// Nothing, with a message in `errorText`, when a backend the options insist on is missing.
     static std::unique_ptr<ReceiverPlatform> make(const ReceiverOptions& options,
                                                   std::string& errorText);
+
+    /// The one receiver service of this process, on this platform\'s ports.
+    std::shared_ptr<ReceiverService> makeService(const ReceiverOptions& options);
     ~ReceiverPlatform();
 
     Scheduler& scheduler() { return *scheduler_; }

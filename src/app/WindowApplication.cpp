@@ -56,13 +56,7 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
         std::cerr << errorText << std::endl;
         return exitFailure;
     }
-    auto configuration = ReceiverServiceConfiguration::standard();
-    configuration.listenerPort = options.port;
-    auto service = ReceiverService::create(
-        {platform->scheduler(), platform->secretItems(), platform->transport(),
-         platform->advertiser(), platform->pointerSink(), platform->pointerPermission(),
-         platform->preferences(), platform->instanceName(), nullptr},
-        configuration);
+    auto service = platform->makeService(options);
     ReceiverBridge bridge(*service, platform->scheduler(), platform->keepsSecretsInKeyring());
 
     WindowPalette palette;

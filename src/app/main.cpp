@@ -47,13 +47,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         std::cerr << errorText << std::endl;
         return exitFailure;
     }
-    auto configuration = ReceiverServiceConfiguration::standard();
-    configuration.listenerPort = options.port;
-    auto service = ReceiverService::create(
-        {platform->scheduler(), platform->secretItems(), platform->transport(),
-         platform->advertiser(), platform->pointerSink(), platform->pointerPermission(),
-         platform->preferences(), platform->instanceName(), nullptr},
-        configuration);
+    auto service = platform->makeService(options);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
     const auto busObject = publishOnBus(instance, *service, nullptr);
