@@ -56,6 +56,7 @@ class LoopScheduler : public nimbletrace::Scheduler {
         return nullptr;
     }
     nimbletrace::WallInstant now() const override { return {}; }
+    bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
 
     void runUntil(const std::atomic<bool>& done) {
         while (!done) {
@@ -75,6 +76,7 @@ class LoopScheduler : public nimbletrace::Scheduler {
     }
 
   private:
+    std::thread::id mainThread_ = std::this_thread::get_id();
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;

@@ -19,7 +19,10 @@ namespace nimbletrace {
 std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& options,
                                                          std::string& errorText) {
     std::unique_ptr<ReceiverPlatform> platform(new ReceiverPlatform);
-    platform->scheduler_ = std::make_unique<QtScheduler>();
+    platform->scheduler_ = QtScheduler::create(errorText);
+    if (!platform->scheduler_) {
+        return nullptr;
+    }
     platform->secretItems_ = makeSecretItemAccess(options.secretStore, errorText);
     if (!platform->secretItems_) {
         return nullptr;

@@ -24,13 +24,17 @@ class Scheduler {
     /// Runs task on the main thread later. Safe to call from any thread.
     virtual void post(std::function<void()> task) = 0;
 
-    /// Runs action on the main thread once `seconds` have passed on a monotonic clock, unless
-    /// the returned handle is cancelled or destroyed first. Main thread only.
+    /// Runs action on the main thread once `seconds` have passed on a monotonic clock that keeps
+    /// counting while the computer is suspended, unless the returned handle is cancelled or
+    /// destroyed first. Main thread only.
     virtual std::unique_ptr<CancellableTask> runAfter(double seconds,
                                                       std::function<void()> action) = 0;
 
     /// The wall clock, for limiter windows and the pairing window.
     virtual WallInstant now() const = 0;
+
+    /// Whether the caller runs on the main thread; the core asserts it where it is entered.
+    virtual bool isMainThread() const = 0;
 };
 
 }  // namespace nimbletrace

@@ -52,8 +52,23 @@ void ManualScheduler::runPosted() {
 void ManualScheduler::advance(double seconds) {
     const double target = monotonicNow_ + seconds;
     runPosted();
+    runTimersDueBy(target);
+    wallNow_ = wallNow_ + (target - monotonicNow_);
+    monotonicNow_ = target;
+    runPosted();
+}
+
+void ManualScheduler::suspend(double seconds) {
+    wallNow_ = wallNow_ + seconds;
+    monotonicNow_ += seconds;
+    runTimersDueBy(monotonicNow_);
+    runPosted();
+}
+
+// Runs the timers due by `instant`, earliest first (ties in the order they were scheduled), each
+// with the clocks at its due time if that is later than now, and the posted tasks after each.
+void ManualScheduler::runTimersDueBy(double instant) {
     for (;;) {
-        // Earliest due timer; ties go to the one scheduled first.
         auto due = timers_.end();
         double dueAt = std::numeric_limits<double>::infinity();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -62,19 +77,18 @@ void ManualScheduler::advance(double seconds) {
                 due = it;
             }
         }
-        if (due == timers_.end() || dueAt > target) {
-            break;
+        if (due == timers_.end() || dueAt > instant) {
+            return;
         }
-        wallNow_ = wallNow_ + (dueAt - monotonicNow_);
-        monotonicNow_ = dueAt;
+        if (dueAt > monotonicNow_) {
+            wallNow_ = wallNow_ + (dueAt - monotonicNow_);
+            monotonicNow_ = dueAt;
+        }
         auto action = std::move(due->second.second);
         timers_.erase(due);
         action();
         runPosted();
     }
-    wallNow_ = wallNow_ + (target - monotonicNow_);
-    monotonicNow_ = target;
-    runPosted();
 }
 
 }  // namespace nimbletrace::testing

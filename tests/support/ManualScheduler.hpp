@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ports/Scheduler.hpp"
@@ -21,6 +22,7 @@ class ManualScheduler : public Scheduler {
     std::unique_ptr<CancellableTask> runAfter(double seconds,
                                               std::function<void()> action) override;
     WallInstant now() const override { return wallNow_; }
+    bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
 
     /// Runs posted tasks (and the tasks they post) until none is left.
     void runPosted();
@@ -28,6 +30,10 @@ class ManualScheduler : public Scheduler {
     /// Moves both clocks forward, running every timer that falls due, in order, and the
     /// posted tasks after each.
     void advance(double seconds);
+
+    /// A suspension: both clocks jump forward with nothing running meanwhile, then the timers
+    /// that fell due run at once, in order, all finding the wall clock at the resume instant.
+    void suspend(double seconds);
 
     /// Sets the wall clock alone, as when the user changes the system time.
     void setWallClock(WallInstant instant) { wallNow_ = instant; }
@@ -39,12 +45,14 @@ class ManualScheduler : public Scheduler {
     class Timer;
 
     void cancelTimer(std::uint64_t id) { timers_.erase(id); }
+    void runTimersDueBy(double instant);
 
     WallInstant wallNow_;
     double monotonicNow_ = 0.0;
     std::uint64_t nextTimerID_ = 0;
     std::map<std::uint64_t, std::pair<double, std::function<void()>>> timers_;
     std::vector<std::function<void()>> posted_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "ports/Scheduler.hpp"
 
@@ -24,6 +25,8 @@ class ThreadedTestScheduler : public Scheduler {
     std::unique_ptr<CancellableTask> runAfter(double seconds,
                                               std::function<void()> action) override;
     WallInstant now() const override;
+    /// The main thread is the one that made the scheduler and runs runUntil().
+    bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
 
     /// Runs posted tasks and due timers until predicate holds or timeout passes; true when
     /// the predicate held. The predicate is checked after every task and at least every
@@ -40,6 +43,7 @@ class ThreadedTestScheduler : public Scheduler {
     bool runOne(Clock::time_point deadline);
     void cancelTimer(std::uint64_t id);
 
+    std::thread::id mainThread_ = std::this_thread::get_id();
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> posted_;

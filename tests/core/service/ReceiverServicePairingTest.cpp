@@ -111,6 +111,20 @@ TEST_F(ReceiverServicePairingTest, WindowExpiresAfter120SecondsAndDropsThePINKey
     EXPECT_FALSE(listenerOffersPIN());
 }
 
+// The expiry counts suspended time: after a resume the window is over by the wall clock, and the
+// PIN key must go at once, not after the rest of the 120 s, while failures go uncounted.
+TEST_F(ReceiverServicePairingTest, WindowFoundLapsedAfterASuspendClosesAtResume) {
+    startWithPIN();
+    ASSERT_TRUE(service->openPairingWindow());
+    scheduler.advance(30);
+    const auto rebuilds = transport.createdCount;
+    scheduler.suspend(3600);
+    EXPECT_FALSE(service->pairingWindow().endsAt);
+    EXPECT_EQ(transport.createdCount, rebuilds + 1);
+    EXPECT_FALSE(listenerOffersPIN());
+    EXPECT_EQ(scheduler.pendingTimerCount(), 0u);
+}
+
 TEST_F(ReceiverServicePairingTest, ReopeningStartsAFullWindowAndTheFirstTaskDoesNothing) {
     startWithPIN();
     ASSERT_TRUE(service->openPairingWindow());
