@@ -62,11 +62,9 @@ void AsioTlsConnection::start() {
     stream_->network().post([stream = stream_] { stream->startHandshake(); });
 }
 
-void AsioTlsConnection::receive(std::size_t /*minimum*/, std::size_t maximum,
-                                std::function<void(Received)> completion) {
+void AsioTlsConnection::receive(std::size_t maximum, std::function<void(Received)> completion) {
     assert(!stream_->network().isCurrentThread());
     receiveCompletions_.push_back(std::move(completion));
-    // A read always waits for at least one byte, which is all the minimum ever asks.
     const std::size_t bounded = maximum == 0 ? 1 : maximum;
     stream_->network().post([stream = stream_, bounded] { stream->read(bounded); });
 }

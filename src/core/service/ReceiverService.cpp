@@ -260,7 +260,7 @@ void ReceiverService::handleListenerState(std::uint64_t generation,
             }
             break;
         }
-        default:
+        case TransportListener::State::cancelled:
             break;
     }
 }

@@ -7,8 +7,6 @@
 namespace nimbletrace {
 namespace {
 
-constexpr std::size_t minimumReceiveLength = 1;
-
 SessionID nextSessionID() {
     static std::atomic<SessionID> counter{0};
     return ++counter;
@@ -105,7 +103,7 @@ void ReceiverSession::receiveNext() {
     if (hasFinished_ || refused_) {
         return;
     }
-    connection_->receive(minimumReceiveLength, maximumReceiveLength,
+    connection_->receive(maximumReceiveLength,
                          [weak = weak_from_this()](TransportConnection::Received received) {
                              if (auto self = weak.lock()) {
                                  self->handleReceive(received);
