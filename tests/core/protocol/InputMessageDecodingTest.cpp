@@ -194,8 +194,8 @@ const DecodingCase nestingCases[] = {
 };
 // clang-format on
 
-std::string rowName(const ::testing::TestParamInfo<DecodingCase>& info) {
-    return info.param.name;
+std::string rowName(const ::testing::TestParamInfo<DecodingCase>& row) {
+    return row.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shape, InputMessageDecodingTest, ::testing::ValuesIn(shapeCases), rowName);

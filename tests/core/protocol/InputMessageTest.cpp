@@ -64,8 +64,8 @@ const ValidityCase validityCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rules, InputMessageValidityTest, ::testing::ValuesIn(validityCases),
-                         [](const ::testing::TestParamInfo<ValidityCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<ValidityCase>& row) {
+                             return row.param.name;
                          });
 
 TEST(InputMessageEncodingTest, WritesTheFourRequiredFieldsInOrder) {

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n",
                     true, true, "pair\n", false, 0},
         RefusalCase{"ResumeRefused", resumeLine(issuedToken), true, false, "pair\n", false, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(ReceiverSessionTest, RefusedResumeClosesOnlyWhenTheReplyHasBeenSent) {
     acceptResume = false;
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthorisedBreachCase{"SecondResume", resumeLine(issuedToken)},
                       AuthorisedBreachCase{"PairAfterResume", pairLine(validPIN)},
                       AuthorisedBreachCase{"EmptyLine", "\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(ReceiverSessionTest, RateLimitClosesOnThe361stMessageInAWindow) {
     resume();
