@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <type_traits>
 #include <variant>
 
@@ -59,10 +60,12 @@ bool ReceiverService::isPairingWindowOpen() const {
 }
 
 void ReceiverService::addObserver(ReceiverServiceObserver& observer) {
+    assert(ports_.scheduler.isMainThread());
     observers_.push_back(&observer);
 }
 
 void ReceiverService::removeObserver(ReceiverServiceObserver& observer) {
+    assert(ports_.scheduler.isMainThread());
     std::erase(observers_, &observer);
 }
 
@@ -135,6 +138,7 @@ std::string ReceiverService::makeReceiverIdentity() {
 // Preferences and permission
 
 void ReceiverService::setInvertIncomingScrolling(bool invert) {
+    assert(ports_.scheduler.isMainThread());
     if (invertIncomingScrolling_ != invert) {
         invertIncomingScrolling_ = invert;
         notify(Property::invertIncomingScrolling);
@@ -143,6 +147,7 @@ void ReceiverService::setInvertIncomingScrolling(bool invert) {
 }
 
 void ReceiverService::readAccessibilityPermission() {
+    assert(ports_.scheduler.isMainThread());
     const bool granted = ports_.pointerPermission.isGranted();
     if (granted != hasAccessibilityPermission_) {
         hasAccessibilityPermission_ = granted;
@@ -161,17 +166,20 @@ void ReceiverService::watchAccessibilityPermission() {
 }
 
 void ReceiverService::requestAccessibilityPermission() {
+    assert(ports_.scheduler.isMainThread());
     ports_.pointerPermission.request();
     readAccessibilityPermission();
 }
 
 void ReceiverService::refreshAccessibilityPermission() {
+    assert(ports_.scheduler.isMainThread());
     readAccessibilityPermission();
 }
 
 // Start-up and the listener
 
 void ReceiverService::start() {
+    assert(ports_.scheduler.isMainThread());
     hasStarted_ = true;
     if (!listener_) {
         startListener();
@@ -239,6 +247,7 @@ void ReceiverService::restartListener() {
 
 void ReceiverService::handleListenerState(std::uint64_t generation,
                                           const TransportListener::StateChange& change) {
+    assert(ports_.scheduler.isMainThread());
     // A late report from a listener that has been replaced is ignored.
     if (!listener_ || generation != listenerGeneration_) {
         return;
@@ -267,6 +276,7 @@ void ReceiverService::handleListenerState(std::uint64_t generation,
 
 void ReceiverService::handleNewConnection(std::uint64_t generation,
                                           std::shared_ptr<TransportConnection> connection) {
+    assert(ports_.scheduler.isMainThread());
     if (!listener_ || generation != listenerGeneration_) {
         connection->cancel();
         return;
@@ -318,6 +328,7 @@ bool ReceiverService::isAcceptedToken(const std::string& token) const {
 bool ReceiverService::resumeTrustedDevice(const std::string& token,
                                           const std::optional<std::string>& deviceID,
                                           const std::optional<std::string>& deviceName) {
+    assert(ports_.scheduler.isMainThread());
     const bool accepted = isAcceptedToken(token);
     if (accepted) {
         trustedDevices_.markSeen(token, deviceName, deviceID, ports_.scheduler.now());
@@ -329,6 +340,7 @@ bool ReceiverService::resumeTrustedDevice(const std::string& token,
 std::optional<std::string> ReceiverService::pairDevice(
     const std::string& code, const std::optional<std::string>& deviceID,
     const std::optional<std::string>& deviceName) {
+    assert(ports_.scheduler.isMainThread());
     const auto previousToken = trustedDevices_.tokenForControllerID(deviceID);
     if (!isPairingWindowOpen()) {
         return std::nullopt;
@@ -360,6 +372,7 @@ std::optional<std::string> ReceiverService::pairDevice(
 }
 
 void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
+    assert(ports_.scheduler.isMainThread());
     std::visit(
         [this](const auto& value) {
             using T = std::decay_t<decltype(value)>;
@@ -444,6 +457,7 @@ void ReceiverService::handleInput(const InputMessage& message) {
 // Pairing window and PIN
 
 bool ReceiverService::openPairingWindow() {
+    assert(ports_.scheduler.isMainThread());
     const auto now = ports_.scheduler.now();
     if (!connectionPIN_ || !ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
         setPairingWindow({});
@@ -464,6 +478,7 @@ bool ReceiverService::openPairingWindow() {
 }
 
 void ReceiverService::closePairingWindow(bool restartingListener) {
+    assert(ports_.scheduler.isMainThread());
     const bool wasSet = pairingWindow_.endsAt.has_value();
     setPairingWindow({});
     pairingWindowTask_.reset();
@@ -473,6 +488,7 @@ void ReceiverService::closePairingWindow(bool restartingListener) {
 }
 
 bool ReceiverService::saveConnectionPIN(const std::string& pin) {
+    assert(ports_.scheduler.isMainThread());
     if (!connectionPINStore_.save(pin)) {
         return false;
     }
@@ -487,6 +503,7 @@ bool ReceiverService::saveConnectionPIN(const std::string& pin) {
 }
 
 void ReceiverService::shutDown() {
+    assert(ports_.scheduler.isMainThread());
     closePairingWindow(false);
     tearDownListener();
     closeAllSessions();
@@ -503,6 +520,7 @@ void ReceiverService::releasePressedButtons() {
 // Forgetting
 
 void ReceiverService::forgetDevice(const Uuid& id) {
+    assert(ports_.scheduler.isMainThread());
     const auto token = trustedDevices_.tokenForDeviceID(id);
     if (!token || !trustedDevices_.revokeDevice(id)) {
         return;
@@ -513,6 +531,7 @@ void ReceiverService::forgetDevice(const Uuid& id) {
 }
 
 void ReceiverService::forgetAllDevices() {
+    assert(ports_.scheduler.isMainThread());
     closePairingWindow(false);
     tearDownListener();
     closeAllSessions();

@@ -1,6 +1,7 @@
 #include "core/session/ReceiverSession.hpp"
 
 #include <atomic>
+#include <cassert>
 
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -42,6 +43,7 @@ ReceiverSession::~ReceiverSession() {
 }
 
 void ReceiverSession::start() {
+    assert(scheduler_.isMainThread());
     scheduleAuthenticationTimeout();
     connection_->setStateHandler(
         [weak = weak_from_this()](const TransportConnection::StateChange& change) {
@@ -53,12 +55,14 @@ void ReceiverSession::start() {
 }
 
 void ReceiverSession::close() {
+    assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
     connection_->cancel();
     finish();
 }
 
 void ReceiverSession::finish() {
+    assert(scheduler_.isMainThread());
     if (hasFinished_) {
         return;
     }
@@ -79,6 +83,7 @@ void ReceiverSession::finish() {
 }
 
 void ReceiverSession::handleStateChange(const TransportConnection::StateChange& change) {
+    assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
     switch (change.state) {
         case TransportConnection::State::ready:
@@ -112,6 +117,7 @@ void ReceiverSession::receiveNext() {
 }
 
 void ReceiverSession::handleReceive(const TransportConnection::Received& received) {
+    assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
     if (hasFinished_) {
         return;
