@@ -121,7 +121,7 @@ class Receiver {
 
     void readUntilGone(const Connection& connection) {
         std::weak_ptr<nimbletrace::TransportConnection> weak = connection;
-        connection->receive(1, receiveLimit, [this, weak](auto received) {
+        connection->receive(receiveLimit, [this, weak](auto received) {
             if (auto alive = weak.lock()) {
                 if (received.isComplete || received.error) {
                     drop(alive);

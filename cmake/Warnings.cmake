@@ -1,5 +1,12 @@
-# Every target of the project gets the same warnings; the test build makes them errors.
-add_compile_options(-Wall -Wextra -Wpedantic)
+# Every target of the project gets the same warnings; the test build makes them errors. A local
+# that hides a member or another local, and an implicit conversion that can change a value
+# (double to integer, 64 to 32 bits), are where quiet mistakes hide.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang's -Wconversion also counts every signed/unsigned mix; g++'s leaves those out in C++.
+    # Both compilers check the same set.
+    add_compile_options(-Wno-sign-conversion)
+endif()
 if(NIMBLETRACE_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -22,6 +22,7 @@
 #include "FuzzInvariant.hpp"
 #include "core/protocol/LineFramer.hpp"
 #include "core/session/ReceiverSession.hpp"
+#include "support/ControllerLines.hpp"
 #include "support/FakeTransportConnection.hpp"
 #include "support/ManualScheduler.hpp"
 
@@ -116,14 +117,12 @@ class EventOrderChecker {
 };
 
 std::string resumeLine() {
-    return R"({"kind":"resume","dx":0,"dy":0,"button":0,"token":")" + std::string(knownToken) +
-           "\"}\n";
+    return testing::resumeLine(std::string(knownToken));
 }
 
 std::string pairLine() {
-    return R"({"kind":"pair","dx":0,"dy":0,"button":0,"code":")" + std::string(knownPIN) +
-           R"(","deviceID":"6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D","deviceName":"Fuzz Phone"})"
-           "\n";
+    return testing::pairLine(std::string(knownPIN), "6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D",
+                             "Fuzz Phone");
 }
 
 /// The session under test with its ports, as the service would hold it.

@@ -11,6 +11,10 @@ this script leaves them alone. Run it again after changing a target's input layo
 
 import json
 import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "support"))
+from controller_lines import message  # noqa: E402
 
 CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
 
@@ -61,9 +65,7 @@ class ScriptWriter:
 
 
 def line(kind, dx=0, dy=0, button=0, **extra):
-    message = {"kind": kind, "dx": dx, "dy": dy, "button": button}
-    message.update(extra)
-    return json.dumps(message, separators=(",", ":")) + "\n"
+    return message(kind, dx, dy, button, **extra) + "\n"
 
 
 # --- fuzz_input_message: one line, without its line feed --------------------------------------

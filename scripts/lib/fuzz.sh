@@ -1,17 +1,15 @@
-# Builds and runs the libFuzzer targets of fuzz/. Source it from the repository root, then call
-# build_fuzz_targets and run_fuzz_targets.
+# Builds and runs the libFuzzer targets of fuzz/. Source it from the repository root after
+# scripts/lib/build.sh, then call build_fuzz_targets and run_fuzz_targets.
 
 fuzz_targets=(fuzz_receiver_session fuzz_input_message fuzz_trusted_device_store fuzz_pin_policy)
 
-# A clang tree of its own: libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, and only
-# the fuzz targets and what they link (the core and the fakes of its ports) are built.
+# A clang tree of its own: libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, assertions
+# on, and only the fuzz targets and what they link (the core and the fakes of its ports) are
+# built. Needs build_tree from scripts/lib/build.sh.
 build_fuzz_targets() {
-    if [[ ! -f build/fuzz/build.ninja ]]; then
-        CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DNIMBLETRACE_FUZZ=ON -DNIMBLETRACE_TESTS=OFF -DNIMBLETRACE_APP=OFF \
-            -DNIMBLETRACE_BENCH=OFF >/dev/null
-    fi
-    cmake --build build/fuzz -j "$(nproc)" --target fuzz_targets
+    CC=clang CXX=clang++ build_tree build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DNIMBLETRACE_ASSERTIONS=ON -DNIMBLETRACE_FUZZ=ON -DNIMBLETRACE_TESTS=OFF \
+        -DNIMBLETRACE_APP=OFF -DNIMBLETRACE_BENCH=OFF -- fuzz_targets
 }
 
 # run_fuzz_targets SECONDS WORK_CORPUS: runs each target for SECONDS over its seeds in

@@ -1,5 +1,5 @@
 # Runs the tests again in sanitizer builds. Source it from the repository root after
-# scripts/lib/build.sh, and call the suites once start_test_services has run.
+# scripts/lib/build.sh, whose build_tree it uses, and call the suites once start_test_services has run.
 
 # Tests whose names say they use a real threaded component: the TLS transport (its network
 # thread), the Secret Service adapter (its call deadline) and the DNS-SD daemon. The receiver
@@ -9,10 +9,10 @@
 tsan_test_pattern='AsioTlsTransport|GnomeKeyring|AvahiDaemon'
 
 # Every test, built with g++ under AddressSanitizer (leaks included) and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, assertions on.
 run_asan_suite() {
     build_tree build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBLETRACE_WERROR=ON \
-        -DNIMBLETRACE_SANITIZE=ON -DNIMBLETRACE_BENCH=OFF
+        -DNIMBLETRACE_ASSERTIONS=ON -DNIMBLETRACE_SANITIZE=ON -DNIMBLETRACE_BENCH=OFF
     ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         run_sanitized_ctest build/asan
@@ -22,13 +22,11 @@ run_asan_suite() {
 # only these.
 tsan_build_folders=(tools tests/adapters/tls_asio tests/adapters/secret_store tests/adapters/avahi)
 
-# The threaded integration tests, built with g++ under ThreadSanitizer.
+# The threaded integration tests, built with g++ under ThreadSanitizer, assertions on.
 run_tsan_suite() {
-    if [[ ! -f build/tsan/build.ninja ]]; then
-        cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DNIMBLETRACE_WERROR=ON -DNIMBLETRACE_TSAN=ON -DNIMBLETRACE_BENCH=OFF >/dev/null
-    fi
-    cmake --build build/tsan -j "$(nproc)" --target "${tsan_build_folders[@]/%//all}"
+    build_tree build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBLETRACE_WERROR=ON \
+        -DNIMBLETRACE_ASSERTIONS=ON -DNIMBLETRACE_TSAN=ON -DNIMBLETRACE_BENCH=OFF \
+        -- "${tsan_build_folders[@]/%//all}"
     TSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/tsan.supp:second_deadlock_stack=1" \
         run_sanitized_ctest build/tsan -R "$tsan_test_pattern"
 }

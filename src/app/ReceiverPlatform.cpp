@@ -1,7 +1,7 @@
 #include "app/ReceiverPlatform.hpp"
 
 #include "adapters/avahi/AvahiServiceAdvertiser.hpp"
-#include "adapters/avahi/LocalComputerName.hpp"
+#include "adapters/machine_info/LocalComputerName.hpp"
 #include "adapters/portal/PortalPointerPermission.hpp"
 #include "adapters/portal/PortalPointerSink.hpp"
 #include "adapters/portal/RemoteDesktopPortalSession.hpp"

@@ -4,7 +4,7 @@
 
 namespace nimbletrace {
 
-/// Whether this process may post pointer events.
+/// Whether this process may post pointer events: the service's "accessibility permission".
 class PointerPermission {
   public:
     virtual ~PointerPermission() = default;

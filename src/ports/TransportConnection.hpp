@@ -34,9 +34,8 @@ class TransportConnection {
     /// Starts the handshake.
     virtual void start() = 0;
 
-    /// Receives at least `minimum` (1) and at most `maximum` bytes; completion is called once.
-    virtual void receive(std::size_t minimum, std::size_t maximum,
-                         std::function<void(Received)> completion) = 0;
+    /// Receives at least one and at most `maximum` bytes; completion is called once.
+    virtual void receive(std::size_t maximum, std::function<void(Received)> completion) = 0;
 
     /// Sends bytes; completion (if any) is called once when done, successful or not.
     virtual void send(Bytes content, std::function<void()> completion) = 0;

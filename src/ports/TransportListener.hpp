@@ -28,7 +28,7 @@ struct TLSParameters {
 /// there too.
 class TransportListener {
   public:
-    enum class State { setup, waiting, ready, failed, cancelled };
+    enum class State { ready, failed, cancelled };
 
     struct StateChange {
         State state;

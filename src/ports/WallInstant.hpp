@@ -4,13 +4,15 @@
 
 namespace nimbletrace {
 
-/// A wall-clock instant, in seconds from 2001-01-01T00:00:00Z (the reference date of the
-/// stored JSON forms). A double reaches back to year 1 ("distant past"), which
-/// std::chrono::system_clock's nanosecond ticks cannot.
+/// A wall-clock instant, in seconds from 2001-01-01T00:00:00Z: the epoch of every date in the
+/// stored trusted device and revoked token items, kept so that items already stored stay
+/// readable. A double reaches back to year 1 (distantPast()), which std::chrono::system_clock's
+/// nanosecond ticks cannot.
 struct WallInstant {
     double secondsSinceReferenceDate = 0.0;
 
-    /// 0001-01-01T00:00:00Z.
+    /// 0001-01-01T00:00:00Z: earlier than any real instant, so a limiter's first window and a
+    /// migrated record's unknown date are always in the past.
     static constexpr WallInstant distantPast() { return WallInstant{-63114076800.0}; }
 
     /// Seconds between the Unix epoch and the reference date.

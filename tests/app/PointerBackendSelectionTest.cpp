@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PointerBackend::portal},
         SelectionCase{"NoneStaysNone", PointerBackendChoice::none, gnomeOnWayland,
                       PointerBackend::none}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      automaticStore,
                      automaticPointer}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 struct RefusedCase {
     const char* name;
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"InvertNeitherOnNorOff", {"--invert-scrolling", "yes"}},
                       RefusedCase{"YesAlone", {"--yes"}},
                       RefusedCase{"YesWithAnotherVerb", {"--forget", "x", "--yes"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 using Verb = ReceiverOptions::Verb;
 
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerbCase{"InvertOn", {"--invert-scrolling", "on"}, Verb::invertScrolling, "", true, false},
         VerbCase{"InvertOff", {"--invert-scrolling=off"}, Verb::invertScrolling, "", false, false},
         VerbCase{"Watch", {"--watch"}, Verb::watch, "", false, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace nimbletrace

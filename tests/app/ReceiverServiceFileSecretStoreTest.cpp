@@ -19,6 +19,7 @@
 #include "core/service/ReceiverService.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 #include "core/trust/TrustedDeviceStore.hpp"
+#include "support/ControllerLines.hpp"
 #include "support/FakePorts.hpp"
 #include "support/FakeTransport.hpp"
 #include "support/FakeTransportConnection.hpp"
@@ -70,15 +71,6 @@ class ImmutableFile {
     int error_ = 0;
 };
 
-std::string pairLine(const std::string& deviceID) {
-    return R"({"kind":"pair","dx":0,"dy":0,"button":0,"code":")" + pin + R"(","deviceID":")" +
-           deviceID + "\"}\n";
-}
-
-std::string resumeLine(const std::string& token) {
-    return R"({"kind":"resume","dx":0,"dy":0,"button":0,"token":")" + token + "\"}\n";
-}
-
 class ReceiverServiceFileSecretStoreTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(ConnectionPINStore::standard(items).save(pin)); }
@@ -104,7 +96,7 @@ class ReceiverServiceFileSecretStoreTest : public ::testing::Test {
     std::string pairDevice(const std::string& deviceID) {
         EXPECT_TRUE(service->openPairingWindow());
         auto connection = connect();
-        connection->deliver(pairLine(deviceID));
+        connection->deliver(pairLine(pin, deviceID));
         const auto reply = connection->sentText();
         EXPECT_TRUE(reply.starts_with("paired:")) << "pairing was refused";
         return reply.substr(std::string("paired:").size(), reply.size() - 8);

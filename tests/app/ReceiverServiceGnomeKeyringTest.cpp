@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                         ReceiverService::forgetAllFailureMessage);
                                               EXPECT_FALSE(test.service->hasListener());
                                           }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReceiverServiceGnomeKeyringTest, StartWithALockedCollectionWaitsForItsUnlock) {
     pairTwoDevices();

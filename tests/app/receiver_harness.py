@@ -11,9 +11,13 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from controller_lines import message  # noqa: E402,F401  (the suites import it from here)
 
 PAIRING_LABEL = b"tarnwick-pin-key-v2:"
 PAIRING_IDENTITY = "tarnwick-pair-v2"
@@ -217,12 +221,6 @@ class Controller:
                 stream.close()
             except BrokenPipeError:
                 pass
-
-
-def message(kind: str, dx=0, dy=0, button=0, **strings) -> str:
-    body = {"kind": kind, "dx": dx, "dy": dy, "button": button}
-    body.update(strings)
-    return json.dumps(body, separators=(",", ":"))
 
 
 def pointer_location():
@@ -438,9 +436,11 @@ class ReceiverTestCase(unittest.TestCase):
 
     store = "file"
     pointer = "none"
+    # Programs the suite needs besides the receiver, by environment variable.
+    required_programs = ()
 
     def setUp(self):
-        require_environment()
+        require_environment(*self.required_programs)
         self.data_home = fresh_data_home()
         self.addCleanup(shutil_rmtree, self.data_home)
         self.receivers = []

@@ -5,26 +5,21 @@ window, and resumes with its kept token after the receiver restarts."""
 
 import os
 import re
-import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
     CONTROLLER,
-    RECEIVER,
     TEST_PIN,
     WRONG_PIN,
     LineReader,
-    Receiver,
+    ReceiverTestCase,
     move_pointer,
     pointer_location,
-    require_environment,
-    set_pin,
 )
 
 UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
@@ -69,28 +64,24 @@ class TestWindow:
         self.process.stdout.close()
 
 
-class ControllerEndToEndTest(unittest.TestCase):
+class ControllerEndToEndTest(ReceiverTestCase):
+    pointer = "x11"
+    required_programs = ("NIMBLETRACE_CONTROLLER",)
+
     def setUp(self):
-        require_environment("NIMBLETRACE_CONTROLLER")
+        super().setUp()
         if os.environ.get("NIMBLETRACE_TEST_AVAHI") != "1":
             self.fail("NIMBLETRACE_TEST_AVAHI is not 1: run under scripts/test, which starts a "
                       "loopback-only avahi-daemon")
-        self.root = tempfile.mkdtemp(prefix="nimbletrace-controller-e2e-")
-        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
-        self.data_home = os.path.join(self.root, "data")
-        self.state_home = os.path.join(self.root, "state")
+        self.state_home = os.path.join(self.data_home, "controller-state")
         self.env = dict(os.environ, XDG_STATE_HOME=self.state_home)
         self.env.pop("NIMBLETRACE_TOKEN", None)
         self.env.pop("NIMBLETRACE_PIN", None)
         self.receiver = None
 
-    def tearDown(self):
-        if self.receiver:
-            self.receiver.stop()
-
-    def start_receiver(self, *options: str) -> int:
-        self.receiver = Receiver(RECEIVER, self.data_home, "--secret-store", "file",
-                                 "--pointer", "x11", *options)
+    def listening_receiver(self, *options: str) -> int:
+        """Starts the receiver; the port it listens on."""
+        self.receiver = self.start_receiver(*options)
         return self.receiver.port()
 
     def controller(self, *arguments: str, pin: str = None, **run_options):
@@ -120,9 +111,9 @@ class ControllerEndToEndTest(unittest.TestCase):
         self.assertEqual(pointer_location(), expected)
 
     def test_browse_pair_resume_drive_the_pointer_and_resume_after_a_restart(self):
-        self.assertEqual(set_pin(RECEIVER, self.data_home, TEST_PIN, "--secret-store",
-                                 "file").returncode, 0)
-        name, host, _, receiver_id = self.browse_until_listed(self.start_receiver("--open-pairing"))
+        self.set_pin()
+        name, host, _, receiver_id = self.browse_until_listed(
+            self.listening_receiver("--open-pairing"))
         self.assertTrue(name)
         self.assertEqual(host, "127.0.0.1")
         self.assertRegex(receiver_id, UUID)
@@ -161,7 +152,7 @@ class ControllerEndToEndTest(unittest.TestCase):
             ("release", 1), ("press", 5), ("release", 5), ("press", 5), ("release", 5)])
 
         self.receiver.stop()
-        self.browse_until_listed(self.start_receiver())
+        self.browse_until_listed(self.listening_receiver())
         again = self.controller("resume", "--receiver", receiver_id.upper(), input="move 1 -1\n")
         self.assertEqual((again.returncode, again.stdout), (0, "ok\n"), again.stderr)
         self.wait_for_pointer((110, 112))

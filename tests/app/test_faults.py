@@ -27,7 +27,6 @@ from receiver_harness import (  # noqa: E402
     fresh_data_home,
     message,
     read_item,
-    require_environment,
     secret_folder,
     secret_item_path,
     shutil_rmtree,
@@ -189,13 +188,13 @@ class KillDuringPairingTest(ReceiverTestCase):
             self.resume(port, token).close()
 
 
-class KillDuringForgettingTest(unittest.TestCase):
+class KillDuringForgettingTest(ReceiverTestCase):
     """The trusted device store's forgetting, in a driver process killed part-way."""
 
+    required_programs = ("NIMBLETRACE_TRUST_DRIVER",)
+
     def setUp(self):
-        require_environment("NIMBLETRACE_TRUST_DRIVER")
-        self.data_home = fresh_data_home()
-        self.addCleanup(shutil_rmtree, self.data_home)
+        super().setUp()
         self.env = dict(os.environ, XDG_DATA_HOME=self.data_home)
         self.chance = random.Random(SEED)
         self.next_device = 0

@@ -2,7 +2,6 @@
 and the file or Secret Service store."""
 
 import os
-import shutil
 import socket
 import subprocess
 import sys
@@ -10,69 +9,21 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
+    RECEIVER,
+    TEST_PHONE as PHONE,
+    TEST_PIN as PIN,
     Controller,
     Receiver,
-    fresh_data_home,
+    ReceiverTestCase,
     message,
     move_pointer,
     pointer_location,
     set_pin,
 )
 
-RECEIVER = os.environ.get("NIMBLETRACE_RECEIVER", "")
-PIN = "48201937"
-PHONE = "6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D"
 
-
-def require_environment():
-    missing = [name for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS") if not os.environ.get(name)]
-    if not RECEIVER or not os.access(RECEIVER, os.X_OK):
-        missing.append("NIMBLETRACE_RECEIVER")
-    if missing:
-        raise RuntimeError("run through scripts/test (missing: " + ", ".join(missing) + ")")
-
-
-class HeadlessReceiverTest(unittest.TestCase):
-    store = "file"
-
-    def setUp(self):
-        require_environment()
-        self.data_home = fresh_data_home()
-        self.addCleanup(shutil.rmtree, self.data_home, ignore_errors=True)
-        self.receivers = []
-        self.controllers = []
-
-    def tearDown(self):
-        for controller in self.controllers:
-            controller.close()
-        for receiver in self.receivers:
-            receiver.stop()
-
-    def start_receiver(self, *options):
-        receiver = Receiver(RECEIVER, self.data_home, "--secret-store", self.store, *options)
-        self.receivers.append(receiver)
-        return receiver
-
-    def controller(self, make, *args):
-        controller = make(*args)
-        self.controllers.append(controller)
-        return controller
-
-    def pair(self, port, device_id=PHONE, pin=PIN):
-        controller = self.controller(Controller.pairing, port, pin)
-        controller.send(message("pair", code=pin, deviceID=device_id, deviceName="Test Phone"))
-        return controller, controller.read_line()
-
-    def paired_receiver(self):
-        self.assertEqual(set_pin(RECEIVER, self.data_home, PIN, "--secret-store", self.store).returncode, 0)
-        receiver = self.start_receiver("--open-pairing")
-        port = receiver.port()
-        controller, reply = self.pair(port)
-        self.assertTrue(reply.startswith("paired:"), reply)
-        token = reply[len("paired:"):]
-        controller.close()
-        # Pairing rebuilds the listener with the new token's key, on a new system-chosen port.
-        return receiver, receiver.port(), token
+class HeadlessReceiverTest(ReceiverTestCase):
+    pointer = "auto"  # the private Xvfb's, through XTEST
 
     def test_pair_then_resume_and_move_the_pointer_by_the_sent_deltas(self):
         receiver, port, token = self.paired_receiver()
@@ -110,7 +61,7 @@ class HeadlessReceiverTest(unittest.TestCase):
         self.assertEqual(controller.out.buffer, b"")
 
     def test_wrong_pin_key_fails_the_handshake(self):
-        self.assertEqual(set_pin(RECEIVER, self.data_home, PIN, "--secret-store", self.store).returncode, 0)
+        self.set_pin()
         receiver = self.start_receiver("--open-pairing")
         controller = self.controller(Controller.pairing, receiver.port(), "73914682")
         controller.send(message("pair", code="73914682"))
@@ -129,7 +80,7 @@ class HeadlessReceiverTest(unittest.TestCase):
         self.assertIn("pairing open", first_lines)
 
     def test_fixed_port_is_kept_across_listener_rebuilds(self):
-        self.assertEqual(set_pin(RECEIVER, self.data_home, PIN, "--secret-store", self.store).returncode, 0)
+        self.set_pin()
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             fixed = probe.getsockname()[1]
@@ -161,12 +112,7 @@ class HeadlessReceiverSecretServiceTest(HeadlessReceiverTest):
     store = "secret-service"
 
 
-class SetPINCommandTest(unittest.TestCase):
-    def setUp(self):
-        require_environment()
-        self.data_home = fresh_data_home()
-        self.addCleanup(shutil.rmtree, self.data_home, ignore_errors=True)
-
+class SetPINCommandTest(ReceiverTestCase):
     def test_rules_and_messages(self):
         cases = [
             ("valid", PIN, 0, ""),

@@ -13,8 +13,8 @@ class FakeTransport;
 /// A listener the test drives: it reports states and hands over connections when told.
 class FakeTransportListener : public TransportListener {
   public:
-    FakeTransportListener(FakeTransport& owner, TLSParameters parameters, std::uint16_t port)
-        : parameters(std::move(parameters)), owner_(owner), port_(port) {}
+    FakeTransportListener(FakeTransport& owner, TLSParameters madeWith, std::uint16_t port)
+        : parameters(std::move(madeWith)), owner_(owner), port_(port) {}
     ~FakeTransportListener() override;
 
     void setStateHandler(std::function<void(const StateChange&)> handler) override {

@@ -2,7 +2,7 @@
 
 namespace nimbletrace::testing {
 
-void FakeTransportConnection::receive(std::size_t, std::size_t maximum,
+void FakeTransportConnection::receive(std::size_t maximum,
                                       std::function<void(Received)> completion) {
     lastMaximumReceiveLength = maximum;
     pendingReceive_ = std::move(completion);

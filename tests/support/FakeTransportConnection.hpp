@@ -20,8 +20,7 @@ class FakeTransportConnection : public TransportConnection {
         stateHandler_ = std::move(handler);
     }
     void start() override { ++startCount; }
-    void receive(std::size_t minimum, std::size_t maximum,
-                 std::function<void(Received)> completion) override;
+    void receive(std::size_t maximum, std::function<void(Received)> completion) override;
     void send(Bytes content, std::function<void()> completion) override;
     std::string peerDescription() const override { return peer_; }
 

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"middleButton", "click middle", nullptr, "click left|right"},
                       CommandCase{"buttonMissing", "down", nullptr, "down left|right"},
                       CommandCase{"heartbeatWithMore", "heartbeat now", nullptr, "takes nothing"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace::controller

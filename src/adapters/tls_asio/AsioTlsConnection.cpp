@@ -72,10 +72,8 @@ void AsioTlsConnection::start() {
     handshake_->network().post([handshake = handshake_] { handshake->start(); });
 }
 
-void AsioTlsConnection::receive(std::size_t /*minimum*/, std::size_t maximum,
-                                std::function<void(Received)> completion) {
+void AsioTlsConnection::receive(std::size_t maximum, std::function<void(Received)> completion) {
     receiveCompletions_.push_back(std::move(completion));
-    // A read always waits for at least one byte, which is all the minimum ever asks.
     if (cancelled_ || failed_) {
         answerPendingLater("the connection is closed");
     } else if (stream_) {

@@ -35,8 +35,7 @@ class AsioTlsConnection final : public TransportConnection,
 
     void setStateHandler(std::function<void(const StateChange&)> handler) override;
     void start() override;
-    void receive(std::size_t minimum, std::size_t maximum,
-                 std::function<void(Received)> completion) override;
+    void receive(std::size_t maximum, std::function<void(Received)> completion) override;
     void send(Bytes content, std::function<void()> completion) override;
     std::string peerDescription() const override { return peer_; }
     void cancel() override;

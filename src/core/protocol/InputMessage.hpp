@@ -25,8 +25,9 @@ struct InputMessage {
     /// Never throws. Rules worth knowing beyond the plain field types:
     /// - a repeated key counts by its last occurrence (as nlohmann's own objects keep it);
     /// - "button" written as an integer must fit an int64 exactly; written with a fraction or an
-    ///   exponent it is judged by its nearest double, as the reference platform's decoder does:
-    ///   1.0, 1e0 and -0.0 decode, 1.5 and 9.3e18 fail;
+    ///   exponent it is judged by its nearest double, as a decoder that holds every JSON number as
+    ///   a double judges it (controllers may write 1.0): 1.0, 1e0 and -0.0 decode, 1.5 and 9.3e18
+    ///   fail;
     /// - a number too large for a double (1e400) fails; a leading UTF-8 byte order mark is
     ///   skipped; invalid UTF-8 fails.
     static std::optional<InputMessage> decode(std::string_view line);

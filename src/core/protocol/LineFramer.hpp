@@ -28,8 +28,6 @@ class LineFramer {
     static constexpr std::size_t maximumLineLength = 2048;
     /// Longest remainder kept while waiting for its delimiter.
     static constexpr std::size_t maximumUnterminatedLength = 2048;
-    /// Most bytes a session asks the transport for in one receive.
-    static constexpr std::size_t largestRequestedChunk = 65536;
 
     class Handler {
       public:

@@ -10,7 +10,8 @@ namespace nimbletrace {
 /// One session's guard against a peer that sends too much, too fast or too badly: bytes and
 /// complete lines per fixed one-second wall-clock window, and malformed lines over the
 /// session's life. The budgets cap the work one peer can cause at 400 decodes and 256 KiB a
-/// second.
+/// second. `Native` names the controller's own TLS protocol, as in the PIN item's stored account
+/// "native-pairing-pin"; there is no other protocol here.
 struct NativeFrameIngressLimiter {
     /// Length of a counting window, in seconds.
     static constexpr double windowLength = 1.0;

@@ -10,6 +10,7 @@ namespace nimbletrace {
 
 /// How the listener's pre-shared keys and the identities that select them are derived. The
 /// controller derives the same bytes from the same inputs, so every byte here is protocol.
+/// `Native`: the controller's own TLS protocol, the word the stored PIN item's account carries.
 struct NativeTLSConfiguration {
     struct Credential {
         enum class Kind { pairingCode, trustedToken };

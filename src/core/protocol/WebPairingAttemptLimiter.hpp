@@ -9,7 +9,8 @@ namespace nimbletrace {
 
 /// Counts failed pairing attempts across all connections: twelve failures within a minute block
 /// pairing for a minute, so a PIN cannot be guessed quickly. A fresh value (`{}`) is the reset
-/// state that the service assigns.
+/// state that the service assigns. The name is the protocol vocabulary's; `Web` in it is
+/// historical: it guards every pairing, which here is always over TLS.
 struct WebPairingAttemptLimiter {
     /// Length of a counting window, in seconds.
     static constexpr double countingWindowLength = 60.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <type_traits>
 #include <variant>
 
@@ -55,10 +56,12 @@ bool ReceiverService::isPairingWindowOpen() const {
 }
 
 void ReceiverService::addObserver(ReceiverServiceObserver& observer) {
+    assert(ports_.scheduler.isMainThread());
     observers_.push_back(&observer);
 }
 
 void ReceiverService::removeObserver(ReceiverServiceObserver& observer) {
+    assert(ports_.scheduler.isMainThread());
     std::erase(observers_, &observer);
 }
 
@@ -121,6 +124,7 @@ bool ReceiverService::loadSecrets() {
 // Preferences and permission
 
 void ReceiverService::setInvertIncomingScrolling(bool invert) {
+    assert(ports_.scheduler.isMainThread());
     if (invertIncomingScrolling_ != invert) {
         invertIncomingScrolling_ = invert;
         notify(Property::invertIncomingScrolling);
@@ -129,6 +133,7 @@ void ReceiverService::setInvertIncomingScrolling(bool invert) {
 }
 
 void ReceiverService::readAccessibilityPermission() {
+    assert(ports_.scheduler.isMainThread());
     const bool granted = ports_.pointerPermission.isGranted();
     if (granted != hasAccessibilityPermission_) {
         hasAccessibilityPermission_ = granted;
@@ -147,17 +152,20 @@ void ReceiverService::watchAccessibilityPermission() {
 }
 
 void ReceiverService::requestAccessibilityPermission() {
+    assert(ports_.scheduler.isMainThread());
     ports_.pointerPermission.request();
     readAccessibilityPermission();
 }
 
 void ReceiverService::refreshAccessibilityPermission() {
+    assert(ports_.scheduler.isMainThread());
     readAccessibilityPermission();
 }
 
 // Start-up and the listener
 
 void ReceiverService::start() {
+    assert(ports_.scheduler.isMainThread());
     hasStarted_ = true;
     if (!listener_) {
         startListener();
@@ -236,6 +244,7 @@ void ReceiverService::restartListener() {
 
 void ReceiverService::handleListenerState(std::uint64_t generation,
                                           const TransportListener::StateChange& change) {
+    assert(ports_.scheduler.isMainThread());
     // A late report from a listener that has been replaced is ignored.
     if (!listener_ || generation != listenerGeneration_) {
         return;
@@ -260,13 +269,14 @@ void ReceiverService::handleListenerState(std::uint64_t generation,
             }
             break;
         }
-        default:
+        case TransportListener::State::cancelled:
             break;
     }
 }
 
 void ReceiverService::handleNewConnection(std::uint64_t generation,
                                           std::shared_ptr<TransportConnection> connection) {
+    assert(ports_.scheduler.isMainThread());
     if (!listener_ || generation != listenerGeneration_) {
         connection->cancel();
         return;
@@ -317,6 +327,7 @@ bool ReceiverService::isAcceptedToken(const std::string& token) const {
 bool ReceiverService::resumeTrustedDevice(const std::string& token,
                                           const std::optional<std::string>& deviceID,
                                           const std::optional<std::string>& deviceName) {
+    assert(ports_.scheduler.isMainThread());
     const bool accepted = isAcceptedToken(token);
     if (accepted) {
         trustedDevices_.markSeen(token, deviceName, deviceID, ports_.scheduler.now());
@@ -328,6 +339,7 @@ bool ReceiverService::resumeTrustedDevice(const std::string& token,
 std::optional<std::string> ReceiverService::pairDevice(
     const std::string& code, const std::optional<std::string>& deviceID,
     const std::optional<std::string>& deviceName) {
+    assert(ports_.scheduler.isMainThread());
     const auto previousToken = trustedDevices_.tokenForControllerID(deviceID);
     if (!isPairingWindowOpen()) {
         return std::nullopt;
@@ -358,6 +370,7 @@ std::optional<std::string> ReceiverService::pairDevice(
 }
 
 void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
+    assert(ports_.scheduler.isMainThread());
     std::visit(
         [this](const auto& value) {
             using T = std::decay_t<decltype(value)>;
@@ -448,6 +461,7 @@ void ReceiverService::handleInput(const InputMessage& message) {
 // Pairing window and PIN
 
 bool ReceiverService::openPairingWindow() {
+    assert(ports_.scheduler.isMainThread());
     const auto now = ports_.scheduler.now();
     if (!connectionPIN_ || !ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
         setPairingWindow({});
@@ -468,6 +482,7 @@ bool ReceiverService::openPairingWindow() {
 }
 
 void ReceiverService::closePairingWindow(bool restartingListener) {
+    assert(ports_.scheduler.isMainThread());
     const bool wasSet = pairingWindow_.endsAt.has_value();
     setPairingWindow({});
     pairingWindowTask_.reset();
@@ -477,6 +492,7 @@ void ReceiverService::closePairingWindow(bool restartingListener) {
 }
 
 bool ReceiverService::saveConnectionPIN(const std::string& pin) {
+    assert(ports_.scheduler.isMainThread());
     if (!connectionPINStore_.save(pin)) {
         return false;
     }
@@ -491,6 +507,7 @@ bool ReceiverService::saveConnectionPIN(const std::string& pin) {
 }
 
 void ReceiverService::shutDown() {
+    assert(ports_.scheduler.isMainThread());
     closePairingWindow(false);
     tearDownListener();
     closeAllSessions();
@@ -507,6 +524,7 @@ void ReceiverService::releasePressedButtons() {
 // Forgetting
 
 void ReceiverService::forgetDevice(const Uuid& id) {
+    assert(ports_.scheduler.isMainThread());
     const auto token = trustedDevices_.tokenForDeviceID(id);
     if (!token || !trustedDevices_.revokeDevice(id)) {
         return;
@@ -517,6 +535,7 @@ void ReceiverService::forgetDevice(const Uuid& id) {
 }
 
 void ReceiverService::forgetAllDevices() {
+    assert(ports_.scheduler.isMainThread());
     closePairingWindow(false);
     tearDownListener();
     closeAllSessions();

@@ -84,6 +84,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     const std::vector<TrustedDeviceRecord>& trustedDeviceRecords() const {
         return trustedDeviceRecords_;
     }
+    // "Accessibility permission" is the protocol vocabulary's name for the right to post pointer
+    // events (PointerPermission), the name the status texts use.
     bool hasAccessibilityPermission() const { return hasAccessibilityPermission_; }
     std::int64_t inputEventCount() const { return inputEventCount_; }
     bool invertIncomingScrolling() const { return invertIncomingScrolling_; }

@@ -1,13 +1,12 @@
 #include "core/session/ReceiverSession.hpp"
 
 #include <atomic>
+#include <cassert>
 
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
 namespace {
-
-constexpr std::size_t minimumReceiveLength = 1;
 
 SessionID nextSessionID() {
     static std::atomic<SessionID> counter{0};
@@ -44,6 +43,7 @@ ReceiverSession::~ReceiverSession() {
 }
 
 void ReceiverSession::start() {
+    assert(scheduler_.isMainThread());
     scheduleAuthenticationTimeout();
     connection_->setStateHandler(
         [weak = weak_from_this()](const TransportConnection::StateChange& change) {
@@ -55,12 +55,14 @@ void ReceiverSession::start() {
 }
 
 void ReceiverSession::close() {
+    assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
     connection_->cancel();
     finish();
 }
 
 void ReceiverSession::finish() {
+    assert(scheduler_.isMainThread());
     if (hasFinished_) {
         return;
     }
@@ -81,6 +83,7 @@ void ReceiverSession::finish() {
 }
 
 void ReceiverSession::handleStateChange(const TransportConnection::StateChange& change) {
+    assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
     switch (change.state) {
         case TransportConnection::State::ready:
@@ -105,7 +108,7 @@ void ReceiverSession::receiveNext() {
     if (hasFinished_ || refused_) {
         return;
     }
-    connection_->receive(minimumReceiveLength, maximumReceiveLength,
+    connection_->receive(maximumReceiveLength,
                          [weak = weak_from_this()](TransportConnection::Received received) {
                              if (auto self = weak.lock()) {
                                  self->handleReceive(received);
@@ -114,6 +117,7 @@ void ReceiverSession::receiveNext() {
 }
 
 void ReceiverSession::handleReceive(const TransportConnection::Received& received) {
+    assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
     if (hasFinished_) {
         return;

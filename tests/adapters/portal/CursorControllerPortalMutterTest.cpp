@@ -111,7 +111,7 @@ TEST_P(CursorControllerPortalClickTest, ClicksPressAndReleaseTheButton) {
 INSTANTIATE_TEST_SUITE_P(Buttons, CursorControllerPortalClickTest,
                          ::testing::Values(ClickCase{"Left", 0, leftButtonCode},
                                            ClickCase{"Right", 1, rightButtonCode}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ScrollCase {
     const char* name;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"UpAndLeftInOnePixelSteps", -1.5, -1, false, fixed(-100),
                                  fixed(-100)},
                       ScrollCase{"InvertedTurnsBothAround", 0, 1, true, fixed(-100), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace::testing

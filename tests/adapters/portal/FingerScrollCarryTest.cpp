@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         CarryCase{"TurningBackUsesUpTheCarry", {1, -1}, {250, -250}},
         CarryCase{"NothingSendsNothing", {0}, {0}},
         CarryCase{"TheLargestAmountDoesNotOverflow", {2147483647}, {2147483647LL * 256 / 10 * 10}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FingerScrollCarryLongScroll, AHundredSmallScrollsAddUpExactly) {
     FingerScrollCarry carry;

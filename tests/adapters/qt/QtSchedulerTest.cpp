@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandleChangeCase{"DestroyOther", [](auto&, auto& other) { other.reset(); }, false},
         HandleChangeCase{"DestroyOwn", [](auto& own, auto&) { own.reset(); }, true},
         HandleChangeCase{"KeepBoth", [](auto&, auto&) {}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(QtSchedulerTest, PostFromAnotherThreadRunsOnTheMainThread) {
     auto scheduler = makeScheduler();

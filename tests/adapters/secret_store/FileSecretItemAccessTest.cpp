@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::path("/home/lena/.local/share/io.nimbletrace.receiver")},
         DefaultFolderCase{"noHome", nullptr, nullptr, std::nullopt},
         DefaultFolderCase{"relativeHome", "", "lena", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace::testing

@@ -20,8 +20,8 @@ Bytes bytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::string contractBackendName(const ::testing::TestParamInfo<ContractBackendMaker>& info) {
-    return info.param.name;
+std::string contractBackendName(const ::testing::TestParamInfo<ContractBackendMaker>& row) {
+    return row.param.name;
 }
 
 void PrintTo(const ContractBackendMaker& maker, std::ostream* out) {

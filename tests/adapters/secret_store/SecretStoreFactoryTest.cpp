@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                    secretService},
         ChoiceCase{"explicitSecretServiceThatIsMissing", secretService, std::nullopt, false,
                    std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SecretStoreChoiceMessageTest, RecordedStoreThatIsMissingIsNamed) {
     std::string errorText;

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AcceptedCase{"pairingIdentity", false, "127.0.0.1", "127.0.0.1:"},
                       AcceptedCase{"trustIdentity", true, "127.0.0.1", "127.0.0.1:"},
                       AcceptedCase{"overIpv6", true, "[::1]", "[::1]:"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     with(pairingClient, &Options::cipher, "PSK-AES128-GCM-SHA256")},
         RefusedCase{"ecdhePsk",
                     with(pairingClient, &Options::cipher, "ECDHE-PSK-AES128-CBC-SHA256")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AsioTlsTransportOpenSslClientTest, NegotiatesDhePskOverALargeGroupWithoutTicket) {
     listen({pairing});

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ControllerToolRefusalTest,
                                                        "NIMBLETRACE_PIN=12345678",
                                                        "",
                                                        "refused the pairing"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ControllerToolAsioTlsTransportTest, WrongPinFailsTheHandshakeWithoutShowingIt) {
     listen({pairing});
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"tokenMissing", {"--resume"}, {"NIMBLETRACE_TOKEN="}, "set NIMBLETRACE_TOKEN"},
         UsageCase{"badPort", {"--pair", "--port", "70000"}, {}, "--port wants"},
         UsageCase{"unknownOption", {"--pair", "--pin", "12345678"}, {}, "unknown option --pin"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace::testing

@@ -65,7 +65,7 @@ void TransportFixture::listen(const std::vector<Credential>& credentials) {
 
 void TransportFixture::receiveContinuously(const std::shared_ptr<ConnectionLog>& log) {
     std::weak_ptr<ConnectionLog> weakLog = log;
-    log->connection->receive(1, receiveLimit, [weakLog](TransportConnection::Received received) {
+    log->connection->receive(receiveLimit, [weakLog](TransportConnection::Received received) {
         auto alive = weakLog.lock();
         if (!alive) {
             return;

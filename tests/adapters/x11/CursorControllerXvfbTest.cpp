@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"inverted_positive_dx_scrolls_left", step, 0, true, {6}},
                       ScrollCase{"a_long_swipe_posts_every_step", 0, 1200, false,
                                  std::vector<unsigned int>(24, 5)}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace nimbletrace

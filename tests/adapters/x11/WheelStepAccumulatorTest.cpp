@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
             "extreme_amounts_post_at_most_the_cap_per_call",
             {std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::min()},
             {cap, cap, -cap}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace nimbletrace

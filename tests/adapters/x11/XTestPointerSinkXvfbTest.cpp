@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, XTestPointerSinkClickXvfbTest,
                          ::testing::Values(ClickCase{"left", PointerButton::left, 1},
                                            ClickCase{"right", PointerButton::right, 3},
                                            ClickCase{"middle", PointerButton::middle, 2}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 struct ScrollCase {
     std::string name;
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{step / 2, -step / 2}, {step / 2, -step / 2}},
                                  {4, 7}},
                       ScrollCase{"less_than_a_step_posts_nothing_yet", {{step - 1, 1 - step}}, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace nimbletrace

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64DecodeStrictTest,
                                            Base64Case{"Whitespace", "Zm9v\n", std::nullopt},
                                            Base64Case{"NonZeroTrailingBits", "Zh==", std::nullopt},
                                            Base64Case{"NonAscii", "Zm9\xc3\xa9", std::nullopt}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(Sha256Test, MatchesKnownDigest) {
     const auto digest = sha256(std::string_view("abc"));

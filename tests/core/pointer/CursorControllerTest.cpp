@@ -99,8 +99,8 @@ const ClickCase clickCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CursorControllerClickTest, ::testing::ValuesIn(clickCases),
-                         [](const ::testing::TestParamInfo<ClickCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<ClickCase>& row) {
+                             return row.param.name;
                          });
 
 TEST_F(CursorControllerTest, EveryPressedButtonIsRememberedUntilItsOwnRelease) {
@@ -224,8 +224,8 @@ const ScrollCase scrollCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Amounts, CursorControllerScrollTest, ::testing::ValuesIn(scrollCases),
-                         [](const ::testing::TestParamInfo<ScrollCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<ScrollCase>& row) {
+                             return row.param.name;
                          });
 
 TEST_F(CursorControllerTest, ScrollLeavesThePressedButtonsAlone) {

@@ -8,6 +8,7 @@
 
 #include "InputMessagePrinting.hpp"
 #include "core/protocol/InputMessage.hpp"
+#include "support/ControllerLines.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -24,9 +25,7 @@ void PrintTo(const DecodingCase& row, std::ostream* stream) {
     *stream << row.name;
 }
 
-InputMessage message(Kind kind, double dx = 0.0, double dy = 0.0, std::int64_t button = 0) {
-    return InputMessage{.kind = kind, .dx = dx, .dy = dy, .button = button};
-}
+using testing::message;
 
 /// A line whose "button" token is written as given, the other fields being a plain click.
 std::string clickWithButton(const std::string& token) {
@@ -195,8 +194,8 @@ const DecodingCase nestingCases[] = {
 };
 // clang-format on
 
-std::string rowName(const ::testing::TestParamInfo<DecodingCase>& info) {
-    return info.param.name;
+std::string rowName(const ::testing::TestParamInfo<DecodingCase>& row) {
+    return row.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shape, InputMessageDecodingTest, ::testing::ValuesIn(shapeCases), rowName);

@@ -6,6 +6,7 @@
 
 #include "InputMessagePrinting.hpp"
 #include "core/protocol/InputMessage.hpp"
+#include "support/ControllerLines.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -15,9 +16,7 @@ using Kind = InputMessage::Kind;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-InputMessage message(Kind kind, double dx = 0.0, double dy = 0.0, std::int64_t button = 0) {
-    return InputMessage{.kind = kind, .dx = dx, .dy = dy, .button = button};
-}
+using testing::message;
 
 struct ValidityCase {
     const char* name;
@@ -65,8 +64,8 @@ const ValidityCase validityCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rules, InputMessageValidityTest, ::testing::ValuesIn(validityCases),
-                         [](const ::testing::TestParamInfo<ValidityCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<ValidityCase>& row) {
+                             return row.param.name;
                          });
 
 TEST(InputMessageEncodingTest, WritesTheFourRequiredFieldsInOrder) {

@@ -57,8 +57,8 @@ const RefreshCase refreshCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Refresh, NativeFrameIngressLimiterRefreshTest,
                          ::testing::ValuesIn(refreshCases),
-                         [](const ::testing::TestParamInfo<RefreshCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<RefreshCase>& row) {
+                             return row.param.name;
                          });
 
 TEST(NativeFrameIngressLimiterTest, FirstRefreshAlwaysOpensAWindow) {

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Credential::trustedToken("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"),
                        "ea866a757e4c38babfa8127cbe9a409d3e1f93a00ff1488ff735fcf917afffd0",
                        "tarnwick-trust-v2:4OLhJ4kRtalgsd07C99kjWZRycIR84KyXQQkC3V8a5c="}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NativeTLSConfigurationTest, TrustIdentityIsSixtyTwoBytes) {
     const auto identity = NativeTLSConfiguration::identity(

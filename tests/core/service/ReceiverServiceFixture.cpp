@@ -5,22 +5,6 @@
 
 namespace nimbletrace::testing {
 
-std::string pairLine(const std::string& code, const std::string& deviceID,
-                     const std::string& name) {
-    return R"({"kind":"pair","dx":0,"dy":0,"button":0,"code":")" + code + R"(","deviceID":")" +
-           deviceID + R"(","deviceName":")" + name + "\"}\n";
-}
-
-std::string resumeLine(const std::string& token, const std::string& deviceID) {
-    return R"({"kind":"resume","dx":0,"dy":0,"button":0,"token":")" + token + R"(","deviceID":")" +
-           deviceID + "\"}\n";
-}
-
-std::string inputLine(const std::string& kind, double dx, double dy, int button) {
-    return R"({"kind":")" + kind + R"(","dx":)" + std::to_string(dx) + R"(,"dy":)" +
-           std::to_string(dy) + R"(,"button":)" + std::to_string(button) + "}\n";
-}
-
 void ReceiverServiceFixture::SetUp() {}
 
 void ReceiverServiceFixture::TearDown() {

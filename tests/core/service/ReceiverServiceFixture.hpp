@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/service/ReceiverService.hpp"
+#include "support/ControllerLines.hpp"
 #include "support/FakePorts.hpp"
 #include "support/FakeTransport.hpp"
 #include "support/FakeTransportConnection.hpp"
@@ -53,10 +54,5 @@ class ReceiverServiceFixture : public ::testing::Test {
     FakePreferences preferences;
     std::shared_ptr<ReceiverService> service;
 };
-
-std::string pairLine(const std::string& code, const std::string& deviceID,
-                     const std::string& name = "Test Phone");
-std::string resumeLine(const std::string& token, const std::string& deviceID);
-std::string inputLine(const std::string& kind, double dx = 0, double dy = 0, int button = 0);
 
 }  // namespace nimbletrace::testing

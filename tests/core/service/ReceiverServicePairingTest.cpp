@@ -52,7 +52,7 @@ TEST_F(ReceiverServicePairingTest, TwelveFailuresBlockPairingCloseTheWindowAndDr
     EXPECT_TRUE(listenerOffersPIN());
     auto twelfth = connect();
     twelfth->becomeReady();
-    twelfth->deliver(pairLine(otherValidPIN, phoneA));  // wrong PIN in the message
+    twelfth->deliver(pairLine(otherValidPIN, phoneA, "Test Phone"));  // wrong PIN in the message
     settle(twelfth);
     EXPECT_FALSE(service->isPairingWindowOpen());
     EXPECT_FALSE(listenerOffersPIN());

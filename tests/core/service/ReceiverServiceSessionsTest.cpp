@@ -259,7 +259,7 @@ const SessionEndCase sessionEndCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, ReceiverServiceSessionEndTest, ::testing::ValuesIn(sessionEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReceiverServiceSessionsTest, TheEndOfASessionThatNeverDroveThePointerReleasesNothing) {
     auto a = connect();

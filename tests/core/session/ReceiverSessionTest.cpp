@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ControllerLines.hpp"
 #include "support/FakeTransportConnection.hpp"
 #include "support/ManualScheduler.hpp"
 
@@ -12,24 +13,15 @@ namespace nimbletrace {
 namespace {
 
 using testing::FakeTransportConnection;
+using testing::inputLine;
 using testing::ManualScheduler;
+using testing::resumeLine;
 
 const std::string validPIN = "48201937";
 const std::string issuedToken = "q5Zr0mJm2Yp3Fz9u1mJ3bq0l2lV5cW1u8tYvG6l0pXo=";
 
 std::string pairLine(const std::string& code) {
-    return R"({"kind":"pair","dx":0,"dy":0,"button":0,"code":")" + code +
-           R"(","deviceID":"6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D","deviceName":"Test Phone"})"
-           "\n";
-}
-
-std::string resumeLine(const std::string& token) {
-    return R"({"kind":"resume","dx":0,"dy":0,"button":0,"token":")" + token + "\"}\n";
-}
-
-std::string inputLine(const std::string& kind, double dx = 0, double dy = 0, int button = 0) {
-    return R"({"kind":")" + kind + R"(","dx":)" + std::to_string(dx) + R"(,"dy":)" +
-           std::to_string(dy) + R"(,"button":)" + std::to_string(button) + "}\n";
+    return testing::pairLine(code, "6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D", "Test Phone");
 }
 
 /// One session over a fake connection, with callbacks that record what the session asked and
@@ -216,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n",
                     true, true, "pair\n", false, 0},
         RefusalCase{"ResumeRefused", resumeLine(issuedToken), true, false, "pair\n", false, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(ReceiverSessionTest, RefusedResumeClosesOnlyWhenTheReplyHasBeenSent) {
     acceptResume = false;
@@ -280,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthorisedBreachCase{"SecondResume", resumeLine(issuedToken)},
                       AuthorisedBreachCase{"PairAfterResume", pairLine(validPIN)},
                       AuthorisedBreachCase{"EmptyLine", "\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(ReceiverSessionTest, RateLimitClosesOnThe361stMessageInAWindow) {
     resume();

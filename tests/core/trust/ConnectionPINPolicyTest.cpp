@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         PINCase{"tenDigitsSameDigitsNotRepeated", "3917227193", true},
         PINCase{"twelveDigitsHalfRepeated", "391726391726", false},
         PINCase{"twelveDigitsDifferentHalves", "391726481520", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         false},
                       StoredContentCase{"breaksTheRules", bytesOf("12345678"), false},
                       StoredContentCase{"trailingNewline", bytesOf("39172648\n"), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("Bad\xFF"
                              "name"),
                  "Bad\uFFFDname"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbletrace

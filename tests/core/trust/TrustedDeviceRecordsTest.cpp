@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                        R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4","name":"B",)"
                        R"("createdAt":1,"token":"b","controllerID":3})"},
         UnreadableCase{"entryNotObject", R"("b")"}, UnreadableCase{"notJSON", R"({"id":)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TrustedDeviceRecordsTest, TopLevelObjectOrInvalidUTF8IsUnreadable) {
     items.putText(names.service, names.recordsAccount, R"({"records":[]})");

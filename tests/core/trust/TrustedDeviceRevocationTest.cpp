@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            &Names::legacyTokensAccount},
                       RevokeAllFailureCase{"olderLegacyDelete", Operation::remove,
                                            &Names::legacyService, &Names::legacyTokensAccount}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TrustedDeviceRevocationTest, RevokeAllStillForgetsDevicesWhenTheRevokedListIsLost) {
     putRecords({record(1, "a", 1.0)});

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const auto& store, WallInstant now) {
                            return !store.activeRevokedTokens(now).empty();
                        }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TrustedDeviceUnreadableItemsTest, UnreadableRecordsAreNoRecordsToReadersButNotToLoaders) {
     items.failFor(Operation::read, names.service, names.recordsAccount);

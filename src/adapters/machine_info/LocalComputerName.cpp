@@ -1,4 +1,4 @@
-#include "adapters/avahi/LocalComputerName.hpp"
+#include "adapters/machine_info/LocalComputerName.hpp"
 
 #include <unistd.h>
 

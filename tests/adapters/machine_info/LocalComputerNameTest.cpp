@@ -1,4 +1,4 @@
-#include "adapters/avahi/LocalComputerName.hpp"
+#include "adapters/machine_info/LocalComputerName.hpp"
 
 #include <unistd.h>
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         MachineInfoCase{"otherKeysOnly", "CHASSIS=desktop\nICON_NAME=computer\n", std::nullopt},
         MachineInfoCase{"emptyValue", "PRETTY_HOSTNAME=\n", std::nullopt},
         MachineInfoCase{"unbalancedQuote", "PRETTY_HOSTNAME=\"Half\n", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LocalComputerNameFallbackTest, MissingFileGivesTheHostName) {
     EXPECT_EQ(localComputerName("/nonexistent/machine-info"), currentHostName());
