@@ -5,6 +5,7 @@
 namespace nimbletrace {
 
 std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
+                                                ReceiverBusEndpoint& endpoint,
                                                 ReceiverService& service,
                                                 std::function<void()> activate) {
     if (instance.outcome() != ReceiverInstance::Claim::claimed) {
@@ -14,12 +15,8 @@ std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance
         return nullptr;
     }
     auto object = std::make_unique<ReceiverBusObject>(service, std::move(activate));
-    if (!object->publish(instance.connection())) {
-        std::cerr << "Nimbletrace Receiver runs without control: its D-Bus object could not be "
-                     "registered."
-                  << std::endl;
-        return nullptr;
-    }
+    object->signalOn(instance.connection());
+    endpoint.serve(*object);
     return object;
 }
 

@@ -9,10 +9,11 @@
 
 namespace nimbletrace {
 
-/// The receiver's bus object when this receiver owns the name; nothing (after a warning on
-/// standard error) without a bus. `activate` shows the window; a headless receiver passes
-/// nothing.
+/// The receiver's bus object, serving `endpoint`, when this receiver owns the name; nothing
+/// (after a warning on standard error) without a bus. `activate` shows the window; a headless
+/// receiver passes nothing.
 std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
+                                                ReceiverBusEndpoint& endpoint,
                                                 ReceiverService& service,
                                                 std::function<void()> activate);
 

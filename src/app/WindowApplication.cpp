@@ -45,7 +45,8 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
     QGuiApplication::setDesktopFileName(QStringLiteral("io.nimbletrace.receiver"));
     // Claimed before anything else, so a second start touches neither the stores nor the
     // network.
-    const auto instance = ReceiverInstance::claim();
+    ReceiverBusEndpoint busEndpoint;
+    const auto instance = ReceiverInstance::claim(busEndpoint);
     if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
         return activateRunningReceiver(instance);
     }
@@ -76,7 +77,8 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
     }
 
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    const auto busObject = publishOnBus(instance, *service, [window] { bringToFront(window); });
+    const auto busObject =
+        publishOnBus(instance, busEndpoint, *service, [window] { bringToFront(window); });
 
     TerminationSignalWatcher terminationSignals([] { QGuiApplication::quit(); });
     if (!terminationSignals.isWatching()) {

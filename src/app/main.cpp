@@ -36,7 +36,8 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
     // network.
-    const auto instance = ReceiverInstance::claim();
+    ReceiverBusEndpoint busEndpoint;
+    const auto instance = ReceiverInstance::claim(busEndpoint);
     if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
         std::cerr << "Nimbletrace Receiver is already running." << std::endl;
         return exitFailure;
@@ -50,7 +51,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     auto service = platform->makeService(options);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
-    const auto busObject = publishOnBus(instance, *service, nullptr);
+    const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
 
     TerminationSignalWatcher terminationSignals([&] {
         service->removeObserver(printer);

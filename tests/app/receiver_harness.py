@@ -8,6 +8,7 @@ import json
 import os
 import select
 import shutil
+import shlex
 import signal
 import socket
 import subprocess
@@ -242,12 +243,19 @@ def fresh_data_home() -> str:
 class PrivateSessionBus:
     """A session bus of its own, so a test's receiver owns io.nimbletrace.Receiver without
     meeting another test's. open_to_all_users lets every local user connect (the socket and
-    the bus policy allow it), for tests of the receiver's own check of its callers."""
+    the bus policy allow it), for tests of the receiver's own check of its callers. activates
+    maps a bus name to the command line the bus starts for a call to that name; started
+    programs get env as their environment."""
 
-    def __init__(self, open_to_all_users: bool = False):
+    def __init__(self, open_to_all_users: bool = False, activates=None, env=None):
         self.folder = tempfile.mkdtemp(prefix="nimbletrace-bus-")
         socket_path = os.path.join(self.folder, "bus")
         any_user = '<allow user="*"/>' if open_to_all_users else ""
+        services = os.path.join(self.folder, "services")
+        os.mkdir(services)
+        for name, command in (activates or {}).items():
+            with open(os.path.join(services, name + ".service"), "w") as file:
+                file.write(f"[D-BUS Service]\nName={name}\nExec={shlex.join(command)}\n")
         config = os.path.join(self.folder, "bus.conf")
         with open(config, "w") as file:
             file.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -256,6 +264,7 @@ class PrivateSessionBus:
   <type>session</type>
   <listen>unix:path={socket_path}</listen>
   <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
   <policy context="default">
     {any_user}
     <allow send_destination="*" eavesdrop="true"/>
@@ -266,7 +275,7 @@ class PrivateSessionBus:
 """)
         self.process = subprocess.Popen(
             ["dbus-daemon", "--config-file", config, "--nofork", "--print-address"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
         self.address = LineReader(self.process.stdout).read_line(10.0).strip()
         if open_to_all_users:
             os.chmod(self.folder, 0o755)

@@ -12,7 +12,9 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
+    RECEIVER,
     TEST_PIN,
+    PrivateSessionBus,
     LineReader,
     ReceiverTestCase,
     message,
@@ -329,6 +331,53 @@ class BusInterfaceTest(ReceiverTestCase):
         self.assertIn("Test Phone", texts(sent_by_receiver=True))
         sent = texts(sent_by_receiver=True)
         self.assertEqual([name for name, form in secrets.items() if form in sent], [])
+
+
+class BusActivationTest(ReceiverTestCase):
+    """The bus starts the receiver for a call to its name, and that very call is answered: the
+    bus hands it over as soon as the name is owned, so the object must already be there."""
+
+    def activation_bus(self) -> PrivateSessionBus:
+        log = os.path.join(self.data_home, "activated.log")
+        command = ["/bin/sh", "-c", 'exec "$0" "$@" >>"$NIMBLETRACE_TEST_LOG" 2>&1',
+                   os.path.abspath(RECEIVER), "--headless", "--secret-store", self.store, "--pointer", self.pointer]
+        env = dict(os.environ, XDG_DATA_HOME=self.data_home,
+                   XDG_CONFIG_HOME=os.path.join(self.data_home, "config"),
+                   NIMBLETRACE_TEST_LOG=log)
+        bus = PrivateSessionBus(activates={SERVICE: command}, env=env)
+        self.addCleanup(bus.stop)
+        self.extra_env.update(bus.env)
+        self.addCleanup(self.stop_activated, bus)
+        return bus
+
+    def stop_activated(self, bus: PrivateSessionBus):
+        pid = self.bus_call(bus, "GetConnectionUnixProcessID", SERVICE)
+        if pid.returncode == 0:
+            os.kill(int(pid.stdout.split()[1]), 15)
+            time.sleep(0.5)
+
+    def bus_call(self, bus, method, name):
+        return subprocess.run(["busctl", f"--address={bus.address}", "call",
+                               "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", method, "s", name],
+                              capture_output=True, text=True, timeout=30)
+
+    def test_the_call_that_starts_the_receiver_is_answered(self):
+        self.set_pin()
+        bus = self.activation_bus()
+        for _ in range(3):
+            result = subprocess.run(
+                ["busctl", f"--address={bus.address}", "--json=short", "call", SERVICE, OBJECT,
+                 PROPERTIES, "Get", "ss", INTERFACE, "HasValidConnectionPIN"],
+                capture_output=True, text=True, timeout=30)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(json.loads(result.stdout)["data"][0]["data"], True)
+            # Each round starts a fresh receiver.
+            self.stop_activated(bus)
+            deadline = time.monotonic() + 10
+            while self.bus_call(bus, "NameHasOwner", SERVICE).stdout.strip() != "b false":
+                self.assertLess(time.monotonic(), deadline, "the receiver did not stop")
+                time.sleep(0.05)
 
 
 if __name__ == "__main__":

@@ -3,19 +3,12 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 
 namespace nimbletrace {
 namespace {
-
-// A receiver owns its name a moment before its object is published (it claims the name before
-// it builds anything); a call in that moment is retried instead of failing.
-constexpr int objectPublicationWaitMilliseconds = 3000;
-constexpr unsigned long retryPauseMilliseconds = 25;
 
 QString service() {
     return QString::fromLatin1(ReceiverBusInterface::serviceName);
@@ -25,11 +18,6 @@ QString path() {
 }
 QString interface() {
     return QString::fromLatin1(ReceiverBusInterface::interfaceName);
-}
-
-bool isObjectNotYetPublished(const QDBusMessage& reply) {
-    return reply.type() == QDBusMessage::ErrorMessage &&
-           reply.errorName() == QDBusError::errorString(QDBusError::UnknownObject);
 }
 
 }  // namespace
@@ -45,13 +33,7 @@ bool ReceiverBusClient::isReceiverRunning() const {
 }
 
 QDBusMessage ReceiverBusClient::send(const QDBusMessage& call) const {
-    QDeadlineTimer deadline(objectPublicationWaitMilliseconds);
-    auto reply = connection_.call(call);
-    while (isObjectNotYetPublished(reply) && !deadline.hasExpired()) {
-        QThread::msleep(retryPauseMilliseconds);
-        reply = connection_.call(call);
-    }
-    return reply;
+    return connection_.call(call);
 }
 
 QDBusMessage ReceiverBusClient::call(const QString& method, const QVariantList& arguments) const {

@@ -47,18 +47,10 @@ ReceiverBusObject::ReceiverBusObject(ReceiverService& service, std::function<voi
 
 ReceiverBusObject::~ReceiverBusObject() {
     service_.removeObserver(*this);
-    if (connection_) {
-        connection_->unregisterObject(QString::fromLatin1(ReceiverBusInterface::objectPath));
-    }
 }
 
-bool ReceiverBusObject::publish(QDBusConnection connection) {
-    if (!connection.registerVirtualObject(QString::fromLatin1(ReceiverBusInterface::objectPath),
-                                          this, QDBusConnection::SingleNode)) {
-        return false;
-    }
+void ReceiverBusObject::signalOn(QDBusConnection connection) {
     connection_ = connection;
-    return true;
 }
 
 QString ReceiverBusObject::introspect(const QString&) const {

@@ -26,8 +26,9 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
     ReceiverBusObject(ReceiverService& service, std::function<void()> activate);
     ~ReceiverBusObject() override;
 
-    /// Registers the object on `connection`; false when the path cannot be registered.
-    bool publish(QDBusConnection connection);
+    /// Sends the change signals on `connection`, where a ReceiverBusEndpoint passes it the
+    /// calls.
+    void signalOn(QDBusConnection connection);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

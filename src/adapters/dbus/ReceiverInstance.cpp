@@ -13,11 +13,16 @@ ReceiverInstance::ReceiverInstance(Claim outcome, std::optional<QDBusConnection>
                                    QString problem)
     : outcome_(outcome), connection_(std::move(connection)), problem_(std::move(problem)) {}
 
-ReceiverInstance ReceiverInstance::claim() {
+ReceiverInstance ReceiverInstance::claim(ReceiverBusEndpoint& endpoint) {
     QString problem;
     auto connection = SessionBus::connect(problem);
     if (!connection) {
         return {Claim::noBus, std::nullopt, problem};
+    }
+    if (!endpoint.publish(*connection)) {
+        return {Claim::noBus, std::nullopt,
+                QStringLiteral("its object cannot be registered at %1")
+                    .arg(QString::fromLatin1(ReceiverBusInterface::objectPath))};
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         connection->interface()->registerService(

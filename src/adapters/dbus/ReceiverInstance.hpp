@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "adapters/dbus/ReceiverBusEndpoint.hpp"
+
 namespace nimbletrace {
 
 /// One receiver per user: the running receiver owns the name io.nimbletrace.Receiver on the
@@ -13,13 +15,14 @@ namespace nimbletrace {
 class ReceiverInstance {
   public:
     enum class Claim {
-        claimed,         // this process is the receiver; publish the bus object on connection()
+        claimed,         // this process is the receiver; serve the endpoint
         alreadyRunning,  // another receiver of this user owns the name
         noBus,           // no usable session bus: run, but nothing can control this receiver
     };
 
-    /// Connects to the session bus and claims the name (never queued, never replacing).
-    static ReceiverInstance claim();
+    /// Connects to the session bus, publishes `endpoint` and then claims the name (never
+    /// queued, never replacing), so that no call can reach the name before the path exists.
+    static ReceiverInstance claim(ReceiverBusEndpoint& endpoint);
 
     Claim outcome() const { return outcome_; }
     /// Why there is no bus, for the warning a receiver without control prints (noBus only).
