@@ -122,13 +122,7 @@ class Receiver:
     def stop(self) -> int:
         if self.process.stdout.closed:
             return self.process.returncode
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         rest = (self.out.buffer + self.process.stdout.read()).decode()
         self.out.buffer = b""
         self.lines.extend(line for line in rest.splitlines() if line)
@@ -136,6 +130,18 @@ class Receiver:
         if self.process.stderr:
             self.process.stderr.close()
         return self.process.returncode
+
+
+def stop_process(process: subprocess.Popen, timeout: float = 10.0):
+    """SIGTERM, as a desktop session ends a program; SIGKILL if it is still there after
+    `timeout`."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def set_pin(binary: str, data_home: str, pin: str, *options: str, extra_env=None):

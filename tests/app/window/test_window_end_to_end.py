@@ -5,19 +5,22 @@ is shown connected and listed, the device is forgotten, and the controller's tok
 "pair". A second test reads the window's labels through AT-SPI."""
 
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import pyatspi
 
-RECEIVER = os.environ.get("NIMBLETRACE_RECEIVER", "")
-CONTROLLER = os.environ.get("NIMBLETRACE_CONTROLLER", "")
-PIN = "48201937"
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from receiver_harness import (  # noqa: E402
+    CONTROLLER,
+    RECEIVER,
+    TEST_PIN as PIN,
+    ReceiverTestCase,
+    stop_process,
+)
+
 DEVICE = "E2E Phone"
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -125,17 +128,11 @@ class Window:
         subprocess.run(["xdotool", "key", name], check=True)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         self.log.close()
 
 
-class WindowEndToEndTest(unittest.TestCase):
+class WindowEndToEndTest(ReceiverTestCase):
     @classmethod
     def setUpClass(cls):
         for variable in ("NIMBLETRACE_RECEIVER", "NIMBLETRACE_CONTROLLER", "DISPLAY",
@@ -153,8 +150,8 @@ class WindowEndToEndTest(unittest.TestCase):
         cls.bus.wait(timeout=10)
 
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="nimbletrace-window-e2e-")
-        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        super().setUp()
+        self.root = self.data_home
         self.port = free_port()
         self.token = os.path.join(self.root, "controller.token")
         self.window = Window(self.root, self.port)
@@ -238,12 +235,9 @@ class WindowEndToEndTest(unittest.TestCase):
                 self.assertNotIn(PIN, value.replace(", ", ""), f"{node.getRoleName()}: {value!r}")
 
 
-class NoDisplayTest(unittest.TestCase):
+class NoDisplayTest(ReceiverTestCase):
     def test_without_a_display_the_receiver_runs_headless_and_says_so(self):
-        if not RECEIVER:
-            raise unittest.SkipTest("NIMBLETRACE_RECEIVER is not set")
-        root = tempfile.mkdtemp(prefix="nimbletrace-no-display-")
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        root = self.data_home
         env = {key: value for key, value in os.environ.items()
                if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update({"XDG_DATA_HOME": os.path.join(root, "data"),
@@ -255,8 +249,10 @@ class NoDisplayTest(unittest.TestCase):
             lines = [receiver.stdout.readline() for _ in range(2)]
             self.assertTrue(any(line.startswith("listening ") for line in lines), lines)
         finally:
-            receiver.send_signal(signal.SIGTERM)
-            _, errors = receiver.communicate(timeout=10)
+            stop_process(receiver)
+            errors = receiver.stderr.read()
+            receiver.stdout.close()
+            receiver.stderr.close()
         self.assertEqual(receiver.returncode, 0, errors)
         self.assertIn("no display is available", errors)
         self.assertIn("running without a window", errors)
