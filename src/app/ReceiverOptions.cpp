@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "app/ListeningPortPreference.hpp"
+
 namespace nimbletrace {
 namespace {
 
@@ -84,6 +86,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     ReceiverOptions options;
     bool headless = false;
     bool setPIN = false;
+    bool setPort = false;
     bool portGiven = false;
     bool startOptionGiven = false;  // --port, --pointer or --secret-store
     std::vector<std::string> verbsGiven;
@@ -140,6 +143,16 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             options.port = *port;
             portGiven = true;
             startOptionGiven = true;
+        } else if (name == "--set-port") {
+            const auto value = takeValue();
+            const auto port = value ? ListeningPortPreference::parseSavable(*value) : std::nullopt;
+            if (!port) {
+                return failure(
+                    "--set-port needs a port number from 1024 to 65535, or 0 to let the system "
+                    "choose.");
+            }
+            options.portToSave = *port;
+            setPort = true;
         } else if (name == "--secret-store") {
             const auto value = takeValue();
             const auto kind = value ? parseSecretStoreKind(*value) : std::nullopt;
@@ -159,6 +172,14 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         } else {
             return failure("Unknown option: " + std::string(arguments[i]));
         }
+    }
+    if (setPort) {
+        if (headless || setPIN || options.openPairing || startOptionGiven || !verbsGiven.empty() ||
+            options.assumeYes) {
+            return failure("--set-port takes no other option.");
+        }
+        options.mode = Mode::setPort;
+        return {options, {}};
     }
     if (headless && setPIN) {
         return failure("--headless and --set-pin cannot be used together.");
@@ -204,6 +225,7 @@ const char* ReceiverOptions::usage() {
   nimbletrace-receiver [--headless] [--open-pairing] [--port N]
                        [--secret-store auto|secret-service|file] [--pointer auto|x11|portal|none]
   nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
+  nimbletrace-receiver --set-port N
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
                        | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
                        | --watch
@@ -220,7 +242,8 @@ Starting the receiver:
                     "pairing open", "pairing closed".
   --open-pairing    With --headless: open the 120-second pairing window once the receiver
                     has started. Fails when no valid Connection PIN is stored.
-  --port N          Listen on TCP port N (default 0: the system chooses).
+  --port N          Listen on TCP port N for this run only (0: the system chooses). Without
+                    it, the port saved with --set-port.
   --secret-store S  Where the PIN, devices and identity are kept: secret-service, file
                     ($XDG_DATA_HOME/io.nimbletrace.receiver/), or auto (the default).
                     The first run that stores a secret records its store in
@@ -238,6 +261,10 @@ Starting the receiver:
                     one line from standard input. It goes through the running receiver when
                     there is one (a pairing window open under the old PIN closes), else into
                     the secret store.
+  --set-port N      Save the port the receiver listens on from its next start: 1024 to
+                    65535, for a firewall rule to name, or 0 (the default) to let the system
+                    choose a new one for every listener. Kept in
+                    $XDG_CONFIG_HOME/nimbletrace/receiver.ini.
 
 Controlling the running receiver (exit 0 on success, 1 on a refusal or when no receiver
 runs: "Nimbletrace Receiver is not running."):

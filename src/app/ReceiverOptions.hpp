@@ -14,7 +14,7 @@ enum class PointerBackendChoice { automatic, x11, portal, none };
 
 /// The receiver's command line.
 struct ReceiverOptions {
-    enum class Mode { window, headless, setPIN, control, help };
+    enum class Mode { window, headless, setPIN, setPort, control, help };
     /// What a control start asks of the running receiver.
     enum class Verb {
         status,
@@ -29,11 +29,12 @@ struct ReceiverOptions {
 
     Mode mode = Mode::window;
     bool openPairing = false;
-    Verb verb = Verb::status;      // control only
-    std::string deviceID;          // --forget
-    bool invertScrolling = false;  // --invert-scrolling
-    bool assumeYes = false;        // --forget-all --yes
-    std::uint16_t port = 0;
+    Verb verb = Verb::status;           // control only
+    std::string deviceID;               // --forget
+    bool invertScrolling = false;       // --invert-scrolling
+    bool assumeYes = false;             // --forget-all --yes
+    std::optional<std::uint16_t> port;  // --port: this run only; else the saved port
+    std::uint16_t portToSave = 0;       // --set-port
     SecretStoreKind secretStore = SecretStoreKind::automatic;
     PointerBackendChoice pointer = PointerBackendChoice::automatic;
 

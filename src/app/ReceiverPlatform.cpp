@@ -1,5 +1,7 @@
 #include "app/ReceiverPlatform.hpp"
 
+#include <iostream>
+
 #include "adapters/avahi/AvahiServiceAdvertiser.hpp"
 #include "adapters/machine_info/LocalComputerName.hpp"
 #include "adapters/portal/PortalPointerPermission.hpp"
@@ -13,6 +15,7 @@
 #include "adapters/x11/XTestDisplayOwner.hpp"
 #include "adapters/x11/XTestPointerSink.hpp"
 #include "app/DisabledPointer.hpp"
+#include "app/ListeningPortPreference.hpp"
 #include "app/PointerBackendSelection.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
 #include "core/service/ReceiverService.hpp"
@@ -49,7 +52,8 @@ ReceiverPlatform::~ReceiverPlatform() = default;
 
 std::shared_ptr<ReceiverService> ReceiverPlatform::makeService(const ReceiverOptions& options) {
     auto configuration = ReceiverServiceConfiguration::standard();
-    configuration.listenerPort = options.port;
+    configuration.listenerPort =
+        ListeningPortPreference(*preferences_).portForThisRun(options.port, std::cerr);
     return ReceiverService::create(
         {*scheduler_, *secretItems_, *transport_, *advertiser_, *pointerSink_, *pointerPermission_,
          *preferences_, instanceName_, nullptr},

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "adapters/dbus/ReceiverInstance.hpp"
+#include "adapters/qt/QtPreferences.hpp"
 #include "app/BusPublication.hpp"
 #include "app/HeadlessEventPrinter.hpp"
 #include "app/ReceiverControlCommand.hpp"
 #include "app/ReceiverOptions.hpp"
 #include "app/ReceiverPlatform.hpp"
 #include "app/SetPINCommand.hpp"
+#include "app/SetPortCommand.hpp"
 #include "app/TerminationSignalWatcher.hpp"
 #include "app/WindowApplication.hpp"
 #include "core/service/ReceiverService.hpp"
@@ -25,6 +27,11 @@ constexpr int exitFailure = 1;
 int runSetPIN(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
     return SetPINCommand::run(options, std::cin, std::cout, std::cerr);
+}
+
+int runSetPort(const ReceiverOptions& options) {
+    QtPreferences preferences;
+    return SetPortCommand::run(preferences, options.portToSave, std::cout, std::cerr);
 }
 
 int runControl(int argc, char** argv, const ReceiverOptions& options) {
@@ -102,6 +109,8 @@ int main(int argc, char** argv) {
             return 0;
         case ReceiverOptions::Mode::setPIN:
             return runSetPIN(argc, argv, options);
+        case ReceiverOptions::Mode::setPort:
+            return runSetPort(options);
         case ReceiverOptions::Mode::control:
             return runControl(argc, argv, options);
         case ReceiverOptions::Mode::headless:

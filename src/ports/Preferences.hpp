@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,10 @@ class Preferences {
     virtual void setBool(const std::string& key, bool value) = 0;
     virtual std::optional<std::string> stringValue(const std::string& key) = 0;
     virtual void setString(const std::string& key, const std::string& value) = 0;
+    /// Nothing when the key is absent or does not hold a whole number.
+    virtual std::optional<std::int64_t> integerValue(const std::string& key) = 0;
+    /// Whether the value reached the preferences' storage.
+    virtual bool setInteger(const std::string& key, std::int64_t value) = 0;
 };
 
 }  // namespace nimbletrace

@@ -12,7 +12,7 @@ struct AcceptedCase {
     std::vector<std::string_view> arguments;
     Mode mode;
     bool openPairing;
-    std::uint16_t port;
+    std::optional<std::uint16_t> port;
     SecretStoreKind store;
     PointerBackendChoice pointer;
 };
@@ -36,9 +36,23 @@ constexpr auto automaticPointer = PointerBackendChoice::automatic;
 INSTANTIATE_TEST_SUITE_P(
     Options, ReceiverOptionsAcceptedTest,
     ::testing::Values(
-        AcceptedCase{"Nothing", {}, Mode::window, false, 0, automaticStore, automaticPointer},
         AcceptedCase{
-            "Headless", {"--headless"}, Mode::headless, false, 0, automaticStore, automaticPointer},
+            "Nothing", {}, Mode::window, false, std::nullopt, automaticStore, automaticPointer},
+        AcceptedCase{"Headless",
+                     {"--headless"},
+                     Mode::headless,
+                     false,
+                     std::nullopt,
+                     automaticStore,
+                     automaticPointer},
+        // An explicit 0 overrides a saved port for this run.
+        AcceptedCase{"PortZero",
+                     {"--headless", "--port", "0"},
+                     Mode::headless,
+                     false,
+                     0,
+                     automaticStore,
+                     automaticPointer},
         AcceptedCase{"Everything",
                      {"--headless", "--open-pairing", "--port", "4242", "--secret-store", "file",
                       "--pointer", "none"},
@@ -66,14 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--set-pin", "--secret-store", "file"},
                      Mode::setPIN,
                      false,
-                     0,
+                     std::nullopt,
                      SecretStoreKind::file,
                      automaticPointer},
         AcceptedCase{"Help",
                      {"--headless", "--help", "--bogus"},
                      Mode::help,
                      false,
-                     0,
+                     std::nullopt,
                      automaticStore,
                      automaticPointer}),
     [](const auto& row) { return row.param.name; });
@@ -111,7 +125,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"InvertWithoutValue", {"--invert-scrolling"}},
                       RefusedCase{"InvertNeitherOnNorOff", {"--invert-scrolling", "yes"}},
                       RefusedCase{"YesAlone", {"--yes"}},
-                      RefusedCase{"YesWithAnotherVerb", {"--forget", "x", "--yes"}}),
+                      RefusedCase{"YesWithAnotherVerb", {"--forget", "x", "--yes"}},
+                      RefusedCase{"SetPortMissing", {"--set-port"}},
+                      RefusedCase{"SetPortNotANumber", {"--set-port", "http"}},
+                      RefusedCase{"SetPortTrailingText", {"--set-port", "47000x"}},
+                      RefusedCase{"SetPortNegative", {"--set-port", "-47000"}},
+                      RefusedCase{"SetPortTooLarge", {"--set-port", "65536"}},
+                      RefusedCase{"SetPortPrivileged", {"--set-port", "1023"}},
+                      RefusedCase{"SetPortOne", {"--set-port=1"}},
+                      RefusedCase{"SetPortWithHeadless", {"--headless", "--set-port", "47000"}},
+                      RefusedCase{"SetPortWithPort", {"--set-port", "47000", "--port", "1"}},
+                      RefusedCase{"SetPortWithVerb", {"--set-port", "47000", "--status"}},
+                      RefusedCase{"SetPortWithSetPIN", {"--set-pin", "--set-port", "47000"}}),
+    [](const auto& row) { return row.param.name; });
+
+struct SetPortCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    std::uint16_t port;
+};
+
+class ReceiverOptionsSetPortTest : public ::testing::TestWithParam<SetPortCase> {};
+
+TEST_P(ReceiverOptionsSetPortTest, SavesThePort) {
+    const auto parsed = ReceiverOptions::parse(GetParam().arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->mode, Mode::setPort);
+    EXPECT_EQ(parsed.options->portToSave, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetPort, ReceiverOptionsSetPortTest,
+    ::testing::Values(SetPortCase{"Fixed", {"--set-port", "47000"}, 47000},
+                      SetPortCase{"Inline", {"--set-port=47001"}, 47001},
+                      SetPortCase{"LowestUnprivileged", {"--set-port", "1024"}, 1024},
+                      SetPortCase{"Highest", {"--set-port", "65535"}, 65535},
+                      SetPortCase{"BackToSystemChosen", {"--set-port", "0"}, 0}),
     [](const auto& row) { return row.param.name; });
 
 using Verb = ReceiverOptions::Verb;

@@ -69,8 +69,23 @@ class FakePreferences : public Preferences {
         ++writeCount;
     }
 
+    std::optional<std::int64_t> integerValue(const std::string& key) override {
+        auto it = integers.find(key);
+        return it == integers.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+    }
+    bool setInteger(const std::string& key, std::int64_t value) override {
+        if (failsWrites) {
+            return false;
+        }
+        integers[key] = value;
+        ++writeCount;
+        return true;
+    }
+
     std::map<std::string, bool> values;
     std::map<std::string, std::string> strings;
+    std::map<std::string, std::int64_t> integers;
+    bool failsWrites = false;
     int writeCount = 0;
 };
 

@@ -31,4 +31,20 @@ void QtPreferences::setString(const std::string& key, const std::string& value) 
     settings_.sync();
 }
 
+std::optional<std::int64_t> QtPreferences::integerValue(const std::string& key) {
+    const auto value = settings_.value(QString::fromStdString(key));
+    bool isInteger = false;
+    const auto integer = value.toLongLong(&isInteger);
+    if (!value.isValid() || !isInteger) {
+        return std::nullopt;
+    }
+    return integer;
+}
+
+bool QtPreferences::setInteger(const std::string& key, std::int64_t value) {
+    settings_.setValue(QString::fromStdString(key), static_cast<qlonglong>(value));
+    settings_.sync();
+    return settings_.status() == QSettings::NoError;
+}
+
 }  // namespace nimbletrace

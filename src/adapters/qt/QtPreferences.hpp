@@ -15,6 +15,8 @@ class QtPreferences : public Preferences {
     void setBool(const std::string& key, bool value) override;
     std::optional<std::string> stringValue(const std::string& key) override;
     void setString(const std::string& key, const std::string& value) override;
+    std::optional<std::int64_t> integerValue(const std::string& key) override;
+    bool setInteger(const std::string& key, std::int64_t value) override;
 
   private:
     QSettings settings_;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "ports/Preferences.hpp"
+
+namespace nimbletrace {
+
+/// `--set-port N`: saves the port the receiver listens on from its next start. Exit code 0
+/// on success, 1 with a message on standard error when the preferences cannot be written.
+class SetPortCommand {
+  public:
+    static int run(Preferences& preferences, std::uint16_t port, std::ostream& out,
+                   std::ostream& errors);
+};
+
+}  // namespace nimbletrace
