@@ -1,0 +1,262 @@
+"""The package installed as a user installs it (apt-get install ./….deb), used, and purged:
+the installed programs run and have manual pages, the user unit, the D-Bus service and the
+firewall profiles are accepted by the tools that read them, the installed receiver runs
+headless on the test services and pairs with the installed controller, a D-Bus call starts
+it, and a purge leaves no file of it behind.
+
+Needs root (as in CI) and the test services; skipped without root, and refused where the
+package is already installed, so a developer's own installation is never replaced."""
+
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
+from receiver_harness import (  # noqa: E402
+    TEST_PIN,
+    PrivateSessionBus,
+    Receiver,
+    move_pointer,
+    pointer_location,
+    set_pin,
+)
+
+PACKAGE = "nimbletrace-receiver"
+RECEIVER = "/usr/bin/nimbletrace-receiver"
+CONTROLLER = "/usr/bin/nimbletrace-controller"
+FIREWALL_PORT = "47320"
+SKIP = 77
+
+
+def run(*command: str, **options) -> subprocess.CompletedProcess:
+    options.setdefault("timeout", 300)
+    return subprocess.run(command, capture_output=True, text=True, **options)
+
+
+def installed() -> bool:
+    status = run("dpkg-query", "-W", "-f=${Status}", PACKAGE).stdout
+    return status == "install ok installed"
+
+
+def apt_get(*arguments: str) -> subprocess.CompletedProcess:
+    return run("apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q", *arguments,
+               env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), timeout=900)
+
+
+class InstalledPackageTest(unittest.TestCase):
+    """Runs with the package installed; the last test purges it."""
+
+    @classmethod
+    def setUpClass(cls):
+        packages = glob.glob(os.path.join(os.environ["NIMBLETRACE_PACKAGE_DIR"], "*.deb"))
+        assert len(packages) == 1, f"expected one .deb, found {packages}"
+        result = apt_get("install", "--no-install-recommends", os.path.abspath(packages[0]))
+        assert result.returncode == 0, result.stdout + result.stderr
+        cls.files = run("dpkg-query", "-L", PACKAGE).stdout.split()
+        cls.home = tempfile.mkdtemp(prefix="nimbletrace-installed-")
+        cls.env = dict(os.environ,
+                       XDG_DATA_HOME=os.path.join(cls.home, "data"),
+                       XDG_CONFIG_HOME=os.path.join(cls.home, "config"),
+                       XDG_STATE_HOME=os.path.join(cls.home, "state"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.home, ignore_errors=True)
+        if installed():
+            apt_get("purge", PACKAGE)
+
+    def test_help_and_manual_pages_of_both_programs(self):
+        for program in (RECEIVER, CONTROLLER):
+            with self.subTest(program=program):
+                result = run(program, "--help")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("Usage:", result.stdout)
+                page = run("man", "-w", os.path.basename(program))
+                self.assertEqual(page.returncode, 0, page.stderr)
+                self.assertEqual(page.stdout.strip(),
+                                 f"/usr/share/man/man1/{os.path.basename(program)}.1.gz")
+
+    def test_systemd_accepts_the_user_unit(self):
+        runtime = tempfile.mkdtemp(prefix="nimbletrace-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        result = run("systemd-analyze", "--user", "verify",
+                     "/usr/lib/systemd/user/nimbletrace-receiver.service",
+                     env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
+        self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
+
+    def test_ufw_reads_the_application_profile(self):
+        result = run("ufw", "app", "info", "Nimbletrace Receiver")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        ports = re.search(r"Ports:\n((?:  .*\n?)+)", result.stdout)
+        self.assertIsNotNone(ports, result.stdout)
+        self.assertEqual(ports.group(1).split(), [f"{FIREWALL_PORT}/tcp", "5353/udp"])
+
+    def test_firewalld_reads_the_service(self):
+        result = run("firewall-offline-cmd", "--info-service=nimbletrace-receiver")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        info = dict(line.strip().split(":", 1) for line in result.stdout.splitlines()[1:]
+                    if ":" in line)
+        self.assertEqual(info["ports"].split(), [f"{FIREWALL_PORT}/tcp"])
+        self.assertEqual(info["includes"].split(), ["mdns"])
+
+    def test_installed_receiver_pairs_with_the_installed_controller(self):
+        if os.environ.get("NIMBLETRACE_TEST_AVAHI") != "1":
+            self.fail("needs the avahi-daemon of the test services: run under scripts/test")
+        bus = PrivateSessionBus()
+        self.addCleanup(bus.stop)
+        data_home = self.env["XDG_DATA_HOME"]
+        self.assertEqual(set_pin(RECEIVER, data_home, TEST_PIN, "--secret-store", "file",
+                                 extra_env=bus.env).returncode, 0)
+        receiver = Receiver(RECEIVER, data_home, "--secret-store", "file", "--pointer", "x11",
+                            "--open-pairing", extra_env=bus.env)
+        self.addCleanup(receiver.stop)
+        receiver_id = self.browse_for(receiver.port())
+
+        paired = self.controller("pair", "--receiver", receiver_id, pin=TEST_PIN)
+        self.assertEqual((paired.returncode, paired.stdout), (0, "paired:\n"), paired.stderr)
+        receiver.wait_for("pairing closed")
+        self.browse_for(receiver.port())
+        move_pointer(200, 200)
+        moved = self.controller("resume", "--receiver", receiver_id, input="move 7 -3\n")
+        self.assertEqual((moved.returncode, moved.stdout), (0, "ok\n"), moved.stderr)
+        deadline = time.monotonic() + 5
+        while pointer_location() != (207, 197) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual(pointer_location(), (207, 197))
+
+    def test_a_call_to_the_bus_name_starts_the_receiver_on_its_saved_port(self):
+        saved = run(RECEIVER, "--set-port", "47321", env=self.env)
+        self.assertEqual(saved.returncode, 0, saved.stderr)
+        bus = ActivatingSessionBus(self.env)
+        self.addCleanup(bus.stop)
+        # The first call starts the receiver. It owns its name before its object is on the
+        # bus and before its listener is up, so calls in that moment may fail or read port 0.
+        deadline = time.monotonic() + 20
+        while (port := bus.receiver_property("ListeningPort")) != "47321":
+            self.assertLess(time.monotonic(), deadline, f"ListeningPort is {port}")
+            time.sleep(0.1)
+        pid = bus.owner_pid("io.nimbletrace.Receiver")
+        self.addCleanup(stop_process, pid)
+        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), RECEIVER)
+
+    def test_z_purge_leaves_no_file_of_the_package(self):
+        """Named to run last; the package is gone afterwards."""
+        self.assertIn("/etc/ufw/applications.d/nimbletrace-receiver", self.files)
+        result = apt_get("purge", PACKAGE)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertFalse(installed())
+        left = [path for path in self.files if os.path.lexists(path)
+                and not (os.path.isdir(path) and (os.listdir(path) or owned_by_another(path)))]
+        self.assertEqual(left, [])
+
+    def browse_for(self, port: int) -> str:
+        """The receiver ID DNS-SD advertises with `port`."""
+        deadline = time.monotonic() + 15
+        while True:
+            result = self.controller("browse")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            for fields in (line.split("\t") for line in result.stdout.splitlines()):
+                if len(fields) == 4 and fields[2] == str(port):
+                    return fields[3]
+            self.assertLess(time.monotonic(), deadline, "never listed:\n" + result.stdout)
+            time.sleep(0.2)
+
+    def controller(self, *arguments: str, pin: str = None, input: str = None):
+        env = dict(self.env, NIMBLETRACE_PIN=pin) if pin else self.env
+        return run(CONTROLLER, *arguments, "--linger-ms", "300", env=env, input=input,
+                   stdin=None if input is not None else subprocess.DEVNULL, timeout=60)
+
+
+def stop_process(pid: int):
+    """Ends a process this test did not start as a child, and waits until it is gone."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    deadline = time.monotonic() + 10
+    while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
+def owned_by_another(path: str) -> bool:
+    return run("dpkg-query", "-S", path).returncode == 0
+
+
+class ActivatingSessionBus:
+    """A private session bus that starts the receiver from its installed D-Bus service file,
+    as a desktop's session bus does. Only that file: the receiver's look for a Secret Service
+    must not start a keyring here."""
+
+    def __init__(self, env: dict):
+        self.folder = tempfile.mkdtemp(prefix="nimbletrace-activating-bus-")
+        services = os.path.join(self.folder, "services")
+        os.mkdir(services)
+        shutil.copy("/usr/share/dbus-1/services/io.nimbletrace.Receiver.service", services)
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as file:
+            file.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={self.folder}/bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.folder}/bus")
+        # Started services inherit this environment: the test's folders and X display.
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--config-file", config, "--nofork", "--print-address"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            env=self.env)
+        self.process.stdout.readline()
+
+    def call(self, *arguments: str) -> subprocess.CompletedProcess:
+        return run("gdbus", "call", "--session", *arguments, env=self.env, timeout=60)
+
+    def receiver_property(self, name: str) -> str:
+        """The property's value as text, or the error of the call."""
+        result = self.call("--dest", "io.nimbletrace.Receiver", "--object-path",
+                           "/io/nimbletrace/Receiver", "--method",
+                           "org.freedesktop.DBus.Properties.Get", "io.nimbletrace.Receiver1", name)
+        if result.returncode != 0:
+            return result.stderr.strip()
+        return re.sub(r"^\(<(?:uint16 )?(.*)>,\)$", r"\1", result.stdout.strip())
+
+    def owner_pid(self, name: str) -> int:
+        result = self.call("--dest", "org.freedesktop.DBus", "--object-path",
+                           "/org/freedesktop/DBus", "--method",
+                           "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+        return int(re.search(r"uint32 (\d+)", result.stdout).group(1))
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if os.geteuid() != 0:
+        print("skipped: installing the package needs root", file=sys.stderr)
+        sys.exit(SKIP)
+    if installed():
+        print(f"skipped: {PACKAGE} is installed here already, and this test would purge it",
+              file=sys.stderr)
+        sys.exit(SKIP)
+    for variable in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "NIMBLETRACE_PACKAGE_DIR"):
+        if not os.environ.get(variable):
+            sys.exit(f"missing {variable}: run under scripts/test or ctest with the test services")
+    unittest.main()

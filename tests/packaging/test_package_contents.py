@@ -1,0 +1,95 @@
+"""The .deb that scripts/package made: lintian finds no error, the AppStream data and the
+desktop entry validate, and the package holds what a user and the desktop look for, with its
+library dependencies computed by dpkg-shlibdeps."""
+
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+APPLICATION_ID = "io.nimbletrace.receiver"
+METAINFO = f"usr/share/metainfo/{APPLICATION_ID}.metainfo.xml"
+DESKTOP_ENTRY = f"usr/share/applications/{APPLICATION_ID}.desktop"
+
+
+def the_package() -> str:
+    packages = glob.glob(os.path.join(os.environ["NIMBLETRACE_PACKAGE_DIR"], "*.deb"))
+    if len(packages) != 1:
+        raise AssertionError(f"expected one .deb, found {packages}: run scripts/package first")
+    return packages[0]
+
+
+def run(*command: str) -> subprocess.CompletedProcess:
+    return subprocess.run(command, capture_output=True, text=True, timeout=600)
+
+
+class PackageContentsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.package = the_package()
+        cls.root = tempfile.mkdtemp(prefix="nimbletrace-deb-")
+        subprocess.run(["dpkg-deb", "-x", cls.package, cls.root], check=True, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def field(self, name: str) -> str:
+        return run("dpkg-deb", "-f", self.package, name).stdout.strip()
+
+    def test_lintian_finds_no_error(self):
+        result = run("lintian", "--fail-on", "error", self.package)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_appstream_data_validates_and_states_this_release(self):
+        path = os.path.join(self.root, METAINFO)
+        result = run("appstreamcli", "validate", "--no-net", "--explain", path)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        component = ElementTree.parse(path).getroot()
+        upstream_version = self.field("Version").split("-")[0]
+        self.assertEqual(component.find("releases/release").get("version"), upstream_version)
+        self.assertEqual(component.find("launchable").text, os.path.basename(DESKTOP_ENTRY))
+        self.assertTrue(component.findall("screenshots/screenshot/image"))
+        self.assertIsNotNone(component.find("content_rating"))
+
+    def test_desktop_entry_validates_and_its_icon_is_installed(self):
+        path = os.path.join(self.root, DESKTOP_ENTRY)
+        result = run("desktop-file-validate", path)
+        self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
+        with open(path, encoding="utf-8") as file:
+            entry = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
+        self.assertEqual(entry["Icon"], APPLICATION_ID)
+        self.assertTrue(os.path.isfile(os.path.join(
+            self.root, f"usr/share/icons/hicolor/scalable/apps/{APPLICATION_ID}.svg")))
+        self.assertEqual(entry["Exec"].split()[0], "nimbletrace-receiver")
+
+    def test_package_holds_what_users_and_the_desktop_look_for(self):
+        for path in [
+            "usr/bin/nimbletrace-receiver",
+            "usr/bin/nimbletrace-controller",
+            "usr/share/man/man1/nimbletrace-receiver.1.gz",
+            "usr/share/man/man1/nimbletrace-controller.1.gz",
+            "usr/lib/systemd/user/nimbletrace-receiver.service",
+            "usr/share/dbus-1/services/io.nimbletrace.Receiver.service",
+            "etc/ufw/applications.d/nimbletrace-receiver",
+            "usr/lib/firewalld/services/nimbletrace-receiver.xml",
+            "usr/share/doc/nimbletrace-receiver/copyright",
+        ]:
+            with self.subTest(path=path):
+                self.assertTrue(os.path.isfile(os.path.join(self.root, path)))
+        with open(os.path.join(self.root,
+                               "usr/share/dbus-1/services/io.nimbletrace.Receiver.service")) as file:
+            self.assertIn("Exec=/usr/bin/nimbletrace-receiver --headless\n", file.read())
+
+    def test_library_dependencies_are_computed(self):
+        depends = self.field("Depends")
+        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libavahi-client3 (>="):
+            with self.subTest(library=library):
+                self.assertIn(library, depends)
+
+
+if __name__ == "__main__":
+    unittest.main()
