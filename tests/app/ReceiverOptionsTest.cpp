@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--headless", "--pointer", "portal"},
                      Mode::headless,
                      false,
-                     0,
+                     std::nullopt,
                      automaticStore,
                      PointerBackendChoice::portal},
         AcceptedCase{"SetPIN",

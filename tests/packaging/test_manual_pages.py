@@ -8,6 +8,8 @@ import subprocess
 import unittest
 
 OPTION = re.compile(r"(?<![\w-])--[a-z][a-z0-9-]*")
+# The choices an option takes, as --help's usage lines write them: auto|x11|none.
+CHOICES = re.compile(r"(?<![\w|-])[a-z][\w-]*(?:\|[a-z][\w-]*)+")
 # The D-Bus members --help lists after "Properties" and "Methods:".
 BUS_MEMBERS = re.compile(r"(?:Properties|Methods)[^:]*:(.*?)\.", re.S)
 
@@ -52,6 +54,13 @@ class ManualPagesTest(unittest.TestCase):
                 # A page may say that --help exists even where --help does not list itself.
                 self.assertEqual(documented - offered - {"--help"}, set(),
                                  "on the page, unknown to --help")
+
+    def test_pages_give_the_choices_of_help(self):
+        for program, page in self.cases():
+            with self.subTest(page=page):
+                text = page_text(page)
+                choices = set(CHOICES.findall(help_text(program)))
+                self.assertEqual({choice for choice in choices if choice not in text}, set())
 
     def test_receiver_page_names_every_bus_member_of_help(self):
         help_output = help_text(os.environ["NIMBLETRACE_RECEIVER"])
