@@ -55,6 +55,17 @@ class PackageContentsTest(unittest.TestCase):
         self.assertTrue(component.findall("screenshots/screenshot/image"))
         self.assertIsNotNone(component.find("content_rating"))
 
+    def test_desktop_entry_validates_and_its_icon_is_installed(self):
+        path = os.path.join(self.root, DESKTOP_ENTRY)
+        result = run("desktop-file-validate", path)
+        self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
+        with open(path, encoding="utf-8") as file:
+            entry = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
+        self.assertEqual(entry["Icon"], APPLICATION_ID)
+        self.assertTrue(os.path.isfile(os.path.join(
+            self.root, f"usr/share/icons/hicolor/scalable/apps/{APPLICATION_ID}.svg")))
+        self.assertEqual(entry["Exec"].split()[0], "nimbletrace-receiver")
+
     def test_package_holds_what_users_and_the_desktop_look_for(self):
         for path in [
             "usr/bin/nimbletrace-receiver",
