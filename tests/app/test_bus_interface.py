@@ -4,6 +4,7 @@ session bus, against the headless receiver with `openssl s_client` as the contro
 import base64
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -165,6 +166,15 @@ class BusInterfaceTest(ReceiverTestCase):
         self.assertEqual(properties, EXPECTED_PROPERTIES)
         self.assertEqual(methods, EXPECTED_METHODS)
         self.assertEqual(set(self.properties()), set(EXPECTED_PROPERTIES))
+
+    def test_help_lists_every_property_and_method(self):
+        """--help is what the manual page is checked against, so it must list the interface."""
+        result = subprocess.run([RECEIVER, "--help"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        listed = {kind: set(re.findall(r"\b[A-Z][A-Za-z]+\b", names)) for kind, names in
+                  re.findall(r"(Properties|Methods)[^:]*:(.*?)\.", result.stdout, re.S)}
+        self.assertEqual(listed, {"Properties": set(EXPECTED_PROPERTIES),
+                                  "Methods": set(EXPECTED_METHODS)})
 
     def test_properties_changed_comes_once_per_real_change_and_never_for_an_unchanged_value(self):
         self.running_receiver()

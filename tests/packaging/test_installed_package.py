@@ -142,9 +142,31 @@ class InstalledPackageTest(unittest.TestCase):
         while (port := bus.receiver_property("ListeningPort")) != "47321":
             self.assertLess(time.monotonic(), deadline, f"ListeningPort is {port}")
             time.sleep(0.1)
-        pid = bus.owner_pid("io.nimbletrace.Receiver")
+        pid = bus_owner_pid(bus.env, "io.nimbletrace.Receiver")
         self.addCleanup(stop_process, pid)
         self.assertEqual(os.readlink(f"/proc/{pid}/exe"), RECEIVER)
+
+    def test_the_desktop_entry_starts_the_installed_window(self):
+        """Launched as a desktop launches it; the window is the one its StartupWMClass names."""
+        entry_path = "/usr/share/applications/io.nimbletrace.receiver.desktop"
+        with open(entry_path, encoding="utf-8") as file:
+            entry = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
+        bus = PrivateSessionBus()
+        self.addCleanup(bus.stop)
+        env = dict(self.env, **bus.env, QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software")
+        # The launched program inherits gio's output, so that goes to a file, not a pipe.
+        with tempfile.TemporaryFile(mode="w+") as output:
+            launched = subprocess.run(["gio", "launch", entry_path], stdin=subprocess.DEVNULL,
+                                      stdout=output, stderr=output, env=env, timeout=60)
+            output.seek(0)
+            self.assertEqual(launched.returncode, 0, output.read())
+        pid = wait_for_bus_owner(env, "io.nimbletrace.Receiver")
+        self.addCleanup(stop_process, pid)
+        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), RECEIVER)
+        deadline = time.monotonic() + 20
+        while pid not in windows_of_class(entry["StartupWMClass"]):
+            self.assertLess(time.monotonic(), deadline, "no window of the entry's class")
+            time.sleep(0.1)
 
     def test_z_purge_leaves_no_file_of_the_package(self):
         """Named to run last; the package is gone afterwards."""
@@ -183,6 +205,35 @@ def stop_process(pid: int):
     deadline = time.monotonic() + 10
     while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
         time.sleep(0.05)
+
+
+def bus_owner_pid(env: dict, name: str):
+    """The process that owns `name` on the session bus of `env`, or None."""
+    result = run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                 "/org/freedesktop/DBus", "--method",
+                 "org.freedesktop.DBus.GetConnectionUnixProcessID", name, env=env, timeout=60)
+    found = re.search(r"uint32 (\d+)", result.stdout)
+    return int(found.group(1)) if found else None
+
+
+def wait_for_bus_owner(env: dict, name: str, timeout: float = 20) -> int:
+    deadline = time.monotonic() + timeout
+    while (pid := bus_owner_pid(env, name)) is None:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"nothing owns {name} after {timeout} s")
+        time.sleep(0.1)
+    return pid
+
+
+def windows_of_class(window_class: str) -> set:
+    """The processes owning an X window whose WM_CLASS class is `window_class`."""
+    found = run("xdotool", "search", "--class", f"^{re.escape(window_class)}$", timeout=30)
+    pids = set()
+    for window in found.stdout.split():
+        owner = run("xdotool", "getwindowpid", window, timeout=30)
+        if owner.returncode == 0:
+            pids.add(int(owner.stdout))
+    return pids
 
 
 def owned_by_another(path: str) -> bool:
@@ -234,12 +285,6 @@ class ActivatingSessionBus:
         if result.returncode != 0:
             return result.stderr.strip()
         return re.sub(r"^\(<(?:uint16 )?(.*)>,\)$", r"\1", result.stdout.strip())
-
-    def owner_pid(self, name: str) -> int:
-        result = self.call("--dest", "org.freedesktop.DBus", "--object-path",
-                           "/org/freedesktop/DBus", "--method",
-                           "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
-        return int(re.search(r"uint32 (\d+)", result.stdout).group(1))
 
     def stop(self):
         self.process.terminate()

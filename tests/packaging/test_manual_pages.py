@@ -1,6 +1,6 @@
-"""The manual pages document what the programs' --help offers: the same long options, and
-for the receiver every D-Bus property and method --help names. Each page also reads without
-a groff or man warning."""
+"""The manual pages document exactly what the programs' --help offers: the same commands, each
+with its own entry, the same long options and their choices, and for the receiver the same
+D-Bus properties and methods. Each page also reads without a groff or man warning."""
 
 import os
 import re
@@ -10,8 +10,9 @@ import unittest
 OPTION = re.compile(r"(?<![\w-])--[a-z][a-z0-9-]*")
 # The choices an option takes, as --help's usage lines write them: auto|x11|none.
 CHOICES = re.compile(r"(?<![\w|-])[a-z][\w-]*(?:\|[a-z][\w-]*)+")
-# The D-Bus members --help lists after "Properties" and "Methods:".
+# The D-Bus members listed after "Properties" and "Methods:", up to the full stop.
 BUS_MEMBERS = re.compile(r"(?:Properties|Methods)[^:]*:(.*?)\.", re.S)
+MEMBER_NAME = re.compile(r"\b[A-Z][A-Za-z]+\b")
 
 
 def help_text(program: str) -> str:
@@ -22,33 +23,53 @@ def help_text(program: str) -> str:
     return re.sub(r"For example:\n(?:  .*\n)+", "", result.stdout)
 
 
-def page_text(page: str) -> str:
-    """The page's source as words, without comments, examples, font changes or escaped
-    hyphens."""
+def page_source(page: str) -> str:
+    """The page's requests and text, without comments."""
     with open(page, encoding="utf-8") as file:
-        lines = [line for line in file if not line.startswith('.\\"')]
-    text = re.sub(r"^\.EX$.*?^\.EE$", "", "".join(lines), flags=re.S | re.M)
+        return "".join(line for line in file if not line.startswith('.\\"'))
+
+
+def page_text(source: str) -> str:
+    """The page as words, without examples, font changes or escaped hyphens."""
+    text = re.sub(r"^\.EX$.*?^\.EE$", "", source, flags=re.S | re.M)
     text = text.replace("\\-", "-").replace("\\e", "\\")
     return re.sub(r"\\f[BIRP]", "", text)
 
 
+def page_section(source: str, heading: str) -> str:
+    match = re.search(rf"^\.SH {re.escape(heading)}\n(.*?)(?=^\.SH |\Z)", source, re.S | re.M)
+    if match is None:
+        raise AssertionError(f"the page has no section {heading}")
+    return match.group(1)
+
+
+def help_commands(program_name: str, help_output: str) -> set:
+    """The words that follow the program's name in --help's usage lines: its commands."""
+    return set(re.findall(rf"^(?:Usage:)?\s*{program_name} ([a-z]\w*)", help_output, re.M))
+
+
+def bus_members(text: str) -> set:
+    return {name for listing in BUS_MEMBERS.findall(text) for name in MEMBER_NAME.findall(listing)}
+
+
 class ManualPagesTest(unittest.TestCase):
     pages = [
-        ("NIMBLETRACE_RECEIVER", "nimbletrace-receiver.1"),
-        ("NIMBLETRACE_CONTROLLER", "nimbletrace-controller.1"),
+        ("NIMBLETRACE_RECEIVER", "nimbletrace-receiver"),
+        ("NIMBLETRACE_CONTROLLER", "nimbletrace-controller"),
     ]
 
     def cases(self):
-        """(program, its page) for each program."""
+        """(program name, its --help without examples, its page's source) for each program."""
         folder = os.environ["NIMBLETRACE_MANUAL_PAGES"]
-        return [(os.environ[variable], os.path.join(folder, page))
-                for variable, page in self.pages]
+        return [(name, help_text(os.environ[variable]),
+                 page_source(os.path.join(folder, f"{name}.1")))
+                for variable, name in self.pages]
 
     def test_pages_name_exactly_the_options_of_help(self):
-        for program, page in self.cases():
-            with self.subTest(page=page):
-                documented = set(OPTION.findall(page_text(page)))
-                offered = set(OPTION.findall(help_text(program)))
+        for name, help_output, source in self.cases():
+            with self.subTest(program=name):
+                documented = set(OPTION.findall(page_text(source)))
+                offered = set(OPTION.findall(help_output))
                 self.assertTrue(offered, "--help names no option: the search is broken")
                 self.assertEqual(offered - documented, set(), "in --help, missing from the page")
                 # A page may say that --help exists even where --help does not list itself.
@@ -56,32 +77,49 @@ class ManualPagesTest(unittest.TestCase):
                                  "on the page, unknown to --help")
 
     def test_pages_give_the_choices_of_help(self):
-        for program, page in self.cases():
-            with self.subTest(page=page):
-                text = page_text(page)
-                choices = set(CHOICES.findall(help_text(program)))
+        for name, help_output, source in self.cases():
+            with self.subTest(program=name):
+                text = page_text(source)
+                choices = set(CHOICES.findall(help_output))
                 self.assertEqual({choice for choice in choices if choice not in text}, set())
 
-    def test_receiver_page_names_every_bus_member_of_help(self):
+    def test_pages_give_every_command_of_help_a_synopsis_line_and_an_entry(self):
+        for name, help_output, source in self.cases():
+            with self.subTest(program=name):
+                commands = help_commands(name, help_output)
+                synopsis = set(re.findall(rf"^\.B {name} ([a-z]\w*)$",
+                                          page_section(source, "SYNOPSIS"), re.M))
+                self.assertEqual(synopsis, commands)
+                if not commands:
+                    continue
+                entries = set(re.findall(r"^\.TP\n\.B ([a-z]\w*)$",
+                                         page_section(source, "COMMANDS"), re.M))
+                self.assertEqual(entries, commands)
+
+    def test_controller_commands_are_found(self):
+        """Guards the search above: the controller has commands, bench among them."""
+        name = "nimbletrace-controller"
+        self.assertEqual(help_commands(name, help_text(os.environ["NIMBLETRACE_CONTROLLER"])),
+                         {"browse", "pair", "resume", "bench"})
+
+    def test_receiver_page_names_exactly_the_bus_members_of_help(self):
         help_output = help_text(os.environ["NIMBLETRACE_RECEIVER"])
-        members = {name for listing in BUS_MEMBERS.findall(help_output)
-                   for name in re.findall(r"\b[A-Z][A-Za-z]+\b", listing)}
-        self.assertGreater(len(members), 10, "the search for members is broken")
-        page = page_text(os.path.join(os.environ["NIMBLETRACE_MANUAL_PAGES"],
-                                      "nimbletrace-receiver.1"))
-        self.assertEqual({name for name in members if name not in page}, set())
+        offered = bus_members(help_output)
+        self.assertGreater(len(offered), 10, "the search for members is broken")
+        page = page_source(os.path.join(os.environ["NIMBLETRACE_MANUAL_PAGES"],
+                                        "nimbletrace-receiver.1"))
+        documented = bus_members(page_text(page_section(page, "D-BUS INTERFACE")))
+        self.assertEqual(documented, offered)
 
     def test_pages_render_without_warnings(self):
-        for _, page in self.cases():
-            with self.subTest(page=page):
-                self.assert_renders_cleanly(page)
-
-    def assert_renders_cleanly(self, page: str):
-        result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", page],
-                                capture_output=True, text=True, timeout=30,
-                                env=dict(os.environ, MANWIDTH="80"))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
+        folder = os.environ["NIMBLETRACE_MANUAL_PAGES"]
+        for _, name in self.pages:
+            with self.subTest(program=name):
+                result = subprocess.run(
+                    ["man", "--warnings", "-E", "UTF-8", "-l", os.path.join(folder, f"{name}.1")],
+                    capture_output=True, text=True, timeout=30, env=dict(os.environ, MANWIDTH="80"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
 
 
 if __name__ == "__main__":
