@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"SavedZero", std::nullopt, 0, 0, false},
                       PortCase{"SavedTooLarge", std::nullopt, 65536, 0, true},
                       PortCase{"SavedNegative", std::nullopt, -1, 0, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(SetPortCommandTest, SavesThePortTheNextRunUses) {
     FakePreferences preferences;
