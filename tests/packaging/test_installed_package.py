@@ -136,8 +136,10 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(saved.returncode, 0, saved.stderr)
         bus = ActivatingSessionBus(self.env)
         self.addCleanup(bus.stop)
-        # The first call starts the receiver. It owns its name before its object is on the
-        # bus and before its listener is up, so calls in that moment may fail or read port 0.
+        # The first call starts the receiver and is answered once it serves its object; its
+        # listener may come up a moment later, so the port may read 0 at first.
+        first = bus.receiver_property("ListeningPort")
+        self.assertRegex(first, r"^\d+$", "the call that starts the receiver fails")
         deadline = time.monotonic() + 20
         while (port := bus.receiver_property("ListeningPort")) != "47321":
             self.assertLess(time.monotonic(), deadline, f"ListeningPort is {port}")
