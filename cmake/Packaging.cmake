@@ -35,8 +35,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, \
 libqt6svg6")
+# Without qt6-wayland the window opens on a Wayland desktop all the same, through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "avahi-daemon, gnome-keyring | org.freedesktop.secrets, dbus-user-session")
+    "avahi-daemon, gnome-keyring | org.freedesktop.secrets, dbus-user-session, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ufw | firewalld")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
