@@ -145,7 +145,7 @@ class InstalledPackageTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, f"ListeningPort is {port}")
             time.sleep(0.1)
         pid = bus_owner_pid(bus.env, "io.nimbletrace.Receiver")
-        self.addCleanup(stop_process, pid)
+        self.addCleanup(stop_unrelated_process, pid)
         self.assertEqual(os.readlink(f"/proc/{pid}/exe"), RECEIVER)
 
     def test_the_desktop_entry_starts_the_installed_window(self):
@@ -163,7 +163,7 @@ class InstalledPackageTest(unittest.TestCase):
             output.seek(0)
             self.assertEqual(launched.returncode, 0, output.read())
         pid = wait_for_bus_owner(env, "io.nimbletrace.Receiver")
-        self.addCleanup(stop_process, pid)
+        self.addCleanup(stop_unrelated_process, pid)
         self.assertEqual(os.readlink(f"/proc/{pid}/exe"), RECEIVER)
         deadline = time.monotonic() + 20
         while pid not in windows_of_class(entry["StartupWMClass"]):
@@ -198,7 +198,7 @@ class InstalledPackageTest(unittest.TestCase):
                    stdin=None if input is not None else subprocess.DEVNULL, timeout=60)
 
 
-def stop_process(pid: int):
+def stop_unrelated_process(pid: int):
     """Ends a process this test did not start as a child, and waits until it is gone."""
     try:
         os.kill(pid, signal.SIGTERM)
