@@ -25,6 +25,9 @@ class PointerSink {
     virtual ~PointerSink() = default;
 
     /// The pointer's location in global desktop coordinates, or nothing when it cannot be read.
+    /// A sink that posts relative motion may answer with its own account of the location (where
+    /// it read it last plus what it posted since) rather than ask the desktop each time: the
+    /// desktop adds relative motion to wherever the pointer really is.
     virtual std::optional<PointerLocation> currentLocation() = 0;
 
     /// Moves the pointer to `target` (current location + delta, as the cursor controller computed

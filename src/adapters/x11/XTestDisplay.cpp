@@ -112,6 +112,17 @@ XTestDisplay::~XTestDisplay() {
     XCloseDisplay(display_);
 }
 
+bool XTestDisplay::readsWithoutLoss() {
+    if (!lost_) {
+        for (int queued = XEventsQueued(display_, QueuedAfterReading); queued > 0 && !lost_;
+             --queued) {
+            XEvent ignored;
+            XNextEvent(display_, &ignored);
+        }
+    }
+    return !lost_;
+}
+
 void XTestDisplay::markLost(Display*, void* self) {
     static_cast<XTestDisplay*>(self)->lost_ = true;
 }

@@ -31,6 +31,11 @@ class XTestDisplay {
     /// True once the connection to the server broke; nothing sent after that arrives anywhere.
     bool isLost() const { return lost_; }
 
+    /// Reads whatever the server has sent, without waiting, and drops it (this connection asks
+    /// for no events). A server that went away shows here as the end of its input, which marks
+    /// the connection lost: a check that costs one read and no round trip. True while not lost.
+    bool readsWithoutLoss();
+
   private:
     explicit XTestDisplay(_XDisplay* display);
     static void markLost(_XDisplay* display, void* self);

@@ -44,6 +44,7 @@ void XTestDisplayOwner::dropLostConnection() {
 void XTestDisplayOwner::connect() {
     display_ = XTestDisplay::open(displayName_ ? displayName_->c_str() : nullptr);
     if (display_) {
+        ++connectionCount_;
         nextAttemptAt_.reset();
     } else {
         nextAttemptAt_ = now_() + reconnectInterval;

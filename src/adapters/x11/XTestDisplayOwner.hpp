@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ class XTestDisplayOwner {
     /// that went away while nothing was sent is noticed now, and a new one is tried at once.
     XTestDisplay* checkedDisplay();
 
+    /// Counts the connections made so far: a user that keeps state about the server (where the
+    /// pointer is) sees from a changed count that the connection it learnt it on was replaced.
+    std::uint64_t connectionCount() const { return connectionCount_; }
+
   private:
     void dropLostConnection();
     void connect();
@@ -59,6 +64,7 @@ class XTestDisplayOwner {
     std::function<Clock::time_point()> now_;
     std::unique_ptr<XTestDisplay> display_;
     std::optional<Clock::time_point> nextAttemptAt_;
+    std::uint64_t connectionCount_ = 0;
 };
 
 }  // namespace nimbletrace

@@ -26,12 +26,9 @@ constexpr unsigned int wheelDownXButton = 5;
 constexpr unsigned int wheelLeftXButton = 6;
 constexpr unsigned int wheelRightXButton = 7;
 
-// Fake motion goes to the screen the pointer is on, the one whose root coordinates
-// XQueryPointer reports.
-constexpr int screenOfThePointer = -1;
-
-// The protocol carries root coordinates as 16-bit signed values; farther targets are held at
-// the limit before rounding (the server keeps the pointer on the screen anyway).
+// The protocol carries root coordinates and relative motion as 16-bit signed values; farther
+// targets are held at the limit before rounding (the server keeps the pointer on the screen
+// anyway).
 constexpr double lowestXCoordinate = std::numeric_limits<std::int16_t>::min();
 constexpr double highestXCoordinate = std::numeric_limits<std::int16_t>::max();
 
@@ -51,8 +48,9 @@ int toPixel(double coordinate) {
     return static_cast<int>(std::lround(coordinate));
 }
 
-bool sitsOnPixelOf(PointerLocation server, PointerLocation placed) {
-    return server.x == toPixel(placed.x) && server.y == toPixel(placed.y);
+int motionStep(int fromPixel, int toPixel) {
+    return std::clamp(toPixel - fromPixel, int{std::numeric_limits<std::int16_t>::min()},
+                      int{std::numeric_limits<std::int16_t>::max()});
 }
 
 }  // namespace
@@ -72,25 +70,30 @@ XTestPointerSink::XTestPointerSink(std::shared_ptr<XTestDisplayOwner> display)
 XTestPointerSink::~XTestPointerSink() = default;
 
 std::optional<PointerLocation> XTestPointerSink::currentLocation() {
-    auto server = serverLocation();
-    if (!server) {
-        // Most often the read that finds the server gone; the retry meets a new server on a new
-        // connection, so the first event after a server restart already reaches it.
-        server = serverLocation();
+    if (auto location = accountedLocation()) {
+        return location;
     }
-    if (!server) {
-        return std::nullopt;
-    }
-    if (placedLocation_ && sitsOnPixelOf(*server, *placedLocation_)) {
-        return placedLocation_;
-    }
-    placedLocation_.reset();
-    return server;
+    // Most often the read that finds the server gone; the retry meets a new server on a new
+    // connection, so the first event after a server restart already reaches it.
+    return accountedLocation();
 }
 
 void XTestPointerSink::move(PointerLocation target, PointerDelta) {
-    if (Display* display = postingConnection()) {
-        moveTo(display, target);
+    if (!std::isfinite(target.x) || !std::isfinite(target.y)) {
+        return;
+    }
+    const auto from = accountIsCurrent() ? account_ : currentLocation();
+    Display* display = from ? postingConnection() : nullptr;
+    if (display == nullptr) {
+        return;
+    }
+    const PointerLocation held{std::clamp(target.x, lowestXCoordinate, highestXCoordinate),
+                               std::clamp(target.y, lowestXCoordinate, highestXCoordinate)};
+    const int stepX = motionStep(toPixel(from->x), toPixel(held.x));
+    const int stepY = motionStep(toPixel(from->y), toPixel(held.y));
+    account_ = held;
+    if (stepX != 0 || stepY != 0) {
+        XTestFakeRelativeMotionEvent(display, stepX, stepY, CurrentTime);
         XFlush(display);
     }
 }
@@ -123,12 +126,27 @@ Display* XTestPointerSink::postingConnection() {
     return display != nullptr ? display->handle() : nullptr;
 }
 
-std::optional<PointerLocation> XTestPointerSink::serverLocation() {
+bool XTestPointerSink::accountIsCurrent() const {
+    return account_ && accountConnection_ == display_->connectionCount();
+}
+
+std::optional<PointerLocation> XTestPointerSink::accountedLocation() {
     XTestDisplay* connection = display_->display();
     if (connection == nullptr) {
         return std::nullopt;
     }
-    Display* display = connection->handle();
+    if (accountIsCurrent()) {
+        return connection->readsWithoutLoss() ? account_ : std::nullopt;
+    }
+    account_ = serverLocation(connection->handle());
+    if (connection->isLost()) {
+        account_.reset();
+    }
+    accountConnection_ = display_->connectionCount();
+    return account_;
+}
+
+std::optional<PointerLocation> XTestPointerSink::serverLocation(Display* display) {
     Window root = 0;
     Window child = 0;
     int rootX = 0;
@@ -137,24 +155,10 @@ std::optional<PointerLocation> XTestPointerSink::serverLocation() {
     int windowY = 0;
     unsigned int modifiers = 0;
     // The answer is False when the pointer is on another screen; the root coordinates are still
-    // those of that screen, where fake motion goes too.
+    // those of that screen, where relative motion goes too.
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
                   &windowY, &modifiers);
-    if (connection->isLost()) {
-        return std::nullopt;
-    }
     return PointerLocation{static_cast<double>(rootX), static_cast<double>(rootY)};
-}
-
-void XTestPointerSink::moveTo(Display* display, PointerLocation target) {
-    if (!std::isfinite(target.x) || !std::isfinite(target.y)) {
-        return;
-    }
-    const PointerLocation held{std::clamp(target.x, lowestXCoordinate, highestXCoordinate),
-                               std::clamp(target.y, lowestXCoordinate, highestXCoordinate)};
-    XTestFakeMotionEvent(display, screenOfThePointer, toPixel(held.x), toPixel(held.y),
-                         CurrentTime);
-    placedLocation_ = held;
 }
 
 void XTestPointerSink::sendButton(Display* display, unsigned int xButton, bool press) {

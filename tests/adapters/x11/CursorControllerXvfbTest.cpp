@@ -33,17 +33,21 @@ class CursorControllerXvfbTest : public ::testing::Test {
         ASSERT_NE(testDisplayName(), nullptr) << missingTestDisplayMessage;
         window_ = ScreenCoveringWindow::open();
         ASSERT_NE(window_, nullptr) << "the test window never showed on " << testDisplayName();
+        window_->warpPointer(static_cast<int>(start.x), static_cast<int>(start.y));
         sink_ = XTestPointerSink::open();
         ASSERT_NE(sink_, nullptr) << "no XTEST on " << testDisplayName();
         controller_ = std::make_unique<CursorController>(*sink_);
-        sink_->move(start, {});
-        sink_->currentLocation();  // a round trip: the server has placed the pointer
+        ASSERT_EQ(sink_->currentLocation(), start);
         window_->discardEvents();
     }
 
     /// Every event up to a motion to the marker, posted after everything else.
     std::vector<XEvent> eventsUntilMarker() {
-        sink_->move(marker, {});
+        const auto here = sink_->currentLocation();
+        EXPECT_TRUE(here.has_value());
+        if (here) {
+            sink_->move(marker, {marker.x - here->x, marker.y - here->y});
+        }
         auto events = window_->eventsThrough([](const XEvent& event) {
             return event.type == MotionNotify && event.xmotion.x_root == marker.x &&
                    event.xmotion.y_root == marker.y;

@@ -1,5 +1,7 @@
 #include "ScreenCoveringWindow.hpp"
 
+#include <X11/extensions/XTest.h>
+
 #include <poll.h>
 
 namespace nimbletrace {
@@ -85,6 +87,11 @@ std::pair<int, int> ScreenCoveringWindow::pointerPosition() {
 
 void ScreenCoveringWindow::warpPointer(int x, int y) {
     XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XSync(display_, False);
+}
+
+void ScreenCoveringWindow::fakeMotion(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     XSync(display_, False);
 }
 

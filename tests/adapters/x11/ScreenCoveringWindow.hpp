@@ -38,6 +38,10 @@ class ScreenCoveringWindow {
     /// Moves the pointer from this connection, as the user's own mouse would.
     void warpPointer(int x, int y);
 
+    /// Moves the pointer to (x, y) by XTest motion from this connection: the same virtual XTest
+    /// device the sink posts through, driven by another client.
+    void fakeMotion(int x, int y);
+
     int screenWidth() const;
 
   private:

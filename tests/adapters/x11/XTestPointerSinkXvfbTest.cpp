@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "ScreenCoveringWindow.hpp"
 #include "TestDisplay.hpp"
 #include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/XTestDisplayOwner.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -42,10 +46,10 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
         ASSERT_NE(testDisplayName(), nullptr) << missingTestDisplayMessage;
         window_ = ScreenCoveringWindow::open();
         ASSERT_NE(window_, nullptr) << "the test window never showed on " << testDisplayName();
-        sink_ = XTestPointerSink::open();
-        ASSERT_NE(sink_, nullptr) << "no XTEST on " << testDisplayName();
-        sink_->move(start, {});
-        sink_->currentLocation();  // a round trip: the server has placed the pointer
+        window_->warpPointer(static_cast<int>(start.x), static_cast<int>(start.y));
+        display_ = std::make_shared<XTestDisplayOwner>();
+        sink_ = std::make_unique<XTestPointerSink>(display_);
+        ASSERT_EQ(sink_->currentLocation(), start) << "no XTEST on " << testDisplayName();
         window_->discardEvents();
     }
 
@@ -55,16 +59,20 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
         sink_->move({here->x + dx, here->y + dy}, {dx, dy});
     }
 
-    /// The pointer as other clients see it once the server has handled all the sink sent: the
-    /// sink's location read is a round trip on its connection.
+    /// The pointer as other clients see it once the server has handled all the sink sent (a
+    /// round trip on the sink's connection).
     std::pair<int, int> pointerSeenByOthers() {
-        sink_->currentLocation();
+        display_->checkedDisplay();
         return window_->pointerPosition();
     }
 
     /// Every event up to the motion to the marker, which is posted last.
     std::vector<XEvent> eventsUntilMarker() {
-        sink_->move(marker, {});
+        const auto here = sink_->currentLocation();
+        EXPECT_TRUE(here.has_value());
+        if (here) {
+            sink_->move(marker, {marker.x - here->x, marker.y - here->y});
+        }
         auto events = window_->eventsThrough([](const XEvent& event) {
             return event.type == MotionNotify && event.xmotion.x_root == marker.x &&
                    event.xmotion.y_root == marker.y;
@@ -74,22 +82,25 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
     }
 
     std::unique_ptr<ScreenCoveringWindow> window_;
+    std::shared_ptr<XTestDisplayOwner> display_;
     std::unique_ptr<XTestPointerSink> sink_;
 };
 
-TEST_F(XTestPointerSinkXvfbTest, MovesTheServersPointerWhereOtherClientsSeeIt) {
+TEST_F(XTestPointerSinkXvfbTest, MovesThePointerByTheWholeMotionWhereOtherClientsSeeIt) {
+    // Unaccelerated: the server's default acceleration (twice the motion past 4 pixels) would
+    // take a long relative motion much farther.
     sink_->move({412, 287}, {312, 187});
 
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{412, 287}));
-    EXPECT_EQ(window_->pointerPosition(), (std::pair{412, 287}));
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{412, 287}));
     EXPECT_EQ(xdotoolPointerPosition(), (std::pair{412, 287}));
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{412, 287}));
 }
 
 TEST_F(XTestPointerSinkXvfbTest, PlacesAFractionalTargetOnTheNearestPixelAndReportsItWhole) {
     sink_->move({300.4, 200.6}, {200.4, 100.6});
 
     EXPECT_EQ(sink_->currentLocation(), (PointerLocation{300.4, 200.6}));
-    EXPECT_EQ(window_->pointerPosition(), (std::pair{300, 201}));
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{300, 201}));
 }
 
 TEST_F(XTestPointerSinkXvfbTest, ManySmallMovesAddUpExactly) {
@@ -105,31 +116,79 @@ TEST_F(XTestPointerSinkXvfbTest, ManySmallMovesAddUpExactly) {
     EXPECT_NEAR(reported->y, 93.0, 1e-9);
 }
 
-TEST_F(XTestPointerSinkXvfbTest, TheUsersOwnMouseMovementWinsOverTheRememberedFraction) {
-    sink_->move({150.4, 150.4}, {50.4, 50.4});
-    ASSERT_EQ(sink_->currentLocation(), (PointerLocation{150.4, 150.4}));
-    window_->warpPointer(400, 300);
+struct OtherMotionCase {
+    std::string name;
+    std::function<void(ScreenCoveringWindow&, int x, int y)> movePointerTo;
+};
 
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{400, 300}));
-    moveBy(0.3, 0);
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{400.3, 300}));
+void PrintTo(const OtherMotionCase& motionCase, std::ostream* output) {
+    *output << motionCase.name;
 }
+
+class XTestPointerSinkOtherMotionXvfbTest : public XTestPointerSinkXvfbTest,
+                                            public ::testing::WithParamInterface<OtherMotionCase> {
+};
+
+// The user moving the real mouse between the controller's moves: both motions count in full, and
+// the controller's fractions still add up exactly around the user's motion.
+TEST_P(XTestPointerSinkOtherMotionXvfbTest, MotionByOthersBetweenMovesAddsToTheSinksOwn) {
+    moveBy(50.4, 50.4);  // at (150, 150), 0.4 pixel carried
+    ASSERT_EQ(pointerSeenByOthers(), (std::pair{150, 150}));
+
+    GetParam().movePointerTo(*window_, 400, 300);
+    for (int move = 0; move < 10; ++move) {
+        moveBy(0.3, -0.7);  // (150.4, 150.4) to (153.4, 143.4): 3 and -7 whole pixels
+    }
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{403, 293}));
+
+    GetParam().movePointerTo(*window_, 700, 500);
+    moveBy(-20.5, 10.5);
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{680, 511}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Others, XTestPointerSinkOtherMotionXvfbTest,
+                         ::testing::Values(OtherMotionCase{"warp_by_another_client",
+                                                           [](ScreenCoveringWindow& window, int x,
+                                                              int y) { window.warpPointer(x, y); }},
+                                           OtherMotionCase{"xtest_motion_by_another_client",
+                                                           [](ScreenCoveringWindow& window, int x,
+                                                              int y) { window.fakeMotion(x, y); }},
+                                           OtherMotionCase{"xdotool",
+                                                           [](ScreenCoveringWindow&, int x, int y) {
+                                                               const std::string command =
+                                                                   "xdotool mousemove --sync " +
+                                                                   std::to_string(x) + " " +
+                                                                   std::to_string(y);
+                                                               ASSERT_EQ(
+                                                                   std::system(command.c_str()), 0);
+                                                           }}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(XTestPointerSinkXvfbTest, APointerHeldAtTheScreenEdgeMovesBackAtOnce) {
     moveBy(-start.x - 50.5, 0);
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{0, start.y}));
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{0, static_cast<int>(start.y)}));
 
     moveBy(10, 0);
     EXPECT_EQ(pointerSeenByOthers(), (std::pair{10, static_cast<int>(start.y)}));
 
     const int rightmost = window_->screenWidth() - 1;
     moveBy(window_->screenWidth() + 80.25, 0);
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{static_cast<double>(rightmost), start.y}));
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{rightmost, static_cast<int>(start.y)}));
+    moveBy(-10, 0);
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{rightmost - 10, static_cast<int>(start.y)}));
+}
+
+TEST_F(XTestPointerSinkXvfbTest, TargetsBeyondTheProtocolsRangeAreHeldAtItsLimit) {
+    moveBy(1e12, -1e12);
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{window_->screenWidth() - 1, 0}));
+    moveBy(std::numeric_limits<double>::infinity(), 0);  // posts nothing
+    moveBy(-5, 5);
+    EXPECT_EQ(pointerSeenByOthers(), (std::pair{window_->screenWidth() - 6, 5}));
 }
 
 TEST_F(XTestPointerSinkXvfbTest, ADragIsMotionWithTheButtonHeld) {
     sink_->press(PointerButton::left);
-    sink_->move({start.x + 5, start.y}, {5, 0});
+    moveBy(5, 0);
     sink_->release(PointerButton::left);
 
     const auto events =
@@ -161,7 +220,7 @@ class XTestPointerSinkClickXvfbTest : public XTestPointerSinkXvfbTest,
 
 TEST_P(XTestPointerSinkClickXvfbTest, PressAndReleaseArriveWithTheXButtonWhereThePointerIs) {
     constexpr PointerLocation elsewhere{321, 234};
-    sink_->move(elsewhere, {});
+    moveBy(elsewhere.x - start.x, elsewhere.y - start.y);
     sink_->press(GetParam().button);
     sink_->release(GetParam().button);
 
