@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace nimbletrace {
@@ -43,27 +44,44 @@ struct BootTimeTimerQueue::State {
     int descriptor;
     std::uint64_t nextID = 0;
     std::map<Key, std::function<void()>> pending;
+    std::optional<Nanoseconds> armedFor;  // the deadline the timerfd waits for, if any
 
-    // Arms the timerfd for the earliest deadline, or disarms it when nothing waits.
-    void rearm() const {
+    // Keeps the timerfd armed for no later than the earliest deadline, and disarmed while
+    // nothing waits. A deadline that moved later is left armed as it was: a timer that is
+    // restarted again and again (a session's watchdog, at every message) then costs one early
+    // expiry per period, which finds nothing due and arms for the new deadline, instead of a
+    // system call each time.
+    void rearm() {
         if (descriptor < 0) {
             return;
         }
+        if (pending.empty()) {
+            if (armedFor) {
+                arm(std::nullopt);
+            }
+            return;
+        }
+        const Nanoseconds deadline = pending.begin()->first.first;
+        if (!armedFor || deadline < *armedFor) {
+            arm(deadline);
+        }
+    }
+
+    void arm(std::optional<Nanoseconds> deadline) {
         itimerspec setting{};
-        if (!pending.empty()) {
-            const Nanoseconds deadline = pending.begin()->first.first;
-            setting.it_value.tv_sec = static_cast<time_t>(deadline / nanosecondsPerSecond);
-            setting.it_value.tv_nsec = static_cast<long>(deadline % nanosecondsPerSecond);
-            if (deadline == 0) {
+        if (deadline) {
+            setting.it_value.tv_sec = static_cast<time_t>(*deadline / nanosecondsPerSecond);
+            setting.it_value.tv_nsec = static_cast<long>(*deadline % nanosecondsPerSecond);
+            if (*deadline == 0) {
                 setting.it_value.tv_nsec = 1;  // an all-zero value would disarm
             }
         }
         timerfd_settime(descriptor, TFD_TIMER_ABSTIME, &setting, nullptr);
+        armedFor = deadline;
     }
 
     void cancel(const Key& key) {
-        const bool wasEarliest = !pending.empty() && pending.begin()->first == key;
-        if (pending.erase(key) > 0 && wasEarliest) {
+        if (pending.erase(key) > 0) {
             rearm();
         }
     }
@@ -95,7 +113,7 @@ std::unique_ptr<BootTimeTimerQueue> BootTimeTimerQueue::create(std::string& erro
 }
 
 BootTimeTimerQueue::BootTimeTimerQueue(int timerDescriptor)
-    : state_(std::make_shared<State>(State{timerDescriptor, 0, {}})),
+    : state_(std::make_shared<State>(State{timerDescriptor, 0, {}, std::nullopt})),
       notifier_(std::make_unique<QSocketNotifier>(timerDescriptor, QSocketNotifier::Read)) {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { runDueTimers(); });
 }
@@ -109,10 +127,8 @@ BootTimeTimerQueue::~BootTimeTimerQueue() {
 std::unique_ptr<CancellableTask> BootTimeTimerQueue::add(double seconds,
                                                          std::function<void()> action) {
     const State::Key key{bootTimeNow() + delayInNanoseconds(seconds), state_->nextID++};
-    const auto position = state_->pending.emplace(key, std::move(action)).first;
-    if (position == state_->pending.begin()) {
-        state_->rearm();
-    }
+    state_->pending.emplace(key, std::move(action));
+    state_->rearm();
     return std::make_unique<Task>(state_, key);
 }
 
@@ -123,6 +139,7 @@ void BootTimeTimerQueue::runDueTimers() {
         [[maybe_unused]] const auto ignored =
             ::read(state->descriptor, &expirations, sizeof expirations);
     }
+    state->armedFor.reset();  // a one-shot timerfd that expired waits for nothing
     const Nanoseconds now = bootTimeNow();
     // One timer at a time, taken out before it runs: an action that cancels or destroys another
     // due timer's handle removes it from the map before the loop reaches it.

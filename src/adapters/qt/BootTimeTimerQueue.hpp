@@ -14,9 +14,9 @@ namespace nimbletrace {
 
 /// One-shot main-thread timers on CLOCK_BOOTTIME. Qt's timers count CLOCK_MONOTONIC, which
 /// stops while the computer is suspended: a session's timeout or the pairing window's expiry
-/// would then fire late by the whole suspension. All timers share one timerfd, armed for the
-/// earliest deadline and disarmed while none waits, so an idle receiver is never woken; the Qt
-/// event loop watches the descriptor. Main thread only.
+/// would then fire late by the whole suspension. All timers share one timerfd, armed for no
+/// later than the earliest deadline and disarmed while none waits, so an idle receiver is never
+/// woken; the Qt event loop watches the descriptor. Main thread only.
 class BootTimeTimerQueue {
   public:
     /// The queue, or nothing with errorText set when the kernel refuses a timerfd.

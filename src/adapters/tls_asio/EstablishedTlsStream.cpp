@@ -93,6 +93,13 @@ void EstablishedTlsStream::pumpReads() {
             readRequests_.pop_front();
             buffer.resize(static_cast<std::size_t>(count));
             events_.received({std::move(buffer), false, std::nullopt});
+            if (endpoint_ && !SSL_has_pending(endpoint_->ssl())) {
+                // A controller's message comes alone in its segment, so the socket is most
+                // likely empty now; readiness is level-triggered and calls back if it is not.
+                // Waiting for it spares the read that would only find nothing.
+                readBlocked_ = Blocked::onRead;
+                return;
+            }
             continue;
         }
         const int error = SSL_get_error(endpoint_->ssl(), count);

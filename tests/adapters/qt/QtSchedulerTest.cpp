@@ -109,6 +109,41 @@ TEST(QtSchedulerTest, TimersAreArmedOnBootTimeAndDisarmedWhileNoneWaits) {
     EXPECT_FALSE(state().armed) << "a timer that ran leaves nothing armed";
 }
 
+// A session's watchdog: restarted at every message, it must still run once, at the last
+// deadline, however the queue spares itself re-arming the kernel's timer at each restart.
+TEST(QtSchedulerTest, ATimerRestartedAgainAndAgainRunsOnceAtItsLastDeadline) {
+    using Clock = std::chrono::steady_clock;
+    constexpr double timeout = 0.05;
+    constexpr int restarts = 10;
+    auto scheduler = makeScheduler();
+    std::unique_ptr<CancellableTask> watchdog;
+    QTimer restarter;
+    int restarted = 0;
+    int runs = 0;
+    Clock::time_point lastRestart;
+    Clock::time_point ranAt;
+    const bool finished = runEventLoop([&](auto done) {
+        const auto restart = [&, done] {
+            lastRestart = Clock::now();
+            watchdog = scheduler->runAfter(timeout, [&, done] {
+                ++runs;
+                ranAt = Clock::now();
+                done();
+            });
+            if (++restarted == restarts) {
+                restarter.stop();
+            }
+        };
+        restart();
+        QObject::connect(&restarter, &QTimer::timeout, restart);
+        restarter.start(10ms);  // several restarts pass the first deadline
+    });
+    ASSERT_TRUE(finished) << "the watchdog never ran";
+    EXPECT_EQ(restarted, restarts);
+    EXPECT_EQ(runs, 1);
+    EXPECT_GE(ranAt - lastRestart, std::chrono::duration<double>(timeout));
+}
+
 // What the first of two due timers does to the handles from inside its action.
 struct HandleChangeCase {
     const char* name;
