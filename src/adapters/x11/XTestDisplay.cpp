@@ -1,6 +1,11 @@
 #include "adapters/x11/XTestDisplay.hpp"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/extensions/XTest.h>
+#include <sys/socket.h>
+#include <xcb/xtest.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <mutex>
@@ -16,6 +21,11 @@
 namespace nimbletrace {
 
 namespace {
+
+// The fake input request's detail for motion: relative to where the pointer is.
+constexpr std::uint8_t relativeMotion = 1;
+// Core pointer events name no device.
+constexpr std::uint8_t anyDevice = 0;
 
 // Xlib has one process-wide handler for lost connections, and the default one calls exit(). The
 // handler installed here keeps going for this adapter's connections only (their per-connection
@@ -112,15 +122,32 @@ XTestDisplay::~XTestDisplay() {
     XCloseDisplay(display_);
 }
 
-bool XTestDisplay::readsWithoutLoss() {
-    if (!lost_) {
-        for (int queued = XEventsQueued(display_, QueuedAfterReading); queued > 0 && !lost_;
-             --queued) {
-            XEvent ignored;
-            XNextEvent(display_, &ignored);
-        }
+bool XTestDisplay::isStillConnected() {
+    if (lost_) {
+        return false;
+    }
+    char byte = 0;
+    const ssize_t peeked = recv(ConnectionNumber(display_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        readPendingInput();  // the end of input, an error or an event: Xlib sorts it out
     }
     return !lost_;
+}
+
+void XTestDisplay::postRelativeMotion(std::int16_t dx, std::int16_t dy) {
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, relativeMotion, XCB_CURRENT_TIME,
+                        XCB_WINDOW_NONE, dx, dy, anyDevice);
+    if (xcb_flush(connection) <= 0) {
+        readPendingInput();  // lets Xlib see the broken connection and mark it lost
+    }
+}
+
+void XTestDisplay::readPendingInput() {
+    for (int queued = XEventsQueued(display_, QueuedAfterReading); queued > 0 && !lost_; --queued) {
+        XEvent ignored;
+        XNextEvent(display_, &ignored);
+    }
 }
 
 void XTestDisplay::markLost(Display*, void* self) {

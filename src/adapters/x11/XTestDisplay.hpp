@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 // Xlib's connection type, named without including Xlib.h, whose macros (None, Bool, Status...)
@@ -31,14 +32,21 @@ class XTestDisplay {
     /// True once the connection to the server broke; nothing sent after that arrives anywhere.
     bool isLost() const { return lost_; }
 
-    /// Reads whatever the server has sent, without waiting, and drops it (this connection asks
-    /// for no events). A server that went away shows here as the end of its input, which marks
-    /// the connection lost: a check that costs one read and no round trip. True while not lost.
-    bool readsWithoutLoss();
+    /// Whether the server is still there, found without a round trip: a server that went away
+    /// shows as the end of its input, which is peeked at (one system call); anything else it
+    /// sent is read and dropped (this connection asks for no events; errors are swallowed). The
+    /// end of input marks the connection lost.
+    bool isStillConnected();
+
+    /// Posts XTest motion by (dx, dy) pixels from wherever the pointer is, and sends it at once.
+    /// Through XCB: Xlib's flush reads the connection for events after each write, twice, which
+    /// a receiver posting hundreds of moves a second has no use for.
+    void postRelativeMotion(std::int16_t dx, std::int16_t dy);
 
   private:
     explicit XTestDisplay(_XDisplay* display);
     static void markLost(_XDisplay* display, void* self);
+    void readPendingInput();
 
     _XDisplay* display_;
     bool lost_ = false;

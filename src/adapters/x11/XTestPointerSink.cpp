@@ -48,9 +48,10 @@ int toPixel(double coordinate) {
     return static_cast<int>(std::lround(coordinate));
 }
 
-int motionStep(int fromPixel, int toPixel) {
-    return std::clamp(toPixel - fromPixel, int{std::numeric_limits<std::int16_t>::min()},
-                      int{std::numeric_limits<std::int16_t>::max()});
+std::int16_t motionStep(int fromPixel, int toPixel) {
+    return static_cast<std::int16_t>(std::clamp(toPixel - fromPixel,
+                                                int{std::numeric_limits<std::int16_t>::min()},
+                                                int{std::numeric_limits<std::int16_t>::max()}));
 }
 
 }  // namespace
@@ -83,18 +84,17 @@ void XTestPointerSink::move(PointerLocation target, PointerDelta) {
         return;
     }
     const auto from = accountIsCurrent() ? account_ : currentLocation();
-    Display* display = from ? postingConnection() : nullptr;
-    if (display == nullptr) {
+    XTestDisplay* connection = from ? display_->display() : nullptr;
+    if (connection == nullptr) {
         return;
     }
     const PointerLocation held{std::clamp(target.x, lowestXCoordinate, highestXCoordinate),
                                std::clamp(target.y, lowestXCoordinate, highestXCoordinate)};
-    const int stepX = motionStep(toPixel(from->x), toPixel(held.x));
-    const int stepY = motionStep(toPixel(from->y), toPixel(held.y));
+    const std::int16_t stepX = motionStep(toPixel(from->x), toPixel(held.x));
+    const std::int16_t stepY = motionStep(toPixel(from->y), toPixel(held.y));
     account_ = held;
     if (stepX != 0 || stepY != 0) {
-        XTestFakeRelativeMotionEvent(display, stepX, stepY, CurrentTime);
-        XFlush(display);
+        connection->postRelativeMotion(stepX, stepY);
     }
 }
 
@@ -136,7 +136,7 @@ std::optional<PointerLocation> XTestPointerSink::accountedLocation() {
         return std::nullopt;
     }
     if (accountIsCurrent()) {
-        return connection->readsWithoutLoss() ? account_ : std::nullopt;
+        return connection->isStillConnected() ? account_ : std::nullopt;
     }
     account_ = serverLocation(connection->handle());
     if (connection->isLost()) {
