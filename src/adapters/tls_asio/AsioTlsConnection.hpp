@@ -20,13 +20,14 @@ class TlsEndpoint;
 class TlsHandshake;
 
 /// The main-thread face of one accepted connection. Its TlsHandshake runs the handshake on
-/// the network thread; once that succeeds, an EstablishedTlsStream serves the connection on
+/// the handshake thread; once that succeeds, an EstablishedTlsStream serves the connection on
 /// the main thread. Dropping the last reference closes the connection and reports nothing
 /// more.
 class AsioTlsConnection final : public TransportConnection,
                                 public std::enable_shared_from_this<AsioTlsConnection> {
   public:
-    /// Made on the network thread as the TCP connection is accepted; nothing starts yet.
+    /// Made on the accepting thread as the TCP connection is accepted; nothing starts yet. The
+    /// handshake runs on `network`, where `socket` waits.
     static std::shared_ptr<AsioTlsConnection> make(Scheduler& scheduler, DescriptorWatcher& watcher,
                                                    std::shared_ptr<NetworkThread> network,
                                                    asio::ip::tcp::socket socket,

@@ -54,6 +54,7 @@ std::string listenErrorText(std::uint16_t port, const asio::error_code& error) {
 
 AsioTlsListener::Creation AsioTlsListener::make(Scheduler& scheduler, DescriptorWatcher& watcher,
                                                 std::shared_ptr<NetworkThread> network,
+                                                std::shared_ptr<NetworkThread> handshakes,
                                                 const TLSParameters& parameters,
                                                 std::uint16_t port) {
     auto tls = ServerTlsContext::make(parameters);
@@ -93,8 +94,8 @@ AsioTlsListener::Creation AsioTlsListener::make(Scheduler& scheduler, Descriptor
             },
     };
     listener->acceptor_ = std::make_shared<ConnectionAcceptor>(
-        scheduler, watcher, std::move(network), std::move(*acceptor), std::move(tls.context),
-        std::move(events));
+        scheduler, watcher, std::move(network), std::move(handshakes), std::move(*acceptor),
+        std::move(tls.context), std::move(events));
     return Creation{std::move(listener), {}};
 }
 

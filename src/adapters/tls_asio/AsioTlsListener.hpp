@@ -26,7 +26,8 @@ class AsioTlsListener final : public TransportListener {
 
     /// Binds now, so a port in use fails here rather than later.
     static Creation make(Scheduler& scheduler, DescriptorWatcher& watcher,
-                         std::shared_ptr<NetworkThread> network, const TLSParameters& parameters,
+                         std::shared_ptr<NetworkThread> network,
+                         std::shared_ptr<NetworkThread> handshakes, const TLSParameters& parameters,
                          std::uint16_t port);
     ~AsioTlsListener() override;
 

@@ -2,7 +2,10 @@
 
 #include <asio/error.hpp>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <optional>
 
 #include "adapters/tls_asio/CloseOnExec.hpp"
 
@@ -23,11 +26,13 @@ bool isTemporary(const asio::error_code& error) {
 
 ConnectionAcceptor::ConnectionAcceptor(Scheduler& scheduler, DescriptorWatcher& watcher,
                                        std::shared_ptr<NetworkThread> network,
+                                       std::shared_ptr<NetworkThread> handshakes,
                                        asio::ip::tcp::acceptor acceptor,
                                        std::shared_ptr<ServerTlsContext> tls, Events events)
     : scheduler_(scheduler),
       watcher_(watcher),
       network_(std::move(network)),
+      handshakes_(std::move(handshakes)),
       acceptor_(std::move(acceptor)),
       retryTimer_(network_->context()),
       tls_(std::move(tls)),
@@ -72,9 +77,33 @@ void ConnectionAcceptor::accepted(const asio::error_code& error, asio::ip::tcp::
     asio::error_code ignored;
     // Pointer moves are small and latency-bound; never hold them back to fill a segment.
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    events_.accepted(
-        AsioTlsConnection::make(scheduler_, watcher_, network_, std::move(socket), tls_));
+    if (auto handshakeSocket = movedToHandshakes(std::move(socket))) {
+        events_.accepted(AsioTlsConnection::make(scheduler_, watcher_, handshakes_,
+                                                 std::move(*handshakeSocket), tls_));
+    }
     acceptNext();
+}
+
+// The handshake waits for its socket on the handshake thread's loop. Nothing when the socket
+// cannot move there (it is closed then; the peer sees the connection end).
+std::optional<asio::ip::tcp::socket> ConnectionAcceptor::movedToHandshakes(
+    asio::ip::tcp::socket socket) {
+    asio::error_code error;
+    const auto protocol = socket.local_endpoint(error).protocol();
+    if (error) {
+        return std::nullopt;
+    }
+    const int descriptor = socket.release(error);
+    if (error) {
+        return std::nullopt;
+    }
+    asio::ip::tcp::socket moved(handshakes_->context());
+    moved.assign(protocol, descriptor, error);
+    if (error) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return moved;
 }
 
 void ConnectionAcceptor::retryLater() {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "adapters/tls_asio/AsioTlsConnection.hpp"
@@ -24,8 +25,10 @@ class ConnectionAcceptor : public std::enable_shared_from_this<ConnectionAccepto
         std::function<void(std::string errorText)> failed;
     };
 
+    /// Accepts on `network`; each accepted connection's handshake runs on `handshakes`.
     ConnectionAcceptor(Scheduler& scheduler, DescriptorWatcher& watcher,
-                       std::shared_ptr<NetworkThread> network, asio::ip::tcp::acceptor acceptor,
+                       std::shared_ptr<NetworkThread> network,
+                       std::shared_ptr<NetworkThread> handshakes, asio::ip::tcp::acceptor acceptor,
                        std::shared_ptr<ServerTlsContext> tls, Events events);
 
     // Network thread only.
@@ -36,10 +39,12 @@ class ConnectionAcceptor : public std::enable_shared_from_this<ConnectionAccepto
     void acceptNext();
     void accepted(const asio::error_code& error, asio::ip::tcp::socket socket);
     void retryLater();
+    std::optional<asio::ip::tcp::socket> movedToHandshakes(asio::ip::tcp::socket socket);
 
     Scheduler& scheduler_;
     DescriptorWatcher& watcher_;
     std::shared_ptr<NetworkThread> network_;
+    std::shared_ptr<NetworkThread> handshakes_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retryTimer_;
     std::shared_ptr<ServerTlsContext> tls_;

@@ -1,11 +1,14 @@
 #include "adapters/tls_asio/NetworkThread.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cassert>
 
 namespace nimbletrace {
 
-NetworkThread::NetworkThread()
-    : work_(asio::make_work_guard(context_)), thread_([this] { run(); }) {}
+NetworkThread::NetworkThread(int niceness)
+    : work_(asio::make_work_guard(context_)), thread_([this, niceness] { run(niceness); }) {}
 
 NetworkThread::~NetworkThread() {
     stop();
@@ -28,7 +31,11 @@ void NetworkThread::stop() {
     context_.shutdown();
 }
 
-void NetworkThread::run() {
+void NetworkThread::run(int niceness) {
+    if (niceness > 0) {
+        // Only this thread: on Linux a nice value belongs to the thread whose ID is given.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
+    }
     for (;;) {
         try {
             context_.run();

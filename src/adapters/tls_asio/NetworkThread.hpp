@@ -10,11 +10,12 @@
 
 namespace nimbletrace {
 
-/// The one thread on which all of the TLS transport's sockets live. Listeners and connections
+/// A thread running an io_context for the TLS transport's sockets. Listeners and connections
 /// share it, so it outlives the transport for as long as any of them exists.
 class NetworkThread {
   public:
-    NetworkThread();
+    /// `niceness` above 0 runs the thread at that lower priority (its own nice value).
+    explicit NetworkThread(int niceness = 0);
     ~NetworkThread();
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;
@@ -44,7 +45,7 @@ class NetworkThread {
         using asio::io_context::shutdown;
     };
 
-    void run();
+    void run(int niceness);
 
     Context context_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;

@@ -14,12 +14,12 @@ namespace nimbletrace {
 
 class AsioTlsConnection;
 
-/// The network-thread half of one accepted connection: the TLS handshake, which costs the
-/// receiver real work (Diffie-Hellman) and is kept off the main thread. The socket lives in
-/// the network thread's loop only to wait for readiness; the TLS session reads and writes it
-/// directly. When the handshake succeeds the socket leaves that loop and the session goes to
-/// the owning AsioTlsConnection on the main thread, as a post that holds it weakly. Every
-/// method but the constructor and setOwner runs on the network thread.
+/// The handshake-thread half of one accepted connection: the TLS handshake, which costs the
+/// receiver real work (Diffie-Hellman) and is kept off the main thread, on a thread of lower
+/// priority. The socket lives in that thread's loop only to wait for readiness; the TLS session
+/// reads and writes it directly. When the handshake succeeds the socket leaves that loop and
+/// the session goes to the owning AsioTlsConnection on the main thread, as a post that holds it
+/// weakly. Every method but the constructor and setOwner runs on the handshake thread (`network`).
 class TlsHandshake : public std::enable_shared_from_this<TlsHandshake> {
   public:
     TlsHandshake(Scheduler& scheduler, std::shared_ptr<NetworkThread> network,
