@@ -146,23 +146,19 @@ TEST_P(XTestPointerSinkOtherMotionXvfbTest, MotionByOthersBetweenMovesAddsToTheS
     EXPECT_EQ(pointerSeenByOthers(), (std::pair{680, 511}));
 }
 
+void xdotoolMoves(ScreenCoveringWindow&, int x, int y) {
+    const std::string command =
+        "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Others, XTestPointerSinkOtherMotionXvfbTest,
                          ::testing::Values(OtherMotionCase{"warp_by_another_client",
-                                                           [](ScreenCoveringWindow& window, int x,
-                                                              int y) { window.warpPointer(x, y); }},
+                                                           &ScreenCoveringWindow::warpPointer},
                                            OtherMotionCase{"xtest_motion_by_another_client",
-                                                           [](ScreenCoveringWindow& window, int x,
-                                                              int y) { window.fakeMotion(x, y); }},
-                                           OtherMotionCase{"xdotool",
-                                                           [](ScreenCoveringWindow&, int x, int y) {
-                                                               const std::string command =
-                                                                   "xdotool mousemove --sync " +
-                                                                   std::to_string(x) + " " +
-                                                                   std::to_string(y);
-                                                               ASSERT_EQ(
-                                                                   std::system(command.c_str()), 0);
-                                                           }}),
-                         [](const auto& info) { return info.param.name; });
+                                                           &ScreenCoveringWindow::fakeMotion},
+                                           OtherMotionCase{"xdotool", xdotoolMoves}),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(XTestPointerSinkXvfbTest, APointerHeldAtTheScreenEdgeMovesBackAtOnce) {
     moveBy(-start.x - 50.5, 0);
