@@ -17,7 +17,8 @@ class DescriptorWatch {
 /// Tells the main thread when a descriptor may be read or written without blocking. Callbacks
 /// are level-triggered (they repeat while the descriptor stays ready and the interest holds),
 /// run on the main thread, and mean only "try again": the callee reads or writes until it
-/// would block, or stops sooner and is called again while the descriptor stays ready. Main thread only, like everything it calls back.
+/// would block, or stops sooner and is called again while the descriptor stays ready. Main thread
+/// only, like everything it calls back.
 class DescriptorWatcher {
   public:
     virtual ~DescriptorWatcher() = default;
