@@ -250,10 +250,12 @@ class PrivateSessionBus:
     """A session bus of its own, so a test's receiver owns io.nimbletrace.Receiver without
     meeting another test's. open_to_all_users lets every local user connect (the socket and
     the bus policy allow it), for tests of the receiver's own check of its callers. activates
-    maps a bus name to the command line the bus starts for a call to that name; started
-    programs get env as their environment."""
+    maps a bus name to the command line the bus starts for a call to that name, and
+    service_files are more such files to copy as they are; started programs get env as their
+    environment."""
 
-    def __init__(self, open_to_all_users: bool = False, activates=None, env=None):
+    def __init__(self, open_to_all_users: bool = False, activates=None, env=None,
+                 service_files=()):
         self.folder = tempfile.mkdtemp(prefix="nimbletrace-bus-")
         socket_path = os.path.join(self.folder, "bus")
         any_user = '<allow user="*"/>' if open_to_all_users else ""
@@ -262,6 +264,8 @@ class PrivateSessionBus:
         for name, command in (activates or {}).items():
             with open(os.path.join(services, name + ".service"), "w") as file:
                 file.write(f"[D-BUS Service]\nName={name}\nExec={shlex.join(command)}\n")
+        for path in service_files:
+            shutil.copy(path, services)
         config = os.path.join(self.folder, "bus.conf")
         with open(config, "w") as file:
             file.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"

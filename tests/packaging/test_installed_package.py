@@ -242,39 +242,16 @@ def owned_by_another(path: str) -> bool:
     return run("dpkg-query", "-S", path).returncode == 0
 
 
-class ActivatingSessionBus:
+class ActivatingSessionBus(PrivateSessionBus):
     """A private session bus that starts the receiver from its installed D-Bus service file,
     as a desktop's session bus does. Only that file: the receiver's look for a Secret Service
     must not start a keyring here."""
 
     def __init__(self, env: dict):
-        self.folder = tempfile.mkdtemp(prefix="nimbletrace-activating-bus-")
-        services = os.path.join(self.folder, "services")
-        os.mkdir(services)
-        shutil.copy("/usr/share/dbus-1/services/io.nimbletrace.Receiver.service", services)
-        config = os.path.join(self.folder, "bus.conf")
-        with open(config, "w") as file:
-            file.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={self.folder}/bus</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""")
-        self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.folder}/bus")
         # Started services inherit this environment: the test's folders and X display.
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--config-file", config, "--nofork", "--print-address"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-            env=self.env)
-        self.process.stdout.readline()
+        super().__init__(env=env, service_files=[
+            "/usr/share/dbus-1/services/io.nimbletrace.Receiver.service"])
+        self.env = dict(env, **self.env)
 
     def call(self, *arguments: str) -> subprocess.CompletedProcess:
         return run("gdbus", "call", "--session", *arguments, env=self.env, timeout=60)
@@ -287,12 +264,6 @@ class ActivatingSessionBus:
         if result.returncode != 0:
             return result.stderr.strip()
         return re.sub(r"^\(<(?:uint16 )?(.*)>,\)$", r"\1", result.stdout.strip())
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-        self.process.stdout.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
