@@ -14,7 +14,11 @@
 #include "app/SetPINCommand.hpp"
 #include "app/SetPortCommand.hpp"
 #include "app/TerminationSignalWatcher.hpp"
+#if NIMBLETRACE_WINDOW_IN_PROCESS
 #include "app/WindowApplication.hpp"
+#else
+#include "app/WindowProgram.hpp"
+#endif
 #include "core/service/ReceiverService.hpp"
 
 namespace {
@@ -122,7 +126,11 @@ int main(int argc, char** argv) {
                           << std::endl;
                 return runHeadless(argc, argv, options);
             }
+#if NIMBLETRACE_WINDOW_IN_PROCESS
             return WindowApplication::run(argc, argv, options);
+#else
+            return WindowProgram::run(argv);
+#endif
     }
     return exitUsage;
 }

@@ -2,6 +2,7 @@
 and the file or Secret Service store."""
 
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -147,6 +148,19 @@ class SetPINCommandTest(ReceiverTestCase):
                 result = subprocess.run([RECEIVER, *options], capture_output=True, text=True, timeout=20)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("nimbletrace-receiver:", result.stderr)
+
+
+class WindowProgramTest(ReceiverTestCase):
+    def test_a_window_start_without_the_window_program_fails_clearly(self):
+        """A receiver copied away from its window program cannot open the window."""
+        alone = os.path.join(self.data_home, "bin", "nimbletrace-receiver")
+        os.makedirs(os.path.dirname(alone))
+        shutil.copy(RECEIVER, alone)
+        result = subprocess.run([alone], capture_output=True, text=True, timeout=20,
+                                env=dict(os.environ, DISPLAY=os.environ.get("DISPLAY", ":0")))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("nimbletrace-receiver: could not start the window program", result.stderr)
+        self.assertIn("No such file or directory", result.stderr)
 
 
 if __name__ == "__main__":

@@ -30,6 +30,8 @@ from receiver_harness import (  # noqa: E402
 
 PACKAGE = "nimbletrace-receiver"
 RECEIVER = "/usr/bin/nimbletrace-receiver"
+# The receiver hands a window start over to this program, in the same process.
+WINDOW_PROGRAM = "/usr/libexec/nimbletrace/nimbletrace-receiver-window"
 CONTROLLER = "/usr/bin/nimbletrace-controller"
 FIREWALL_PORT = "47320"
 SKIP = 77
@@ -164,7 +166,7 @@ class InstalledPackageTest(unittest.TestCase):
             self.assertEqual(launched.returncode, 0, output.read())
         pid = wait_for_bus_owner(env, "io.nimbletrace.Receiver")
         self.addCleanup(stop_unrelated_process, pid)
-        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), RECEIVER)
+        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), WINDOW_PROGRAM)
         deadline = time.monotonic() + 20
         while pid not in windows_of_class(entry["StartupWMClass"]):
             self.assertLess(time.monotonic(), deadline, "no window of the entry's class")

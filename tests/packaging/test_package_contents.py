@@ -70,6 +70,7 @@ class PackageContentsTest(unittest.TestCase):
         for path in [
             "usr/bin/nimbletrace-receiver",
             "usr/bin/nimbletrace-controller",
+            "usr/libexec/nimbletrace/nimbletrace-receiver-window",
             "usr/share/man/man1/nimbletrace-receiver.1.gz",
             "usr/share/man/man1/nimbletrace-controller.1.gz",
             "usr/lib/systemd/user/nimbletrace-receiver.service",
@@ -86,7 +87,8 @@ class PackageContentsTest(unittest.TestCase):
 
     def test_library_dependencies_are_computed(self):
         depends = self.field("Depends")
-        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libavahi-client3 (>="):
+        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libavahi-client3 (>=",
+                        "libqt6quick6 (>="):
             with self.subTest(library=library):
                 self.assertIn(library, depends)
 

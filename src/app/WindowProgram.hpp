@@ -1,0 +1,15 @@
+#pragma once
+
+namespace nimbletrace {
+
+/// The window lives in a program of its own, so the headless receiver and the command-line
+/// verbs never map Qt's GUI, QML and Quick libraries. This hands the process over to it with
+/// the same arguments; the process, its ID and its standard streams stay the same.
+class WindowProgram {
+  public:
+    /// Returns only when the window program could not be started, with the exit status to
+    /// use; the reason is on standard error.
+    static int run(char** argv);
+};
+
+}  // namespace nimbletrace
