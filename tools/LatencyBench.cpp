@@ -190,6 +190,7 @@ std::optional<LatencyBench::Run> LatencyBench::measureRun() {
     }
     if (options_.receiverPid) {
         run.residentKilobytes = ProcessUsage::residentKilobytes(*options_.receiverPid);
+        run.anonymousKilobytes = ProcessUsage::anonymousKilobytes(*options_.receiverPid);
     }
     return run;
 }
@@ -310,9 +311,10 @@ void LatencyBench::printRun(int number, const Run& run) const {
             percentile(r, 0.5), percentile(r, 0.9), *std::max_element(r.begin(), r.end()),
             r.size());
     }
-    if (run.residentKilobytes) {
-        std::printf("  receiver resident memory: %.1f MB\n",
-                    double(*run.residentKilobytes) / 1024.0);
+    if (run.residentKilobytes && run.anonymousKilobytes) {
+        std::printf("  receiver resident memory: %.1f MB, of which anonymous %.1f MB\n",
+                    double(*run.residentKilobytes) / 1024.0,
+                    double(*run.anonymousKilobytes) / 1024.0);
     }
     std::fflush(stdout);
 }
@@ -379,7 +381,7 @@ void LatencyBench::printSummary(const std::vector<Run>& runs) const {
                      p99.median() < p99GoalMicroseconds;
         cpuMet = cpuMet && !cpu.values.empty() && cpu.median() < cpuGoalMicroseconds;
     }
-    Spread floodRatio, handshakesPerSecond, resume, resident;
+    Spread floodRatio, handshakesPerSecond, resume, resident, anonymous;
     for (const auto& run : runs) {
         const auto* quiet = find(run.series, Source::controller, floodRate);
         if (const auto* flooded = find(run.series, Source::flooded, floodRate)) {
@@ -391,8 +393,9 @@ void LatencyBench::printSummary(const std::vector<Run>& runs) const {
         if (!run.resumeMilliseconds.empty()) {
             resume.values.push_back(percentile(run.resumeMilliseconds, 0.5));
         }
-        if (run.residentKilobytes) {
+        if (run.residentKilobytes && run.anonymousKilobytes) {
             resident.values.push_back(double(*run.residentKilobytes) / 1024.0);
+            anonymous.values.push_back(double(*run.anonymousKilobytes) / 1024.0);
         }
     }
     if (!floodRatio.values.empty()) {
@@ -402,7 +405,9 @@ void LatencyBench::printSummary(const std::vector<Run>& runs) const {
     }
     std::printf("  resume, TCP connect to \"ok\": p50 %s ms\n",
                 resume.text("%.2f (%.2f–%.2f)").c_str());
-    std::printf("  receiver resident memory: %s MB\n", resident.text("%.1f (%.1f–%.1f)").c_str());
+    std::printf("  receiver resident memory: %s MB, of which anonymous %s MB\n",
+                resident.text("%.1f (%.1f–%.1f)").c_str(),
+                anonymous.text("%.1f (%.1f–%.1f)").c_str());
     std::printf(
         "goals: p50 above floor < %.0f µs and p99 < %.1f ms at both rates: %s; "
         "CPU/move < %.0f µs: %s; resident < %.0f MB: %s",

@@ -46,6 +46,7 @@ class LatencyBench {
         std::vector<Series> series;
         std::vector<double> resumeMilliseconds;
         std::optional<std::uint64_t> residentKilobytes;
+        std::optional<std::uint64_t> anonymousKilobytes;
     };
 
     std::optional<Run> measureRun();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace nimbletrace::controller {
 
@@ -24,11 +25,14 @@ std::optional<std::uint64_t> ProcessUsage::cpuNanoseconds(int pid) {
     return total;
 }
 
-std::optional<std::uint64_t> ProcessUsage::residentKilobytes(int pid) {
+namespace {
+
+// One "Key: N kB" line of /proc/PID/status.
+std::optional<std::uint64_t> statusKilobytes(int pid, std::string_view wanted) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == wanted) {
             std::uint64_t kilobytes = 0;
             if (status >> kilobytes) {
                 return kilobytes;
@@ -38,6 +42,16 @@ std::optional<std::uint64_t> ProcessUsage::residentKilobytes(int pid) {
         status.ignore(4096, '\n');
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ProcessUsage::residentKilobytes(int pid) {
+    return statusKilobytes(pid, "VmRSS:");
+}
+
+std::optional<std::uint64_t> ProcessUsage::anonymousKilobytes(int pid) {
+    return statusKilobytes(pid, "RssAnon:");
 }
 
 }  // namespace nimbletrace::controller

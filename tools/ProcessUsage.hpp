@@ -12,6 +12,9 @@ struct ProcessUsage {
     static std::optional<std::uint64_t> cpuNanoseconds(int pid);
     /// Resident memory in kilobytes (VmRSS); nothing when the process is gone.
     static std::optional<std::uint64_t> residentKilobytes(int pid);
+    /// The anonymous part of it in kilobytes (RssAnon: heap, stacks, library data written at
+    /// load); the rest are pages of mapped files, mostly shared libraries.
+    static std::optional<std::uint64_t> anonymousKilobytes(int pid);
 };
 
 }  // namespace nimbletrace::controller
