@@ -2,10 +2,7 @@
 
 #include <asio/error.hpp>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <optional>
 
 #include "adapters/tls_asio/CloseOnExec.hpp"
 
@@ -54,8 +51,10 @@ void ConnectionAcceptor::close() {
     acceptor_.close(ignored);
 }
 
+// The accepted socket belongs to the handshake thread's loop, where its handshake waits.
 void ConnectionAcceptor::acceptNext() {
     acceptor_.async_accept(
+        handshakes_->context(),
         [self = shared_from_this()](const asio::error_code& error, asio::ip::tcp::socket socket) {
             self->accepted(error, std::move(socket));
         });
@@ -77,33 +76,9 @@ void ConnectionAcceptor::accepted(const asio::error_code& error, asio::ip::tcp::
     asio::error_code ignored;
     // Pointer moves are small and latency-bound; never hold them back to fill a segment.
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    if (auto handshakeSocket = movedToHandshakes(std::move(socket))) {
-        events_.accepted(AsioTlsConnection::make(scheduler_, watcher_, handshakes_,
-                                                 std::move(*handshakeSocket), tls_));
-    }
+    events_.accepted(
+        AsioTlsConnection::make(scheduler_, watcher_, handshakes_, std::move(socket), tls_));
     acceptNext();
-}
-
-// The handshake waits for its socket on the handshake thread's loop. Nothing when the socket
-// cannot move there (it is closed then; the peer sees the connection end).
-std::optional<asio::ip::tcp::socket> ConnectionAcceptor::movedToHandshakes(
-    asio::ip::tcp::socket socket) {
-    asio::error_code error;
-    const auto protocol = socket.local_endpoint(error).protocol();
-    if (error) {
-        return std::nullopt;
-    }
-    const int descriptor = socket.release(error);
-    if (error) {
-        return std::nullopt;
-    }
-    asio::ip::tcp::socket moved(handshakes_->context());
-    moved.assign(protocol, descriptor, error);
-    if (error) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    return moved;
 }
 
 void ConnectionAcceptor::retryLater() {

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "adapters/tls_asio/AsioTlsConnection.hpp"
@@ -39,7 +38,6 @@ class ConnectionAcceptor : public std::enable_shared_from_this<ConnectionAccepto
     void acceptNext();
     void accepted(const asio::error_code& error, asio::ip::tcp::socket socket);
     void retryLater();
-    std::optional<asio::ip::tcp::socket> movedToHandshakes(asio::ip::tcp::socket socket);
 
     Scheduler& scheduler_;
     DescriptorWatcher& watcher_;
