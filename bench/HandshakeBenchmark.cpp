@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // bench_handshake: what one full TLS 1.2 DHE-PSK handshake costs the receiver, on loopback.
 //
 // A client thread in this process connects again and again; the receiver's transport sends a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // Lines per second through the receiver's input path: LineFramer cuts a session's byte stream
 // into lines, each is decoded into an InputMessage and checked with isValidInput, as a session
 // does for an authorised controller. The handler's clock moves a second per reading, so every

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # End-to-end input latency: starts a private Xvfb and a headless receiver posting to it through
 # XTest, pairs the reference controller with it, then runs `nimbletrace-controller bench`
 # (which prints the tables). Nothing of the user's own display, bus or data is touched.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Shows that the headless receiver uses no CPU while idle: starts it with private data
 # folders, lets it settle, then reads its user+system CPU ticks over an idle period.
 # Usage: bench/idle_cpu_usage.sh RECEIVER_BINARY [SECONDS [RECEIVER OPTIONS...]]

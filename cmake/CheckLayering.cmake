@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Fails when the core or the ports include a platform header (Qt, Asio, Avahi, libsecret, GLib,
 # GIO, X11) or anything of the adapters or the app: the core must build on any platform, with
 # fakes of its ports in the tests.

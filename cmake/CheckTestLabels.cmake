@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Fails when a test of the tree carries none of the labels unit, integration and e2e, so that
 # `ctest -L` never leaves a test out.
 execute_process(COMMAND ${CTEST} --test-dir ${TREE} -N -LE "^(unit|integration|e2e)$"

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # The Debian package, made by CPack from the install rules: `cpack -G DEB` in a build tree
 # (scripts/package does it all). dpkg-shlibdeps finds the shared libraries the programs link;
 # Depends lists only what is loaded at run time without being linked.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Every target of the project gets the same warnings; the test build makes them errors. A local
 # that hides a member or another local, and an implicit conversion that can change a value
 # (double to integer, 64 to 32 bits), are where quiet mistakes hide.

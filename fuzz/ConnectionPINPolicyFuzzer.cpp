@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // Arbitrary bytes as a candidate Connection PIN. Checks that an accepted PIN is 8 to 12 ASCII
 // digits with at least five different ones, and that the policy agrees with a plain second
 // reading of the rules that builds each forbidden pattern and compares.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // Arbitrary bytes as one line for InputMessage::decode. Checks that decoding never throws, that
 // a decoded message survives encoding and decoding again unchanged, that the validity rule
 // admits only finite deltas within bounds and buttons 0 and 1, and that the streaming decoder

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // A receiver session on a fake connection and a manual clock, driven by a script that the input
 // spells: chunks of bytes (before and after an optional valid resume or pair), clock steps that
 // fire the timers, wall-clock jumps, send completions, cancellations, transport failures, ends

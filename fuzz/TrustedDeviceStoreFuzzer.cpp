@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // A trusted device store over in-memory secret items whose contents come from the input: the
 // records item, the revoked list and the two legacy token lists. The rest of the input drives
 // records(), acceptedTokens(), activeRevokedTokens(now), lookups, registerDevice and markSeen

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
 
 Seeds are small realistic inputs: wire lines of every kind, pair and resume conversations,

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Builds and runs the libFuzzer targets of fuzz/. Source it from the repository root after
 # scripts/lib/build.sh, then call build_fuzz_targets and run_fuzz_targets.
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Runs a command inside a private headless Wayland desktop (see wayland-desktop.sh) and ends the
 # desktop afterwards; the command's exit status is the script's.
 set -uo pipefail

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Runs the tests again in sanitizer builds. Source it from the repository root after
 # scripts/lib/build.sh, whose build_tree it uses, and call the suites once start_test_services has run.
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Starts private instances of the services the integration tests use, and stops them on exit.
 # Never touches the user's own X display, session bus or keyring. Source it, then call
 # start_test_services. Exports DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_* and

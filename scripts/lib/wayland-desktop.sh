@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # A private headless Wayland desktop for tests of the desktop-portal pointer backend: its own
 # session bus, mutter as the compositor, the real xdg-desktop-portal frontend, and a test-only
 # portal backend that answers the consent dialog and forwards to mutter. Never touches the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // The receiver service on the real file secret store (fake network, pointer and clock): store
 // failures as a real file system produces them, not as a fake imitates them.
 

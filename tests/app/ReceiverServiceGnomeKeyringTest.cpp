@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // The receiver service on the real Secret Service backend, in a collection of its own in the
 // private gnome-keyring (fake network, pointer and clock): a locked collection while pairing,
 // forgetting or starting loses nothing, replaces no identity, and the receiver recovers once

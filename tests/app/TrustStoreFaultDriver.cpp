@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // trust_store_fault_driver: runs one trusted device store operation on the file secret store
 // under $XDG_DATA_HOME, so that a test can kill the process part-way through. Tokens come in on
 // standard input and never go out: reports name a token by its TLS identity, which a

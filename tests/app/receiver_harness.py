@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """Runs the headless receiver and plays a controller against it with `openssl s_client`, an
 independent TLS 1.2 PSK peer. The keys and identities are derived here from first principles,
 so these tests also check the receiver's derivation."""

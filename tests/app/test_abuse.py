@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """Abuse over real TLS on loopback: peers that hold connections, stay silent, flood, send
 over-long or malformed lines or guess the PIN. Each test checks that the session ends as the
 protocol says and that the receiver goes on serving a trusted device afterwards."""

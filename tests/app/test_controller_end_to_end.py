@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """The reference controller as a person uses it, with everything real: the avahi-daemon of
 the test services, a private Xvfb, the headless receiver posting through XTest. It browses,
 pairs with the PIN, resumes by receiver ID, moves the pointer, clicks and scrolls into a test

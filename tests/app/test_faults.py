@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """Faults around the real file secret store: writes that fail during pairing, and the receiver or
 a store operation killed with SIGKILL part-way. Nothing may be half-written, no trusted token
 lost, and no forgotten token accepted again."""

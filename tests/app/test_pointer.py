@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """The receiver's pointer on real X servers, driven over real TLS: buttons a controller leaves
 pressed are released when its connection drops or the receiver stops, and an X server that
 restarts under a running receiver gets the pointer back, while the pointer permission read

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """A port saved with --set-port holds for the whole life of the receiver: at start, after
 every listener rebuild a pairing-window change makes (opened at start, opened and closed from
 outside, closed by a pairing), and after a restart; --port overrides it for one run only."""

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """The whole flow (set the PIN, pair, resume, move the pointer) with the headless receiver and
 the reference controller, then a search of every byte they wrote outside the secret store and
 the controller's deliberate token file for the PIN, the token and the keys made from them."""

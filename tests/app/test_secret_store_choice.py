@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """One secret store per user: the first run that stores a secret records its store, and every
 later run with --secret-store auto keeps to it, with or without a session bus. Uses the private
 session bus and gnome-keyring of the test services, and runs without any bus by removing

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """The package installed as a user installs it (apt-get install ./….deb), used, and purged:
 the installed programs run and have manual pages, the user unit, the D-Bus service and the
 firewall profiles are accepted by the tools that read them, the installed receiver runs

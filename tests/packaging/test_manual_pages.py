@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """The manual pages document exactly what the programs' --help offers: the same commands, each
 with its own entry, the same long options and their choices, and for the receiver the same
 D-Bus properties and methods. Each page also reads without a groff or man warning."""

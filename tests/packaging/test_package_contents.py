@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """The .deb that scripts/package made: lintian finds no error, the AppStream data and the
 desktop entry validate, and the package holds what a user and the desktop look for, with its
 library dependencies computed by dpkg-shlibdeps."""

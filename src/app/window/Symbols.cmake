@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # The one record of which picture stands for each symbol name the window uses. Left: the
 # symbol name the views ask for (qrc:/symbols/<name>.svg). Right: a Bootstrap Icons file
 # (Debian package bootstrap-icons, MIT licence) or, with a "local:" prefix, a combination of

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """A stand-in for the desktop portal's frontend at remote desktop interface version 2, which can
 remember a consent (persist_mode, restore_token). Debian 12's portal is version 1, so the tests of
 remembered consent run against this instead: it follows the interface's documented behaviour for

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """A desktop portal backend for tests only: the RemoteDesktop implementation that the real
 xdg-desktop-portal frontend forwards to. It stands in for the desktop's consent dialog, answering
 it without a person, and forwards the input to mutter's own remote desktop API, as the GNOME

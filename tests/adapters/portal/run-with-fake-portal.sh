@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 # Runs a command on a private session bus whose desktop portal is fake-remote-desktop-portal.py
 # (remote desktop version 2, which remembers consent); the command's exit status is the script's.
 set -uo pipefail

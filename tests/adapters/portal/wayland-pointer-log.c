@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 /* A Wayland client for tests: one fullscreen surface that prints every wl_pointer event it gets,
  * one line each, so a test can read back what the compositor did with injected input.
  *

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // The file backend's own promises: private permissions, atomic replacement under SIGKILL,
 // names that stay inside the folder, links never followed, crash leftovers cleaned up.
 #include "adapters/secret_file/FileSecretItemAccess.hpp"

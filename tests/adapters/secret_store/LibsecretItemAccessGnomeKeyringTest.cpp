@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // The Secret Service backend against the private gnome-keyring of the test services: the
 // shared contract, locked collections, the schema and label of stored items, and whether a
 // Secret Service is reported available.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // The bridge signals a property only when the service reports a real change, and only the
 // properties that depend on it.
 #include "app/window/ReceiverBridge.hpp"

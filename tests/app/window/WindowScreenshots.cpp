@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // Renders the window with a connected device, a second trusted device and the pairing window
 // open, at 980 x 760 in light and dark appearance and at 760 x 620 (stacked panels), and
 // writes the PNGs to the folder given as the only argument.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
 """The real window under the private Xvfb of the test services, used as a person would: clicks
 and keys through xdotool at the places the accessibility tree (AT-SPI, read with pyatspi)
 gives for each control. A PIN is set, Add Device pressed, the project's controller pairs and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // The service and its sessions run on the main thread only. A call from another thread is a
 // programming error (an adapter that forgot to post); the test and sanitizer builds, which keep
 // assertions on, stop at the first one.

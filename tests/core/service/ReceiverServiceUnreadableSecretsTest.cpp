@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // A secret store that cannot be read (a locked keyring) while the receiver starts or works:
 // nothing it hides is replaced or lost, the receiver says so, and it recovers once readable.
 #include <algorithm>

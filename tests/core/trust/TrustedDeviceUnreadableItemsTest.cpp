@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
 // A secret store that cannot be read (locked, timed out, failing) is not an empty one: no
 // operation may write anything it computed from such a read.
 #include <gtest/gtest.h>
