@@ -239,7 +239,7 @@ Commands:
             $XDG_STATE_HOME/nimbletrace-controller/ under the receiver's ID
   resume    connect with the token kept for the receiver ($NIMBLETRACE_TOKEN or
             --token-file take precedence)
-  bench     measure the input path's latency against the X server's own (see README); needs
+  bench     measure the input path's latency against the X server's own; needs
             the token as resume does, $DISPLAY, and --receiver-pid for the CPU figures
 After pair and resume, standard input takes one command a line:
   move DX DY | scroll DX DY | click left|right | down left|right | up left|right |
@@ -279,6 +279,9 @@ Bench options:
 Exit status: 0 when the receiver closed the connection or the linger time passed, 1 when
 the receiver could not be found or reached or the TLS handshake failed, 2 on a usage error,
 3 when the connection broke, 4 when the receiver refused the pairing or the token.
+
+The manual page nimbletrace-controller(1) describes every command and option, and how bench
+measures.
 )";
 
 ParsedOptions parseControllerOptions(const std::vector<std::string_view>& arguments) {
