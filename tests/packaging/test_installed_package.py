@@ -29,6 +29,7 @@ from receiver_harness import (  # noqa: E402
     move_pointer,
     pointer_location,
     set_pin,
+    stop_process,
 )
 
 PACKAGE = "nimbletrace-receiver"
@@ -175,15 +176,81 @@ class InstalledPackageTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "no window of the entry's class")
             time.sleep(0.1)
 
-    def test_z_purge_leaves_no_file_of_the_package(self):
-        """Named to run last; the package is gone afterwards."""
+    def test_shell_completions_are_installed_where_each_shell_looks(self):
+        for path in ["/usr/share/bash-completion/completions/nimbletrace-receiver",
+                     "/usr/share/zsh/vendor-completions/_nimbletrace-receiver",
+                     "/usr/share/fish/vendor_completions.d/nimbletrace-receiver.fish",
+                     "/usr/share/bash-completion/completions/nimbletrace-controller",
+                     "/usr/share/zsh/vendor-completions/_nimbletrace-controller",
+                     "/usr/share/fish/vendor_completions.d/nimbletrace-controller.fish"]:
+            with self.subTest(path=path):
+                self.assertIn(path, self.files)
+
+    def test_z_purge_and_the_readme_steps_leave_no_file_behind(self):
+        """Named to run last; the package is gone afterwards. A user with a home of their own
+        uses both programs and the window, then follows README's steps for removing every
+        trace, which end in the purge."""
         self.assertIn("/etc/ufw/applications.d/nimbletrace-receiver", self.files)
-        result = apt_get("purge", PACKAGE)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        home = tempfile.mkdtemp(prefix="nimbletrace-home-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        bus = PrivateSessionBus()
+        self.addCleanup(bus.stop)
+        user = {name: value for name, value in os.environ.items()
+                if not name.startswith("XDG_") and name != "DBUS_SESSION_BUS_ADDRESS"}
+        user.update(bus.env, HOME=home, QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software")
+        receiver = self.leave_traces_as_a_user(user)
+        self.assertTrue(glob.glob(os.path.join(home, ".cache", "nimbletrace-receiver*",
+                                               "qmlcache")), "the window wrote no cache")
+
+        for step in removal_steps():
+            if step.startswith("systemctl --user"):
+                # The test's receiver is no user service: it stops the way the step's
+                # comment offers, by quitting.
+                stop_process(receiver)
+                continue
+            result = subprocess.run(["bash", "-c", step.removeprefix("sudo ")],
+                                    env=dict(user, DEBIAN_FRONTEND="noninteractive"),
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=900)
+            # No Secret Service answers on the test's bus, so the secrets were files and
+            # secret-tool has nothing to reach.
+            if not step.startswith("secret-tool"):
+                self.assertEqual(result.returncode, 0, f"{step}\n{result.stdout}{result.stderr}")
+
         self.assertFalse(installed())
         left = [path for path in self.files if os.path.lexists(path)
                 and not (os.path.isdir(path) and (os.listdir(path) or owned_by_another(path)))]
         self.assertEqual(left, [])
+        self.assertEqual(files_under(home), [])
+
+    def leave_traces_as_a_user(self, env: dict) -> subprocess.Popen:
+        """Opens the window, saves a port and a PIN, pairs the controller with a headless
+        receiver, and returns that receiver still running."""
+        window = subprocess.Popen([RECEIVER], env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while not has_visible_window(window.pid):
+            self.assertLess(time.monotonic(), deadline, "the window did not open")
+            time.sleep(0.1)
+        stop_process(window)
+        for arguments, stdin in ((["--set-port", "47322"], None), (["--set-pin"], TEST_PIN + "\n")):
+            result = run(RECEIVER, *arguments, env=env, input=stdin)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        receiver = subprocess.Popen([RECEIVER, "--headless", "--pointer", "none", "--open-pairing"],
+                                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(stop_process, receiver)
+        for line in receiver.stdout:
+            self.assertFalse(line.startswith("status failed"), line)
+            if line == "pairing open\n":
+                break
+        else:
+            self.fail("the receiver ended before its pairing window opened")
+        paired = run(CONTROLLER, "pair", "--receiver", self.browse_for(47322),
+                     "--linger-ms", "300", env=dict(env, NIMBLETRACE_PIN=TEST_PIN),
+                     stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual((paired.returncode, paired.stdout), (0, "paired:\n"), paired.stderr)
+        return receiver
 
     def browse_for(self, port: int) -> str:
         """The receiver ID DNS-SD advertises with `port`."""
@@ -241,6 +308,36 @@ def windows_of_class(window_class: str) -> set:
         if owner.returncode == 0:
             pids.add(int(owner.stdout))
     return pids
+
+
+def removal_steps() -> list:
+    """The commands of README's "Removing every trace", one a line, without comments."""
+    readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+    with open(readme, encoding="utf-8") as file:
+        text = file.read()
+    block = re.search(r"\*\*Removing every trace\.\*\*\n+```sh\n(.*?)```", text, re.S)
+    assert block, "README has no removal steps"
+    commands = block.group(1).replace("\\\n", " ")
+    return [re.sub(r"\s+#.*$", "", line).strip() for line in commands.splitlines()
+            if line.strip()]
+
+
+def files_under(folder: str) -> list:
+    """Files, and folders named after the programs, left in `folder`; fontconfig's and Mesa's
+    shared caches belong to those libraries, not to the programs."""
+    shared = {os.path.join(folder, ".cache", name) for name in ("fontconfig", "mesa_shader_cache")}
+    found = []
+    for parent, subfolders, files in os.walk(folder):
+        subfolders[:] = [name for name in subfolders if os.path.join(parent, name) not in shared]
+        found += [os.path.join(parent, name) for name in files]
+        found += [os.path.join(parent, name) for name in subfolders if "nimbletrace" in name]
+    return sorted(found)
+
+
+def has_visible_window(pid: int) -> bool:
+    """Whether the process shows an X window."""
+    found = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), timeout=30)
+    return bool(found.stdout.split())
 
 
 def owned_by_another(path: str) -> bool:

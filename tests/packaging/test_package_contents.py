@@ -43,13 +43,16 @@ class PackageContentsTest(unittest.TestCase):
     def field(self, name: str) -> str:
         return run("dpkg-deb", "-f", self.package, name).stdout.strip()
 
-    def test_lintian_finds_no_error(self):
-        result = run("lintian", "--fail-on", "error", self.package)
+    def test_lintian_finds_no_error_and_no_warning(self):
+        # A first upload closes no bug report, so the one warning every new package gets is
+        # the only one allowed.
+        result = run("lintian", "--fail-on", "error,warning", "--suppress-tags",
+                     "initial-upload-closes-no-bugs", self.package)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_appstream_data_validates_and_states_this_release(self):
         path = os.path.join(self.root, METAINFO)
-        result = run("appstreamcli", "validate", "--no-net", "--explain", path)
+        result = run("appstreamcli", "validate", "--no-net", "--pedantic", "--explain", path)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         component = ElementTree.parse(path).getroot()
         upstream_version = self.field("Version").split("-")[0]
