@@ -269,6 +269,7 @@ Other options:
   --timeout-ms N      limit for finding the receiver, connecting and the handshake, and
                       for the answer to a pair or resume (default 10000)
   --heartbeat-ms N    idle time before a heartbeat, once authorised (default 3000; 0: never)
+  --help, -h          show this text
 Bench options:
   --moves N           moves per measured series (default 1000)
   --runs N            interleaved runs of every series (default 3)

@@ -33,7 +33,7 @@ def completion_text(shell: str, name: str) -> str:
 
 def offered_options(shell: str, text: str) -> set:
     if shell == "fish":
-        return {f"--{name}" for name in re.findall(r"\s-l (\S+)", text)}
+        return {f"--{name}" for name in re.findall(r"^complete .*? -l (\S+)", text, re.M)}
     return set(OPTION.findall(text))
 
 
