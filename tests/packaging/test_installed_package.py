@@ -210,10 +210,9 @@ class InstalledPackageTest(unittest.TestCase):
                 continue
             result = subprocess.run(["bash", "-c", step.removeprefix("sudo ")],
                                     env=dict(user, DEBIAN_FRONTEND="noninteractive"),
-                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                    timeout=900)
-            # No Secret Service answers on the test's bus, so the secrets were files and
-            # secret-tool has nothing to reach.
+                                    input="y\n", capture_output=True, text=True, timeout=900)
+            # The user answers yes where apt asks. No Secret Service answers on the test's
+            # bus, so the secrets were files and secret-tool has nothing to reach.
             if not step.startswith("secret-tool"):
                 self.assertEqual(result.returncode, 0, f"{step}\n{result.stdout}{result.stderr}")
 
