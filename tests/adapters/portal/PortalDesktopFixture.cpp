@@ -1,6 +1,7 @@
 #include "PortalDesktopFixture.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace nimbletrace::testing {
@@ -11,7 +12,9 @@ void PortalDesktopFixture::SetUp() {
     pointerLog = WaylandPointerLog::open();
     ASSERT_NE(pointerLog, nullptr) << "the pointer-logging Wayland client did not come up";
     session = std::make_unique<RemoteDesktopPortalSession>(&secrets);
-    sink = std::make_unique<PortalPointerSink>(*session);
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    sink = std::make_unique<PortalPointerSink>(
+        *session, PortalScrollDirection::forDesktops(desktops == nullptr ? "" : desktops));
     permission = std::make_unique<PortalPointerPermission>(*session);
 }
 
