@@ -152,6 +152,8 @@ start_kwin_desktop() {
 start_sway_desktop() {
     local dir="$wayland_desktop_dir"
     export XDG_CURRENT_DESKTOP=sway
+    # The receiver's own bus, on which no portal offers remote desktop: sway has none.
+    wayland_desktop_start_bus || return 1
     id -u "$wayland_desktop_user" >/dev/null 2>&1 ||
         useradd --system --no-create-home --shell /usr/sbin/nologin "$wayland_desktop_user" ||
         return 1

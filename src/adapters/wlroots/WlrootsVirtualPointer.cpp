@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -74,6 +76,13 @@ bool readUntilDone(wl_display* display, const GlobalsProbe& probe,
         }
     }
     return true;
+}
+
+/// A sum of wl_fixed amounts, cut to the range of one.
+std::int32_t addedUp(std::int32_t first, std::int32_t second) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{first} + second, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -188,6 +197,8 @@ void WlrootsVirtualPointer::disconnect() {
     }
     globalsKnown_ = false;
     managerName_ = 0;
+    socketFull_ = false;
+    waiting_.clear();
 }
 
 void WlrootsVirtualPointer::lose() {
@@ -217,6 +228,7 @@ void WlrootsVirtualPointer::readEvents() {
         return;
     }
     flush();
+    sendWaiting();
 }
 
 void WlrootsVirtualPointer::flush() {
@@ -225,15 +237,43 @@ void WlrootsVirtualPointer::flush() {
     }
     if (wl_display_flush(display_) >= 0) {
         watch_->setInterest(true, false);
+        socketFull_ = false;
     } else if (errno == EAGAIN) {
-        // The socket is full: libwayland keeps the rest, sent when it becomes writable.
+        // The socket is full: what libwayland holds goes when it is writable, and new events
+        // wait here until then.
         watch_->setInterest(true, true);
+        socketFull_ = true;
     } else {
         lose();
         return;
     }
     if (wl_display_get_error(display_) != 0) {
         lose();
+    }
+}
+
+bool WlrootsVirtualPointer::wait(const WaitingEvent& event) {
+    if (!socketFull_) {
+        return false;
+    }
+    if (event.kind == WaitingEvent::Kind::motion && !waiting_.empty() &&
+        waiting_.back().kind == WaitingEvent::Kind::motion) {
+        waiting_.back().first = addedUp(waiting_.back().first, event.first);
+        waiting_.back().second = addedUp(waiting_.back().second, event.second);
+        return true;
+    }
+    if (waiting_.size() >= maximumWaiting) {
+        waiting_.pop_front();
+    }
+    waiting_.push_back(event);
+    return true;
+}
+
+void WlrootsVirtualPointer::sendWaiting() {
+    while (!socketFull_ && !waiting_.empty() && pointer_ != nullptr) {
+        const WaitingEvent next = waiting_.front();
+        waiting_.pop_front();
+        send(next);
     }
 }
 
@@ -293,23 +333,31 @@ void WlrootsVirtualPointer::setReady(bool wasReady) {
 }
 
 void WlrootsVirtualPointer::motion(std::int32_t dx, std::int32_t dy) {
-    if (pointer_ == nullptr) {
-        return;
+    if (pointer_ != nullptr && !wait({WaitingEvent::Kind::motion, dx, dy})) {
+        send({WaitingEvent::Kind::motion, dx, dy});
     }
-    zwlr_virtual_pointer_v1_motion(pointer_, eventTime(), dx, dy);
-    zwlr_virtual_pointer_v1_frame(pointer_);
-    flush();
 }
 
 void WlrootsVirtualPointer::button(std::uint32_t button, bool pressed) {
-    if (pointer_ == nullptr) {
-        return;
+    const WaitingEvent event{WaitingEvent::Kind::button, static_cast<std::int32_t>(button),
+                             pressed ? 1 : 0};
+    if (pointer_ != nullptr && !wait(event)) {
+        send(event);
     }
-    zwlr_virtual_pointer_v1_button(
-        pointer_, eventTime(), button,
-        pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
-    zwlr_virtual_pointer_v1_frame(pointer_);
-    flush();
+}
+
+void WlrootsVirtualPointer::scroll(std::int32_t vertical, std::int32_t horizontal) {
+    const WaitingEvent event{WaitingEvent::Kind::scroll, vertical, horizontal};
+    if (pointer_ != nullptr && (vertical != 0 || horizontal != 0) && !wait(event)) {
+        send(event);
+    }
+}
+
+void WlrootsVirtualPointer::stopScroll(bool vertical, bool horizontal) {
+    const WaitingEvent event{WaitingEvent::Kind::stopScroll, vertical ? 1 : 0, horizontal ? 1 : 0};
+    if (pointer_ != nullptr && (vertical || horizontal) && !wait(event)) {
+        send(event);
+    }
 }
 
 // wlroots 0.15 (sway 1.7) keeps one axis source per frame and applies each axis_source to the
@@ -318,29 +366,33 @@ void WlrootsVirtualPointer::button(std::uint32_t button, bool pressed) {
 // Seen with `axis_source axis(v) frame axis_source axis_stop(v) axis_stop(h) frame`. Sending the
 // source right after every axis and every axis_stop names each one's source unambiguously and
 // is what later wlroots expect too.
-void WlrootsVirtualPointer::scroll(std::int32_t vertical, std::int32_t horizontal) {
-    if (pointer_ == nullptr || (vertical == 0 && horizontal == 0)) {
-        return;
-    }
-    if (vertical != 0) {
-        axis(WL_POINTER_AXIS_VERTICAL_SCROLL, vertical);
-    }
-    if (horizontal != 0) {
-        axis(WL_POINTER_AXIS_HORIZONTAL_SCROLL, horizontal);
-    }
-    zwlr_virtual_pointer_v1_frame(pointer_);
-    flush();
-}
-
-void WlrootsVirtualPointer::stopScroll(bool vertical, bool horizontal) {
-    if (pointer_ == nullptr || (!vertical && !horizontal)) {
-        return;
-    }
-    if (vertical) {
-        axisStop(WL_POINTER_AXIS_VERTICAL_SCROLL);
-    }
-    if (horizontal) {
-        axisStop(WL_POINTER_AXIS_HORIZONTAL_SCROLL);
+void WlrootsVirtualPointer::send(const WaitingEvent& event) {
+    switch (event.kind) {
+        case WaitingEvent::Kind::motion:
+            zwlr_virtual_pointer_v1_motion(pointer_, eventTime(), event.first, event.second);
+            break;
+        case WaitingEvent::Kind::button:
+            zwlr_virtual_pointer_v1_button(pointer_, eventTime(),
+                                           static_cast<std::uint32_t>(event.first),
+                                           event.second != 0 ? WL_POINTER_BUTTON_STATE_PRESSED
+                                                             : WL_POINTER_BUTTON_STATE_RELEASED);
+            break;
+        case WaitingEvent::Kind::scroll:
+            if (event.first != 0) {
+                axis(WL_POINTER_AXIS_VERTICAL_SCROLL, event.first);
+            }
+            if (event.second != 0) {
+                axis(WL_POINTER_AXIS_HORIZONTAL_SCROLL, event.second);
+            }
+            break;
+        case WaitingEvent::Kind::stopScroll:
+            if (event.first != 0) {
+                axisStop(WL_POINTER_AXIS_VERTICAL_SCROLL);
+            }
+            if (event.second != 0) {
+                axisStop(WL_POINTER_AXIS_HORIZONTAL_SCROLL);
+            }
+            break;
     }
     zwlr_virtual_pointer_v1_frame(pointer_);
     flush();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +24,10 @@ namespace nimbletrace {
 ///
 /// The connection to the Wayland display never blocks the main thread: it is read when the
 /// descriptor watcher says it is readable, and requests are flushed without waiting (libwayland
-/// sends with MSG_DONTWAIT and keeps what the socket does not take until it is writable). The
+/// sends with MSG_DONTWAIT). While the socket takes no more, events wait here, motion added up,
+/// and go once it is writable: libwayland 1.21 keeps only 4 KiB itself and drops the connection
+/// when a request does not fit (seen: a burst of 1000 moves filled the socket after about 230,
+/// each flush being a message of its own). The
 /// pointer is ready once the compositor's globals were read, the manager was there and the
 /// pointer was made. A compositor that goes away ends the connection; a new one is tried every
 /// second until the display answers again.
@@ -64,7 +68,17 @@ class WlrootsVirtualPointer {
     /// The finger left the surface: both axes' scrolls end, in one frame.
     void stopScroll(bool vertical, bool horizontal);
 
+    /// Events waiting for a full socket to drain; more than this and the oldest are dropped.
+    static constexpr std::size_t maximumWaiting = 256;
+
   private:
+    /// One event that waits for the socket; motion that follows motion is added to it.
+    struct WaitingEvent {
+        enum class Kind { motion, button, scroll, stopScroll } kind;
+        std::int32_t first = 0;   // dx; button; vertical; stops vertical (0 or 1)
+        std::int32_t second = 0;  // dy; pressed (0 or 1); horizontal; stops horizontal
+    };
+
     static void onGlobal(void* data, wl_registry* registry, std::uint32_t name,
                          const char* interface, std::uint32_t version);
     static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
@@ -79,6 +93,10 @@ class WlrootsVirtualPointer {
     void makePointer();
     void setReady(bool wasReady);
     void axis(std::uint32_t axis, std::int32_t value);
+    /// True when the event must wait for the socket (and was queued).
+    bool wait(const WaitingEvent& event);
+    void sendWaiting();
+    void send(const WaitingEvent& event);
     void axisStop(std::uint32_t axis);
 
     Scheduler& scheduler_;
@@ -94,6 +112,8 @@ class WlrootsVirtualPointer {
     std::uint32_t managerName_ = 0;
     zwlr_virtual_pointer_v1* pointer_ = nullptr;
     bool globalsKnown_ = false;
+    bool socketFull_ = false;
+    std::deque<WaitingEvent> waiting_;
 };
 
 }  // namespace nimbletrace
