@@ -84,8 +84,12 @@ wayland_desktop_fail() {
     return 1
 }
 
+# The bus starts the programs it activates with its own environment: without the caller's X
+# display, which belongs to no test desktop (sway runs without Xwayland here, and a portal
+# backend started on that display would offer what this desktop does not have).
 wayland_desktop_start_bus() {
-    dbus-daemon --session --fork --print-pid --address="unix:path=$wayland_desktop_dir/bus" \
+    env -u DISPLAY dbus-daemon --session --fork --print-pid \
+        --address="unix:path=$wayland_desktop_dir/bus" \
         >"$wayland_desktop_dir/bus.pid" || return 1
     wayland_desktop_pids+=("$(cat "$wayland_desktop_dir/bus.pid")")
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$wayland_desktop_dir/bus"

@@ -41,7 +41,7 @@ PointerBackendDecision selectPointerBackend(PointerBackendChoice choice,
         case PointerBackendChoice::wlroots:
             return {PointerBackend::wlroots, {}};
         case PointerBackendChoice::none:
-            return {PointerBackend::none, "--pointer none"};
+            return {PointerBackend::none, "as asked (--pointer none)"};
         case PointerBackendChoice::automatic:
             break;
     }
