@@ -37,8 +37,8 @@ void PortalDesktopFixture::TearDown() {
     session.reset();
     // The session's virtual pointer leaves the compositor's seat when the session ends; the next
     // test's pointer must not see that happen while it is in use.
-    // KDE's backend, which has no way to count its sessions, removes the device as the portal
-    // session's connection closes; its fake-input device goes with the connection at once.
+    // KDE's backend cannot be asked how many sessions it has; there the next test's park()
+    // alone brings the pointer to a known place.
     if (hasTestBackend()) {
         EXPECT_TRUE(spinUntil([] { return PortalTestBackend::sessionCount() == 0; }))
             << "the portal session outlived its connection";
