@@ -4,9 +4,17 @@
 # Licensed under the GNU General Public License, version 3 or later.
 # Runs a command inside a private headless Wayland desktop (see wayland-desktop.sh) and ends the
 # desktop afterwards; the command's exit status is the script's.
+#   run-in-wayland-desktop.sh [--desktop mutter|kwin|sway] COMMAND...
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wayland-desktop.sh"
-start_wayland_desktop || exit 1
+desktop=mutter
+if [[ "${1:-}" == "--desktop" ]]; then
+    desktop=$2
+    shift 2
+fi
+started=$SECONDS
+start_wayland_desktop "$desktop" || exit 1
+echo "wayland desktop: $desktop up in $((SECONDS - started)) s" >&2
 "$@"
 status=$?
 if ((status != 0)); then

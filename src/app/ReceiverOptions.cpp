@@ -38,6 +38,9 @@ std::optional<PointerBackendChoice> parsePointer(std::string_view text) {
     if (text == "portal") {
         return PointerBackendChoice::portal;
     }
+    if (text == "wlroots") {
+        return PointerBackendChoice::wlroots;
+    }
     if (text == "none") {
         return PointerBackendChoice::none;
     }
@@ -168,7 +171,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             const auto value = takeValue();
             const auto pointer = value ? parsePointer(*value) : std::nullopt;
             if (!pointer) {
-                return failure("--pointer needs one of: auto, x11, portal, none.");
+                return failure("--pointer needs one of: auto, x11, portal, wlroots, none.");
             }
             options.pointer = *pointer;
             startOptionGiven = true;
@@ -226,7 +229,8 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
 const char* ReceiverOptions::usage() {
     return R"(Usage:
   nimbletrace-receiver [--headless] [--open-pairing] [--port N]
-                       [--secret-store auto|secret-service|file] [--pointer auto|x11|portal|none]
+                       [--secret-store auto|secret-service|file]
+                       [--pointer auto|x11|portal|wlroots|none]
   nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
   nimbletrace-receiver --set-port N
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
@@ -240,7 +244,8 @@ running one owns the name io.nimbletrace.Receiver on the D-Bus session bus, and 
 
 Starting the receiver:
   --headless        Run without a window until SIGINT or SIGTERM. Standard output gets one
-                    line per event: "listening <port>", "status waiting",
+                    line per event: "pointer <backend>" (or "pointer none <reason>") first,
+                    then "listening <port>", "status waiting",
                     "status connected <deviceID> <name>", "status failed <message>",
                     "pairing open", "pairing closed".
   --open-pairing    With --headless: open the 120-second pairing window once the receiver
@@ -255,10 +260,12 @@ Starting the receiver:
                     start a second, empty one. Before anything is recorded, auto takes the
                     Secret Service when one answers on the session bus, else file. A store
                     given here wins and is recorded in its turn.
-  --pointer P       How pointer events are posted: auto (the desktop portal on Wayland
-                    sessions, else X11 when DISPLAY is set and the server offers XTEST),
-                    x11, portal (the desktop portal's remote desktop, which asks the user
-                    first), or none (input is counted, not posted).
+  --pointer P       How pointer events are posted: auto (on Wayland the desktop portal
+                    when it offers remote desktop, else wlroots when the compositor offers
+                    the virtual pointer; else X11 when DISPLAY is set and the server offers
+                    XTEST), x11, portal (the desktop portal's remote desktop, which asks the
+                    user first), wlroots (the virtual pointer of sway and other wlroots
+                    compositors), or none (input is counted, not posted).
   --set-pin         Set the Connection PIN: 8-12 digits, not repeated or sequential. On a
                     terminal it asks twice and the PIN is never echoed; otherwise it reads
                     one line from standard input. It goes through the running receiver when

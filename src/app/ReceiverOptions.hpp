@@ -13,7 +13,7 @@
 
 namespace nimbletrace {
 
-enum class PointerBackendChoice { automatic, x11, portal, none };
+enum class PointerBackendChoice { automatic, x11, portal, wlroots, none };
 
 /// The receiver's command line.
 struct ReceiverOptions {

@@ -14,6 +14,9 @@
 #include "adapters/qt/QtPreferences.hpp"
 #include "adapters/qt/QtScheduler.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
+#include "adapters/wlroots/WlrootsPointerPermission.hpp"
+#include "adapters/wlroots/WlrootsPointerSink.hpp"
+#include "adapters/wlroots/WlrootsVirtualPointer.hpp"
 #include "adapters/x11/X11PointerPermission.hpp"
 #include "adapters/x11/XTestDisplayOwner.hpp"
 #include "adapters/x11/XTestPointerSink.hpp"
@@ -40,10 +43,10 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
     }
     platform->keepsSecretsInKeyring_ = secretItems->kind() == SecretStoreKind::secretService;
     platform->secretItems_ = std::move(secretItems);
+    platform->descriptorWatcher_ = std::make_unique<QtDescriptorWatcher>();
     if (!platform->choosePointer(options.pointer, errorText)) {
         return nullptr;
     }
-    platform->descriptorWatcher_ = std::make_unique<QtDescriptorWatcher>();
     platform->transport_ =
         std::make_unique<AsioTlsTransport>(*platform->scheduler_, *platform->descriptorWatcher_);
     platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>();
@@ -65,15 +68,22 @@ std::shared_ptr<ReceiverService> ReceiverPlatform::makeService(const ReceiverOpt
 
 bool ReceiverPlatform::choosePointer(PointerBackendChoice choice, std::string& errorText) {
     const bool insisted = choice != PointerBackendChoice::automatic;
-    switch (selectPointerBackend(choice, DesktopSession::fromEnvironment())) {
+    const auto session = DesktopSession::fromEnvironment();
+    const WaylandPointerOffers offers{
+        [] { return RemoteDesktopPortalSession::isOffered(); },
+        [&session] { return WlrootsVirtualPointer::isOfferedBy(session.waylandDisplay); }};
+    pointerDecision_ = selectPointerBackend(choice, session, offers);
+    switch (pointerDecision_.backend) {
         case PointerBackend::x11:
             return useX11Pointer(insisted, errorText);
         case PointerBackend::portal:
             return usePortalPointer(insisted, errorText);
+        case PointerBackend::wlroots:
+            return useWlrootsPointer(session, insisted, errorText);
         case PointerBackend::none:
             break;
     }
-    disablePointer();
+    disablePointer(pointerDecision_.reason);
     return true;
 }
 
@@ -88,14 +98,16 @@ bool ReceiverPlatform::useX11Pointer(bool insisted, std::string& errorText) {
         errorText = "Could not open the X display, or it does not offer the XTEST extension.";
         return false;
     }
-    disablePointer();
+    disablePointer("the X display does not open or offers no XTEST");
     return true;
 }
 
 bool ReceiverPlatform::usePortalPointer(bool insisted, std::string& errorText) {
     portalSession_ = std::make_unique<RemoteDesktopPortalSession>(secretItems_.get());
     if (portalSession_->reachesSessionBus()) {
-        pointerSink_ = std::make_unique<PortalPointerSink>(*portalSession_);
+        pointerSink_ = std::make_unique<PortalPointerSink>(
+            *portalSession_,
+            PortalScrollDirection::forDesktops(DesktopSession::fromEnvironment().currentDesktop));
         pointerPermission_ = std::make_unique<PortalPointerPermission>(*portalSession_);
         return true;
     }
@@ -106,11 +118,31 @@ bool ReceiverPlatform::usePortalPointer(bool insisted, std::string& errorText) {
             "lets the receiver drive the pointer.";
         return false;
     }
-    disablePointer();
+    disablePointer("the D-Bus session bus cannot be reached");
     return true;
 }
 
-void ReceiverPlatform::disablePointer() {
+// The pointer is made even when the display does not answer yet: it connects when the display
+// appears, and the permission says when.
+bool ReceiverPlatform::useWlrootsPointer(const DesktopSession& session, bool insisted,
+                                         std::string& errorText) {
+    if (session.waylandDisplay.empty()) {
+        if (insisted) {
+            errorText = "No Wayland display is named (WAYLAND_DISPLAY is not set).";
+            return false;
+        }
+        disablePointer("WAYLAND_DISPLAY is not set");
+        return true;
+    }
+    wlrootsPointer_ = std::make_unique<WlrootsVirtualPointer>(*scheduler_, *descriptorWatcher_,
+                                                              session.waylandDisplay);
+    pointerSink_ = std::make_unique<WlrootsPointerSink>(*wlrootsPointer_, *scheduler_);
+    pointerPermission_ = std::make_unique<WlrootsPointerPermission>(*wlrootsPointer_);
+    return true;
+}
+
+void ReceiverPlatform::disablePointer(const std::string& reason) {
+    pointerDecision_ = {PointerBackend::none, reason};
     pointerSink_ = std::make_unique<DisabledPointer>();
     pointerPermission_ = std::make_unique<DisabledPointer>();
 }

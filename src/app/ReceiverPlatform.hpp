@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/PointerBackendSelection.hpp"
 #include "app/ReceiverOptions.hpp"
 #include "ports/DescriptorWatcher.hpp"
 #include "ports/PointerPermission.hpp"
@@ -21,6 +22,7 @@ namespace nimbletrace {
 class ReceiverService;
 
 class RemoteDesktopPortalSession;
+class WlrootsVirtualPointer;
 
 /// The one place where the platform backends are chosen, from the command line and the
 /// session: secret store, transport, advertiser, pointer, preferences. Needs a running
@@ -43,6 +45,8 @@ class ReceiverPlatform {
     PointerPermission& pointerPermission() { return *pointerPermission_; }
     Preferences& preferences() { return *preferences_; }
     const std::string& instanceName() const { return instanceName_; }
+    /// Which backend drives the pointer, or why none does.
+    const PointerBackendDecision& pointerDecision() const { return pointerDecision_; }
     /// True when the secrets live in the Secret Service, false when in private files.
     bool keepsSecretsInKeyring() const { return keepsSecretsInKeyring_; }
 
@@ -51,7 +55,8 @@ class ReceiverPlatform {
     bool choosePointer(PointerBackendChoice choice, std::string& errorText);
     bool useX11Pointer(bool insisted, std::string& errorText);
     bool usePortalPointer(bool insisted, std::string& errorText);
-    void disablePointer();
+    bool useWlrootsPointer(const DesktopSession& session, bool insisted, std::string& errorText);
+    void disablePointer(const std::string& reason);
 
     std::unique_ptr<Scheduler> scheduler_;
     // Before the secret items, which record their store in the preferences.
@@ -62,8 +67,10 @@ class ReceiverPlatform {
     std::unique_ptr<ServiceAdvertiser> advertiser_;
     // The portal session backs both pointer ports, so it outlives them.
     std::unique_ptr<RemoteDesktopPortalSession> portalSession_;
+    std::unique_ptr<WlrootsVirtualPointer> wlrootsPointer_;  // likewise
     std::unique_ptr<PointerSink> pointerSink_;
     std::unique_ptr<PointerPermission> pointerPermission_;
+    PointerBackendDecision pointerDecision_;
     std::string instanceName_;
     bool keepsSecretsInKeyring_ = false;
 };

@@ -62,6 +62,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         std::cerr << errorText << std::endl;
         return exitFailure;
     }
+    std::cout << pointerLine(platform->pointerDecision()) << std::endl;
     auto service = platform->makeService(options);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);

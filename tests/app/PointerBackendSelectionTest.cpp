@@ -10,45 +10,95 @@
 namespace nimbletrace {
 namespace {
 
+/// What a Wayland desktop offers, as the selection would learn it by asking.
+struct Offers {
+    bool portal = false;
+    bool virtualPointer = false;
+};
+
 struct SelectionCase {
     const char* name;
     PointerBackendChoice choice;
     DesktopSession session;
+    Offers offers;
     PointerBackend expected;
+    int questionsAsked;  // the probes cost time at start-up: only those the answer needs
 };
 
 class PointerBackendSelectionTest : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(PointerBackendSelectionTest, PicksTheBackendForTheSession) {
-    EXPECT_EQ(selectPointerBackend(GetParam().choice, GetParam().session), GetParam().expected);
+    const auto& row = GetParam();
+    int asked = 0;
+    const WaylandPointerOffers offers{[&] { return ++asked, row.offers.portal; },
+                                      [&] { return ++asked, row.offers.virtualPointer; }};
+    const auto decision = selectPointerBackend(row.choice, row.session, offers);
+    EXPECT_EQ(decision.backend, row.expected);
+    EXPECT_EQ(asked, row.questionsAsked);
+    EXPECT_EQ(decision.reason.empty(), row.expected != PointerBackend::none)
+        << "a reason when, and only when, nothing drives the pointer: " << decision.reason;
 }
 
 constexpr auto automatic = PointerBackendChoice::automatic;
-const DesktopSession gnomeOnWayland{"wayland", "wayland-0", ":0"};
-const DesktopSession plainX11{"x11", "", ":0"};
+const DesktopSession gnomeOnWayland{"wayland", "wayland-0", ":0", "GNOME"};
+const DesktopSession swayOnWayland{"wayland", "wayland-1", "", "sway"};
+const DesktopSession plainX11{"x11", "", ":0", ""};
+constexpr Offers portalDesktop{true, false};
+constexpr Offers wlrootsDesktop{false, true};
+constexpr Offers both{true, true};
+constexpr Offers neither{};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PointerBackendSelectionTest,
     ::testing::Values(
-        SelectionCase{"WaylandSessionWithXwaylandTakesThePortal", automatic, gnomeOnWayland,
-                      PointerBackend::portal},
-        SelectionCase{
-            "SessionTypeAloneMeansWayland", automatic, {"wayland", "", ""}, PointerBackend::portal},
+        SelectionCase{"WaylandWithRemoteDesktopTakesThePortal", automatic, gnomeOnWayland,
+                      portalDesktop, PointerBackend::portal, 1},
+        SelectionCase{"PortalWinsWhereBothAreOffered", automatic, gnomeOnWayland, both,
+                      PointerBackend::portal, 1},
+        SelectionCase{"WaylandWithoutRemoteDesktopTakesTheVirtualPointer", automatic, swayOnWayland,
+                      wlrootsDesktop, PointerBackend::wlroots, 2},
+        SelectionCase{"WaylandOfferingNeitherDrivesNothing", automatic, swayOnWayland, neither,
+                      PointerBackend::none, 2},
+        SelectionCase{"SessionTypeAloneMeansWayland",
+                      automatic,
+                      {"wayland", "", "", ""},
+                      portalDesktop,
+                      PointerBackend::portal,
+                      1},
         SelectionCase{"WaylandDisplayAloneMeansWayland",
                       automatic,
-                      {"", "wayland-1", ":0"},
-                      PointerBackend::portal},
-        SelectionCase{"X11SessionTakesXTest", automatic, plainX11, PointerBackend::x11},
-        SelectionCase{
-            "DisplayWithoutSessionTypeTakesXTest", automatic, {"", "", ":1"}, PointerBackend::x11},
-        SelectionCase{"NoDesktopDrivesNothing", automatic, {"tty", "", ""}, PointerBackend::none},
-        SelectionCase{"ForcedX11OnWayland", PointerBackendChoice::x11, gnomeOnWayland,
-                      PointerBackend::x11},
-        SelectionCase{"ForcedPortalOnX11", PointerBackendChoice::portal, plainX11,
-                      PointerBackend::portal},
-        SelectionCase{"NoneStaysNone", PointerBackendChoice::none, gnomeOnWayland,
-                      PointerBackend::none}),
+                      {"", "wayland-1", ":0", ""},
+                      portalDesktop,
+                      PointerBackend::portal,
+                      1},
+        SelectionCase{"X11SessionTakesXTest", automatic, plainX11, both, PointerBackend::x11, 0},
+        SelectionCase{"DisplayWithoutSessionTypeTakesXTest",
+                      automatic,
+                      {"", "", ":1", ""},
+                      neither,
+                      PointerBackend::x11,
+                      0},
+        SelectionCase{"NoDesktopDrivesNothing",
+                      automatic,
+                      {"tty", "", "", ""},
+                      both,
+                      PointerBackend::none,
+                      0},
+        SelectionCase{"ForcedX11OnWayland", PointerBackendChoice::x11, gnomeOnWayland, both,
+                      PointerBackend::x11, 0},
+        SelectionCase{"ForcedPortalOnX11", PointerBackendChoice::portal, plainX11, neither,
+                      PointerBackend::portal, 0},
+        SelectionCase{"ForcedWlrootsWhereThePortalIsOffered", PointerBackendChoice::wlroots,
+                      gnomeOnWayland, portalDesktop, PointerBackend::wlroots, 0},
+        SelectionCase{"NoneStaysNone", PointerBackendChoice::none, gnomeOnWayland, both,
+                      PointerBackend::none, 0}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PointerLineTest, NamesTheBackendOrWhyThereIsNone) {
+    EXPECT_EQ(pointerLine({PointerBackend::wlroots, {}}), "pointer wlroots");
+    EXPECT_EQ(pointerLine({PointerBackend::portal, {}}), "pointer portal");
+    EXPECT_EQ(pointerLine({PointerBackend::none, "no display"}), "pointer none no display");
+}
 
 }  // namespace
 }  // namespace nimbletrace

@@ -26,13 +26,11 @@ std::int32_t linuxButtonCode(PointerButton button) {
     return linuxLeftButton;
 }
 
-double pixelsFrom256ths(std::int64_t amount) {
-    return static_cast<double>(amount) / 256.0;
-}
-
 }  // namespace
 
-PortalPointerSink::PortalPointerSink(RemoteDesktopPortalSession& session) : session_(session) {}
+PortalPointerSink::PortalPointerSink(RemoteDesktopPortalSession& session,
+                                     PortalScrollDirection direction)
+    : session_(session), direction_(direction) {}
 
 std::optional<PointerLocation> PortalPointerSink::currentLocation() {
     if (!session_.offersPointer()) {
@@ -45,7 +43,12 @@ void PortalPointerSink::move(PointerLocation target, PointerDelta delta) {
     if (!session_.offersPointer()) {
         return;
     }
-    session_.notifyPointerMotion(delta.dx, delta.dy);
+    const std::int64_t dx = motionX_.add(delta.dx);
+    const std::int64_t dy = motionY_.add(delta.dy);
+    if (dx != 0 || dy != 0) {
+        session_.notifyPointerMotion(WaylandFixedCarry::pixelsFrom256ths(dx),
+                                     WaylandFixedCarry::pixelsFrom256ths(dy));
+    }
     virtualLocation_ = target;
 }
 
@@ -63,10 +66,11 @@ void PortalPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
     if (!session_.offersPointer()) {
         return;
     }
-    const std::int64_t up = verticalCarry_.add(vertical);
-    const std::int64_t left = horizontalCarry_.add(horizontal);
+    const std::int64_t up = verticalScroll_.add(vertical);
+    const std::int64_t left = horizontalScroll_.add(horizontal);
     if (up != 0 || left != 0) {
-        session_.notifyPointerAxis(-pixelsFrom256ths(left), -pixelsFrom256ths(up));
+        session_.notifyPointerAxis(-WaylandFixedCarry::pixelsFrom256ths(left),
+                                   direction_.vertical(-WaylandFixedCarry::pixelsFrom256ths(up)));
     }
 }
 

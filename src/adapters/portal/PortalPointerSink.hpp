@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "adapters/portal/FingerScrollCarry.hpp"
+#include "adapters/portal/PortalScrollDirection.hpp"
+#include "adapters/wayland/WaylandFixedCarry.hpp"
 #include "ports/PointerSink.hpp"
 
 namespace nimbletrace {
@@ -17,14 +18,15 @@ class RemoteDesktopPortalSession;
 /// desktop lets another process drive its pointer.
 ///
 /// Wayland tells no client where the pointer is, and the portal takes relative motion, so this
-/// sink posts each move's delta with its fractions and reports a location of its own: the last
-/// target it was given, starting at the origin. Nothing is posted, and no location reported,
-/// while the session does not offer the pointer.
+/// sink posts each move's delta and reports a location of its own: the last target it was
+/// given, starting at the origin. Motion and scroll go in whole 1/256 px with the remainder
+/// carried (see WaylandFixedCarry), scroll on mutter's coarser grid. Nothing is posted, and no
+/// location reported, while the session does not offer the pointer.
 ///
 /// Main thread only, like the core that calls it.
 class PortalPointerSink final : public PointerSink {
   public:
-    explicit PortalPointerSink(RemoteDesktopPortalSession& session);
+    PortalPointerSink(RemoteDesktopPortalSession& session, PortalScrollDirection direction);
 
     std::optional<PointerLocation> currentLocation() override;
     void move(PointerLocation target, PointerDelta delta) override;
@@ -34,9 +36,12 @@ class PortalPointerSink final : public PointerSink {
 
   private:
     RemoteDesktopPortalSession& session_;
+    PortalScrollDirection direction_;
     PointerLocation virtualLocation_;
-    FingerScrollCarry verticalCarry_;
-    FingerScrollCarry horizontalCarry_;
+    WaylandFixedCarry motionX_;
+    WaylandFixedCarry motionY_;
+    WaylandFixedCarry verticalScroll_{WaylandFixedCarry::mutterScrollStep};
+    WaylandFixedCarry horizontalScroll_{WaylandFixedCarry::mutterScrollStep};
 };
 
 }  // namespace nimbletrace

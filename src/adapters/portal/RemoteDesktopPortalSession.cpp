@@ -82,6 +82,20 @@ RemoteDesktopPortalSession::~RemoteDesktopPortalSession() {
     QDBusConnection::disconnectFromBus(name);
 }
 
+bool RemoteDesktopPortalSession::isOffered() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return false;
+    }
+    auto call = QDBusMessage::createMethodCall(portalService, portalPath, propertiesInterface,
+                                               QStringLiteral("Get"));
+    call << remoteDesktopInterface << QStringLiteral("version");
+    // The frontend exports the interface only when a backend for this desktop implements it
+    // (xdg-desktop-portal-wlr does not), so the property's answer is the whole question.
+    return bus.call(call, QDBus::Block, offerProbeMilliseconds).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
 void RemoteDesktopPortalSession::setConsentChangeHandler(std::function<void()> handler) {
     consentChanged_ = std::move(handler);
 }

@@ -45,6 +45,12 @@ class RemoteDesktopPortalSession final : public QObject {
     RemoteDesktopPortalSession(const RemoteDesktopPortalSession&) = delete;
     RemoteDesktopPortalSession& operator=(const RemoteDesktopPortalSession&) = delete;
 
+    /// Whether the session bus's desktop portal offers remote desktop. Asks and waits for the
+    /// answer (at most offerProbeMilliseconds, which a portal started on demand needs): for the
+    /// choice of backend at start-up only.
+    static bool isOffered();
+    static constexpr int offerProbeMilliseconds = 5000;
+
     /// False when the session bus cannot be reached: then no session can ever start.
     bool reachesSessionBus() const { return bus_.isConnected(); }
 

@@ -4,17 +4,33 @@
 #include "PortalDesktopFixture.hpp"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace nimbletrace::testing {
 
+bool PortalDesktopFixture::onDesktop(const char* name) {
+    const char* desktop = std::getenv("NIMBLETRACE_TEST_DESKTOP");
+    return desktop != nullptr && std::string(desktop) == name;
+}
+
+bool PortalDesktopFixture::hasTestBackend() {
+    return onDesktop("mutter");
+}
+
 void PortalDesktopFixture::SetUp() {
-    ASSERT_TRUE(PortalTestBackend::setConsent(true))
+    ASSERT_NE(std::getenv("NIMBLETRACE_TEST_DESKTOP"), nullptr)
         << "no test desktop: run the tests through scripts/lib/run-in-wayland-desktop.sh";
+    if (hasTestBackend()) {
+        ASSERT_TRUE(PortalTestBackend::setConsent(true)) << "the test portal backend is not there";
+    }
     pointerLog = WaylandPointerLog::open();
     ASSERT_NE(pointerLog, nullptr) << "the pointer-logging Wayland client did not come up";
     session = std::make_unique<RemoteDesktopPortalSession>(&secrets);
-    sink = std::make_unique<PortalPointerSink>(*session);
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    sink = std::make_unique<PortalPointerSink>(
+        *session, PortalScrollDirection::forDesktops(desktops == nullptr ? "" : desktops));
     permission = std::make_unique<PortalPointerPermission>(*session);
 }
 
@@ -24,8 +40,12 @@ void PortalDesktopFixture::TearDown() {
     session.reset();
     // The session's virtual pointer leaves the compositor's seat when the session ends; the next
     // test's pointer must not see that happen while it is in use.
-    EXPECT_TRUE(spinUntil([] { return PortalTestBackend::sessionCount() == 0; }))
-        << "the portal session outlived its connection";
+    // KDE's backend cannot be asked how many sessions it has; there the next test's park()
+    // alone brings the pointer to a known place.
+    if (hasTestBackend()) {
+        EXPECT_TRUE(spinUntil([] { return PortalTestBackend::sessionCount() == 0; }))
+            << "the portal session outlived its connection";
+    }
     pointerLog.reset();
 }
 
@@ -48,6 +68,10 @@ void PortalDesktopFixture::park() {
         }
     }
     FAIL() << "the pointer never came to rest at (1, 1); " << describe(pointerLog->events());
+}
+
+std::int64_t PortalDesktopFixture::seen(double pixels) {
+    return fixed(onDesktop("kwin") ? std::floor(pixels + 0.5) : pixels);
 }
 
 std::int64_t PortalDesktopFixture::axisSum(const std::vector<WaylandPointerEvent>& events,

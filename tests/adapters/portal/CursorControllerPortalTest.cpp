@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@ std::vector<Event> buttonsOnly(const std::vector<Event>& events) {
     return buttons;
 }
 
-/// The cursor controller driving mutter's pointer through the real desktop portal.
-class CursorControllerPortalMutterTest : public PortalDesktopFixture {
+/// The cursor controller driving the desktop's pointer through the real desktop portal: the same
+/// cases on mutter and on KWin, so both desktops move and scroll alike.
+class CursorControllerPortalTest : public PortalDesktopFixture {
   protected:
     void SetUp() override {
         PortalDesktopFixture::SetUp();
@@ -56,19 +58,40 @@ class CursorControllerPortalMutterTest : public PortalDesktopFixture {
     std::unique_ptr<CursorController> controller;
 };
 
-TEST_F(CursorControllerPortalMutterTest, MovesByExactlyTheSentDeltasFractionsIncluded) {
+TEST_F(CursorControllerPortalTest, MovesByExactlyTheSentDeltasFractionsIncluded) {
     for (int i = 0; i < 4; ++i) {
         controller->handle(message(Kind::move, 0.25, 0), false);
     }
-    EXPECT_TRUE(pointerLog->waitForPointerAt(fixed(2), fixed(1)))
+    EXPECT_TRUE(pointerLog->waitForPointerAt(seen(2), seen(1)))
         << "four quarter pixels must add up to one pixel";
 
     controller->handle(message(Kind::move, 10.5, 20.75), false);
     controller->handle(message(Kind::move, -0.125, 0.375), false);
-    EXPECT_TRUE(pointerLog->waitForPointerAt(fixed(12.375), fixed(22.125)));
+    EXPECT_TRUE(pointerLog->waitForPointerAt(seen(12.375), seen(22.125)))
+        << describe(pointerLog->events());
 }
 
-TEST_F(CursorControllerPortalMutterTest, ADragHoldsTheButtonWhileThePointerMoves) {
+// KWin rounds each motion to 1/256 px (0.1 px goes as 26/256): without the carried remainder
+// these moves end 0.625 px too far, which its clients see as 42 px. Each move gets time to reach
+// the portal on its own, as a phone's moves do, instead of waiting behind the one before and
+// joining it.
+TEST_F(CursorControllerPortalTest, FourHundredTenthsOfAPixelAddUpToExactlyFortyPixels) {
+    for (int i = 0; i < 400; ++i) {
+        controller->handle(message(Kind::move, 0.1, 0), false);
+        spinUntil([] { return false; }, std::chrono::milliseconds(8));
+    }
+    EXPECT_TRUE(pointerLog->waitForPointerAt(seen(41), seen(1))) << describe(pointerLog->events());
+    pointerLog->settle();
+    const auto events = pointerLog->events();
+    const auto last = std::find_if(events.rbegin(), events.rend(), [](const Event& event) {
+        return event.kind == Event::Kind::motion;
+    });
+    ASSERT_NE(last, events.rend());
+    EXPECT_EQ((std::pair{last->first, last->second}), (std::pair{seen(41), seen(1)}))
+        << "the pointer went on past 40 px";
+}
+
+TEST_F(CursorControllerPortalTest, ADragHoldsTheButtonWhileThePointerMoves) {
     controller->handle(message(Kind::mouseDown), false);
     controller->handle(message(Kind::move, 30.5, 12), false);
     controller->handle(message(Kind::mouseUp), false);
@@ -85,7 +108,7 @@ TEST_F(CursorControllerPortalMutterTest, ADragHoldsTheButtonWhileThePointerMoves
         motion, events.end(), [](const Event& event) { return event.kind == Event::Kind::button; });
     ASSERT_NE(release, events.end()) << "no motion between the press and the release";
     EXPECT_EQ((std::pair{press->first, press->second}), (std::pair{leftButtonCode, pressed}));
-    EXPECT_EQ((std::pair{motion->first, motion->second}), (std::pair{fixed(31.5), fixed(13)}));
+    EXPECT_EQ((std::pair{motion->first, motion->second}), (std::pair{seen(31.5), seen(13)}));
     EXPECT_EQ((std::pair{release->first, release->second}), (std::pair{leftButtonCode, released}));
 }
 
@@ -95,7 +118,7 @@ struct ClickCase {
     std::int64_t linuxButton;
 };
 
-class CursorControllerPortalClickTest : public CursorControllerPortalMutterTest,
+class CursorControllerPortalClickTest : public CursorControllerPortalTest,
                                         public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(CursorControllerPortalClickTest, ClicksPressAndReleaseTheButton) {
@@ -127,7 +150,7 @@ struct ScrollCase {
     std::int64_t horizontal;
 };
 
-class CursorControllerPortalScrollTest : public CursorControllerPortalMutterTest,
+class CursorControllerPortalScrollTest : public CursorControllerPortalTest,
                                          public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(CursorControllerPortalScrollTest, AHundredSmallScrollsMoveByExactlyTheirSum) {
@@ -146,9 +169,15 @@ TEST_P(CursorControllerPortalScrollTest, AHundredSmallScrollsMoveByExactlyTheirS
                          << axisSum(events, 1);
     EXPECT_EQ(axisSum(events, 0), row.vertical);
     EXPECT_EQ(axisSum(events, 1), row.horizontal);
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Event& event) {
-        return event.kind == Event::Kind::axisSource && event.first == 1;
-    })) << "the scroll must come from the finger source";
+    // KWin's fake-input protocol, through which KDE's backend scrolls, names no axis source.
+    if (!onDesktop("kwin")) {
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                                [](const Event& event) {
+                                    return event.kind == Event::Kind::axisSource &&
+                                           event.first == 1;
+                                }))
+            << "the scroll must come from the finger source; " << describe(events);
+    }
 }
 
 // A message's positive dy scrolls the content down unless inverted, as on X11; fractions are

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "adapters/wlroots/WlrootsPointerPermission.hpp"
+
+#include <utility>
+
+#include "adapters/wlroots/WlrootsVirtualPointer.hpp"
+
+namespace nimbletrace {
+
+WlrootsPointerPermission::WlrootsPointerPermission(WlrootsVirtualPointer& pointer)
+    : pointer_(pointer) {}
+
+WlrootsPointerPermission::~WlrootsPointerPermission() {
+    pointer_.setChangeHandler(nullptr);
+}
+
+bool WlrootsPointerPermission::isGranted() {
+    return pointer_.isReady();
+}
+
+void WlrootsPointerPermission::request() {
+    pointer_.connectNow();
+}
+
+void WlrootsPointerPermission::setChangeHandler(std::function<void()> handler) {
+    pointer_.setChangeHandler(std::move(handler));
+}
+
+}  // namespace nimbletrace
