@@ -112,7 +112,7 @@ class ShellsLoadTheCompletionsTest(unittest.TestCase):
         """
         for program, words, function, expected in [
             ("nimbletrace-receiver", ("--pointer", ""), "_nimbletrace_receiver",
-             ["auto", "none", "portal", "x11"]),
+             ["auto", "none", "portal", "wlroots", "x11"]),
             ("nimbletrace-receiver", ("--headless", "--sec"), "_nimbletrace_receiver",
              ["--secret-store"]),
             ("nimbletrace-controller", ("pair", "--send-"), "_nimbletrace_controller",

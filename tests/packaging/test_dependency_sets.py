@@ -15,7 +15,7 @@ ROOT = os.environ.get("NIMBLETRACE_SOURCE_DIR",
 INSTALL_DEPS = os.path.join(ROOT, "scripts", "install-deps")
 SETS = ("runtime", "build", "test", "package-check")
 # Packages a user who only builds and runs the receiver must never get.
-NOT_FOR_BUILDING = {"mutter", "firewalld", "ufw", "lintian", "xvfb", "gnome-keyring",
+NOT_FOR_BUILDING = {"mutter", "kwin-wayland", "sway", "firewalld", "ufw", "lintian", "xvfb", "gnome-keyring",
                     "libgtest-dev", "clang", "avahi-daemon", "xdg-desktop-portal"}
 
 
