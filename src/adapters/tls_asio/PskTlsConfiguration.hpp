@@ -15,8 +15,8 @@ namespace nimbletrace {
 /// renegotiation, randomness from the system's CSPRNG. The server side adds its key lookup and
 /// Diffie-Hellman group (ServerTlsContext); a client adds its one identity and key.
 ///
-/// Sessions made from it keep a pointer to it: it must outlive them. It is read-only once made,
-/// so sessions of one configuration may run on different threads.
+/// Every session made from it holds it (mbed TLS sessions point into their configuration). It
+/// is read-only once made, so sessions of one configuration may run on different threads.
 class PskTlsConfiguration {
   public:
     enum class Role { server, client };
@@ -25,7 +25,7 @@ class PskTlsConfiguration {
     static constexpr int onlyCipherSuite = 0x00AA;
 
     /// Nothing, with the reason in `errorText`, when the TLS library refuses a setting.
-    static std::unique_ptr<PskTlsConfiguration> make(Role role, std::string& errorText);
+    static std::shared_ptr<PskTlsConfiguration> make(Role role, std::string& errorText);
     ~PskTlsConfiguration();
     PskTlsConfiguration(const PskTlsConfiguration&) = delete;
     PskTlsConfiguration& operator=(const PskTlsConfiguration&) = delete;

@@ -31,8 +31,9 @@ class TlsEndpoint {
     };
 
     /// A session of `configuration` on `descriptor` (non-blocking from now on); it owns the
-    /// descriptor from here, even when it fails (nullptr). The configuration must outlive it.
-    static std::unique_ptr<TlsEndpoint> make(PskTlsConfiguration& configuration, int descriptor);
+    /// descriptor from here, even when it fails (nullptr).
+    static std::unique_ptr<TlsEndpoint> make(std::shared_ptr<PskTlsConfiguration> configuration,
+                                             int descriptor);
     ~TlsEndpoint();
     TlsEndpoint(const TlsEndpoint&) = delete;
     TlsEndpoint& operator=(const TlsEndpoint&) = delete;
@@ -54,12 +55,13 @@ class TlsEndpoint {
     const std::string& lastErrorText() const { return lastError_; }
 
   private:
-    explicit TlsEndpoint(int descriptor);
+    TlsEndpoint(std::shared_ptr<PskTlsConfiguration> configuration, int descriptor);
 
     static int send(void* self, const unsigned char* data, std::size_t length);
     static int receive(void* self, unsigned char* data, std::size_t length);
     Outcome outcomeOf(int result);
 
+    std::shared_ptr<PskTlsConfiguration> configuration_;  // the session points into it
     int descriptor_;
     mbedtls_ssl_context ssl_;
     // What one receive() took from the socket beyond what the session asked for: a record
