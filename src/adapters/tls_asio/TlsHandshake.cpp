@@ -55,6 +55,7 @@ void TlsHandshake::step() {
     }
     ERR_clear_error();
     const int result = SSL_do_handshake(endpoint_->ssl());
+    reportFirstBytes();
     if (result == 1) {
         succeed();
         return;
@@ -81,6 +82,20 @@ void TlsHandshake::awaitSocket(asio::socket_base::wait_type wait) {
             return;
         }
         self->step();
+    });
+}
+
+// The receiver gives a peer a few seconds to begin its handshake: it says when the first
+// bytes were taken, once.
+void TlsHandshake::reportFirstBytes() {
+    if (reportedFirstBytes_ || BIO_number_read(SSL_get_rbio(endpoint_->ssl())) == 0) {
+        return;
+    }
+    reportedFirstBytes_ = true;
+    scheduler_.post([owner = owner_] {
+        if (auto connection = owner.lock()) {
+            connection->deliverState({State::handshaking, {}});
+        }
     });
 }
 

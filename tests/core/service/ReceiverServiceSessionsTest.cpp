@@ -123,8 +123,8 @@ TEST_F(ReceiverServiceSessionsTest, UnknownTokenIsAnsweredPairAndResumeRecordsTh
     auto a = connect();
     resume(a, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", phoneA);
     EXPECT_EQ(a->sentText(), "pair\n");
-    auto b = connect();
     scheduler.advance(3);
+    auto b = connect();
     resume(b, tokenA, phoneA);
     EXPECT_EQ(b->sentText(), "ok\n");
     const auto& records = service->trustedDeviceRecords();
