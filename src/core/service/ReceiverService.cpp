@@ -334,7 +334,7 @@ std::optional<SessionID> ReceiverService::sessionToEvict() const {
     std::map<std::string, Unauthorized> byAddress;
     // Session identities grow with every session made: the map runs from oldest to newest.
     for (const auto& [id, session] : sessions_) {
-        if (session->authorized() || sessionAuthorizations_.contains(id)) {
+        if (session->authorized()) {
             continue;
         }
         auto& entry = byAddress[session->peerAddress()];
