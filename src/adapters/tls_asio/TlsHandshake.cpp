@@ -51,7 +51,9 @@ void TlsHandshake::step() {
     if (phase_ != Phase::handshaking) {
         return;
     }
-    switch (endpoint_->handshake()) {
+    const auto outcome = endpoint_->handshake();
+    reportFirstBytes();
+    switch (outcome) {
         case TlsEndpoint::Outcome::done:
             succeed();
             return;
@@ -79,6 +81,20 @@ void TlsHandshake::awaitSocket(asio::socket_base::wait_type wait) {
             return;
         }
         self->step();
+    });
+}
+
+// The receiver gives a peer a few seconds to begin its handshake: it says when the first
+// bytes were taken, once.
+void TlsHandshake::reportFirstBytes() {
+    if (reportedFirstBytes_ || !endpoint_->hasReceivedAny()) {
+        return;
+    }
+    reportedFirstBytes_ = true;
+    scheduler_.post([owner = owner_] {
+        if (auto connection = owner.lock()) {
+            connection->deliverState({State::handshaking, {}});
+        }
     });
 }
 
