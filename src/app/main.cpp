@@ -79,11 +79,12 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
         return exitFailure;
     }
-    // Quitting from the icon's menu waits for the menu's call to be answered first.
-    const auto statusIcon = options.statusIcon ? publishStatusIcon(instance, *service, [&] {
+    // The icon's Quit has answered the menu's call by then; the loop still sends that answer.
+    const auto quitSoon = [&] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
-    })
-                                               : nullptr;
+    };
+    const auto statusIcon =
+        options.statusIcon ? publishStatusIcon(instance, *service, quitSoon) : nullptr;
     service->start();
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.

@@ -45,8 +45,8 @@ class FakeStatusNotifierWatcher : public QObject, protected QDBusContext {
         say("registered " + service_ + ' ' + path_);
         for (const char* name : {"NewTitle", "NewIcon", "NewToolTip", "NewStatus"}) {
             const QString signal = QString::fromLatin1(name);
-            const char* slot = signal == QLatin1String("NewStatus") ? SLOT(newStatus(QString))
-                                                                  : SLOT(newValue());
+            const char* slot =
+                signal == QLatin1String("NewStatus") ? SLOT(newStatus(QString)) : SLOT(newValue());
             connection().connect(service_, path_, itemInterface, signal, this, slot);
         }
         Q_EMIT StatusNotifierItemRegistered(serviceOrPath);
@@ -73,9 +73,9 @@ class FakeStatusNotifierWatcher : public QObject, protected QDBusContext {
 
   private:
     QVariant property(const QString& name) const {
-        auto call = QDBusMessage::createMethodCall(service_, path_,
-                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                   QStringLiteral("Get"));
+        auto call = QDBusMessage::createMethodCall(
+            service_, path_, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
         call << itemInterface << name;
         const QDBusReply<QDBusVariant> reply = connection().call(call);
         return reply.isValid() ? reply.value().variant() : QVariant();
@@ -101,9 +101,7 @@ class FakeStatusNotifierWatcher : public QObject, protected QDBusContext {
         return description;
     }
 
-    static void say(const QString& line) {
-        std::cout << line.toStdString() << std::endl;
-    }
+    static void say(const QString& line) { std::cout << line.toStdString() << std::endl; }
 
     QStringList items_;
     QString service_;

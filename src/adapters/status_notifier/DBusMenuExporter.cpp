@@ -41,8 +41,7 @@ QVariantMap DBusMenuExporter::propertiesOf(int id, const QStringList& names) con
     return only({{QStringLiteral("label"), command.label}}, names);
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth,
-                                              const QStringList& names) const {
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringList& names) const {
     DBusMenuLayoutItem item{id, propertiesOf(id, names), {}};
     // A depth of -1 asks for every level; the items below the root have no children.
     if (id == rootID && depth != 0) {
@@ -77,7 +76,8 @@ DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>
 QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name) {
     const auto properties = exists(id) ? propertiesOf(id, {name}) : QVariantMap{};
     if (!properties.contains(name)) {
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("The menu item has no such property."));
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("The menu item has no such property."));
         return {};
     }
     return QDBusVariant(properties.value(name));
@@ -102,14 +102,13 @@ QList<int> DBusMenuExporter::EventGroup(const QList<DBusMenuEvent>& events) {
         }
     }
     if (!clicked.isEmpty()) {
-        SameUserGate::admit(
-            *this, *this,
-            [this, clicked] {
-                for (const int id : clicked) {
-                    commands_[static_cast<std::size_t>(id - 1)].run();
-                }
-            },
-            {QVariant::fromValue(idErrors)});
+        SameUserGate::admit(*this, *this,
+                            [this, clicked] {
+                                for (const int id : clicked) {
+                                    commands_[static_cast<std::size_t>(id - 1)].run();
+                                }
+                            },
+                            {QVariant::fromValue(idErrors)});
     }
     return idErrors;
 }

@@ -27,8 +27,8 @@ void SameUserGate::admit(QObject& owner, const QDBusContext& call, std::function
     query << message.service();
     auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(query), &owner);
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
-                     [message, connection, action = std::move(action), replyArguments](
-                         QDBusPendingCallWatcher* finished) mutable {
+                     [message, connection, action = std::move(action),
+                      replyArguments](QDBusPendingCallWatcher* finished) mutable {
                          finished->deleteLater();
                          const QDBusPendingReply<uint> uid = *finished;
                          if (!uid.isValid() || uid.value() != ::getuid()) {

@@ -36,7 +36,8 @@ std::unique_ptr<StatusNotifierIcon> StatusNotifierIcon::publish(ReceiverService&
         service, std::move(connection), std::move(actions), std::move(iconThemePath)));
     if (!icon->exportObjects()) {
         if (icon->actions_.problem) {
-            icon->actions_.problem(QStringLiteral("its objects could not be put on the session bus"));
+            icon->actions_.problem(
+                QStringLiteral("its objects could not be put on the session bus"));
         }
         return nullptr;
     }

@@ -31,8 +31,8 @@ class StatusNotifierIcon : public ReceiverServiceObserver {
     /// there is one; nothing (after telling `problem`) when its objects cannot be exported.
     /// `iconThemePath` is a folder of icon themes for the tray to look in first, or empty.
     static std::unique_ptr<StatusNotifierIcon> publish(ReceiverService& service,
-                                                       QDBusConnection connection,
-                                                       Actions actions, QString iconThemePath);
+                                                       QDBusConnection connection, Actions actions,
+                                                       QString iconThemePath);
     ~StatusNotifierIcon() override;
     StatusNotifierIcon(const StatusNotifierIcon&) = delete;
     StatusNotifierIcon& operator=(const StatusNotifierIcon&) = delete;

@@ -19,8 +19,8 @@ bool meansNoWatcher(const QDBusError& error) {
 
 }  // namespace
 
-StatusNotifierRegistration::StatusNotifierRegistration(
-    QDBusConnection connection, std::function<void(const QString&)> refused)
+StatusNotifierRegistration::StatusNotifierRegistration(QDBusConnection connection,
+                                                       std::function<void(const QString&)> refused)
     : connection_(std::move(connection)),
       refused_(std::move(refused)),
       watcher_(QString::fromLatin1(watcherService), connection_,
