@@ -23,6 +23,7 @@ from receiver_harness import (  # noqa: E402
     RECEIVER,
     Receiver,
     ReceiverTestCase,
+    drain,
     latest_port,
     stop_process,
 )
@@ -35,7 +36,6 @@ MENU = "com.canonical.dbusmenu"
 RECEIVER_NAME = "io.nimbletrace.Receiver"
 OPEN, ADD_DEVICE, QUIT = 1, 2, 3
 ICON = "io.nimbletrace.receiver-{}-symbolic"
-ITEM_SIGNALS = ("NewTitle", "NewIcon", "NewToolTip", "NewStatus")
 
 
 class FakeTray:
@@ -229,6 +229,7 @@ class StatusIconTest(ReceiverTestCase):
                 result = self.gdbus(service, path, method, *arguments)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assert_application_started(monitor)
+        drain(receiver)
         self.assertNotIn("pairing open", receiver.lines)
 
     def assert_application_started(self, monitor: BusMonitor):
@@ -241,14 +242,11 @@ class StatusIconTest(ReceiverTestCase):
         pid = self.gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
                          "org.freedesktop.DBus.GetConnectionUnixProcessID", sender)
         found = re.search(r"uint32 (\d+)", pid.stdout)
-        if found:
-            self.end_window_program(int(found.group(1)))
-
-    def end_window_program(self, pid: int):
         try:
-            os.kill(pid, signal.SIGTERM)
+            if found:
+                os.kill(int(found.group(1)), signal.SIGTERM)
         except ProcessLookupError:
-            pass
+            pass  # it showed the window it found and is gone
 
     def test_without_a_tray_nothing_is_said_and_a_tray_that_comes_later_or_restarts_gets_the_item(
             self):
