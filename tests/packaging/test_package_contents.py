@@ -84,6 +84,8 @@ class PackageContentsTest(unittest.TestCase):
             "etc/ufw/applications.d/nimbletrace-receiver",
             "usr/lib/firewalld/services/nimbletrace-receiver.xml",
             "usr/share/doc/nimbletrace-receiver/copyright",
+            *(f"usr/share/icons/hicolor/symbolic/apps/{APPLICATION_ID}-{state}-symbolic.svg"
+              for state in ("waiting", "pairing", "connected", "attention")),
         ]:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.root, path)))
