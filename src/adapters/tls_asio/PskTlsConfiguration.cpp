@@ -38,8 +38,7 @@ PskTlsConfiguration::~PskTlsConfiguration() {
     mbedtls_ssl_config_free(&config_);
 }
 
-std::shared_ptr<PskTlsConfiguration> PskTlsConfiguration::make(Role role,
-                                                               std::string& errorText) {
+std::shared_ptr<PskTlsConfiguration> PskTlsConfiguration::make(Role role, std::string& errorText) {
     std::shared_ptr<PskTlsConfiguration> made(new PskTlsConfiguration());
     mbedtls_ssl_config* config = made->native();
     const int endpoint = role == Role::server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT;

@@ -30,8 +30,8 @@ bool wouldBlock() {
 
 }  // namespace
 
-std::unique_ptr<TlsEndpoint> TlsEndpoint::make(
-    std::shared_ptr<PskTlsConfiguration> configuration, int descriptor) {
+std::unique_ptr<TlsEndpoint> TlsEndpoint::make(std::shared_ptr<PskTlsConfiguration> configuration,
+                                               int descriptor) {
     std::unique_ptr<TlsEndpoint> endpoint(new TlsEndpoint(std::move(configuration), descriptor));
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0 ||
