@@ -107,7 +107,7 @@ TestCase {
         verify(error.visible)
         compare(error.text, "Set a valid Connection PIN before adding a device.")
         compare(error.symbol, "exclamationmark.circle.fill")
-        verify(Qt.colorEqual(error.color, Colors.critical))
+        verify(Qt.colorEqual(error.color, Colors.criticalOnInk), "the ink card takes the dark value")
         compare(Announcements.history.slice(before), ["Set a valid Connection PIN before adding a device."])
         verify(!fixture.receiver.isPairingWindowOpen)
         verify(findChild(view, "closedPairingBlock").visible)
