@@ -83,3 +83,17 @@ function isLargeText(item) {
 function describe(item) {
     return (item.objectName || "") + " \"" + (item.text !== undefined ? item.text : item.symbol) + "\""
 }
+
+// The button whose label `item` is.
+function buttonOf(item) {
+    let a = item
+    while (a && a.kind === undefined)
+        a = a.parent
+    return a
+}
+
+// The labels of buttons that are shortened under `root`.
+function shortenedButtonLabels(root) {
+    return shownItems(root).filter(item => item.objectName === "buttonText" && item.truncated)
+                           .map(item => item.text)
+}

@@ -5,6 +5,7 @@ import QtQuick
 import QtTest
 import Nimbletrace
 import Nimbletrace.Window
+import "WindowChecks.js" as Checks
 
 TestCase {
     id: testCase
@@ -61,6 +62,7 @@ TestCase {
             verify(devices.y >= status.y + status.height + 20 - 1)
         }
         compare(findChild(content, "settingsView").isWide, row.wide)
+        compare(Checks.shortenedButtonLabels(content), [], "every button has room for its label")
         compare(findChild(content, "receiver.main").Accessible.name, "Nimbletrace Receiver controls")
     }
 

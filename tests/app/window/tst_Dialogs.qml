@@ -51,6 +51,9 @@ TestCase {
             verify(at.y + item.height <= dialog.y + dialog.height + margin, what)
             if (Checks.isText(item))
                 verify(item.contentWidth <= item.width + margin, "text runs past its item: " + what)
+            if (item.objectName === "buttonText" && item.truncated)
+                verify(Checks.buttonOf(item).width >= dialog.availableWidth - 1,
+                       "shortened only when the whole row is too narrow: " + what)
         }
     }
 

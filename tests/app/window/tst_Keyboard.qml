@@ -19,6 +19,7 @@ TestCase {
 
     readonly property string phoneA: "6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d"
     readonly property string newPIN: "73915062"
+    property int requestsBefore: 0
 
     Component {
         id: contentComponent
@@ -106,7 +107,8 @@ TestCase {
               key: Qt.Key_Return, before: () => fixture.permissionGranted = true,
               check: c => !findChild(c, "cursorPermissionPanel").visible },
             { tag: "Enter on Allow cursor control", state: "control", focus: "allowCursorControlButton",
-              key: Qt.Key_Return, check: c => fixture.permissionRequests() === 1 },
+              key: Qt.Key_Return, before: () => testCase.requestsBefore = fixture.permissionRequests(),
+              check: c => fixture.permissionRequests() === testCase.requestsBefore + 1 },
             { tag: "Space on a toggle", state: "control", focus: "invertScrollingToggle", key: Qt.Key_Space,
               check: c => fixture.receiver.invertIncomingScrolling },
             { tag: "dialog: Enter on the focused Cancel forgets nothing", state: "dialog", focus: "",
@@ -156,5 +158,16 @@ TestCase {
             if (findChild(content, order[i]).focusRing)
                 verify(findChild(content, order[i]).focusRing.visible, "ring on " + order[i])
         }
+    }
+
+    function test_ctrl_w_closes_the_window() {
+        fixture.reset(true, true)
+        const component = Qt.createComponent("qrc:/Nimbletrace/Window/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const window = createTemporaryObject(component, testCase, { receiver: fixture.receiver })
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        keySequence("Ctrl+W")
+        tryCompare(window, "visible", false)
     }
 }

@@ -95,9 +95,11 @@ Button {
                 font.bold: button.kind === "prominent"
                 elide: Text.ElideMiddle
                 horizontalAlignment: Text.AlignHCenter
+                // Rounded up: layouts give whole pixels, and a fraction short elides.
+                readonly property real naturalWidth: Math.ceil(Math.max(implicitWidth, reserved.advanceWidth))
                 Layout.fillWidth: true
-                Layout.maximumWidth: Math.max(implicitWidth, reserved.advanceWidth)
-                Layout.preferredWidth: Math.max(implicitWidth, reserved.advanceWidth)
+                Layout.maximumWidth: naturalWidth
+                Layout.preferredWidth: naturalWidth
                 Layout.alignment: Qt.AlignVCenter
                 Accessible.ignored: true
             }

@@ -38,7 +38,9 @@ ApplicationWindow {
 
     Shortcut {
         objectName: "closeWindowShortcut"
-        sequences: [StandardKey.Close, "Ctrl+W"]
+        // One sequence only: the same keys twice (StandardKey.Close holds Ctrl+W on X11)
+        // would make the shortcut ambiguous, and an ambiguous shortcut does not fire.
+        sequence: "Ctrl+W"
         onActivated: window.close()
     }
 
