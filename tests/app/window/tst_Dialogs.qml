@@ -43,6 +43,11 @@ TestCase {
         verify(dialog.y + dialog.height <= overlay.height + margin, "inside the window")
         fuzzyCompare(dialog.x + dialog.width / 2, overlay.width / 2, 1)
         fuzzyCompare(dialog.y + dialog.height / 2, overlay.height / 2, 1)
+        for (const name of ["dialogCancelButton", "dialogActionButton"]) {
+            const button = findChild(dialog.contentItem, name)
+            verify(button.visible && button.width >= Math.min(button.implicitWidth, dialog.availableWidth) - 1,
+                   name + " has its width: " + button.width)
+        }
         for (const item of Checks.shownItems(dialog.contentItem)) {
             const at = item.mapToItem(overlay, 0, 0)
             const what = Checks.describe(item) + " at " + at.x + "," + at.y + " " + item.width + "×" + item.height
@@ -89,6 +94,19 @@ TestCase {
         tryCompare(dialog, "opened", true)
         const action = findChild(dialog.contentItem, "dialogActionButton")
         compare(action.text, "Forget " + row.name, "the whole name stays the button's name")
+        waitForRendering(content)
+        verifyFits(dialog)
+    }
+
+    function test_forget_all_fits_after_the_window_widens() {
+        fixture.reset(true, true)
+        testCase.width = 200
+        const content = createTemporaryObject(contentComponent, testCase, { receiver: fixture.receiver })
+        waitForRendering(content)
+        testCase.width = 980
+        content.confirmingReset = true
+        const dialog = findChild(content, "forgetAllDialog")
+        tryCompare(dialog, "opened", true)
         waitForRendering(content)
         verifyFits(dialog)
     }

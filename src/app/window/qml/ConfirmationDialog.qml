@@ -66,24 +66,25 @@ Dialog {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        GridLayout {
+        // Placed by bindings rather than a layout: a layout hidden in a closed popup keeps
+        // the sizes it had when the window was narrower.
+        Item {
             id: buttons
             objectName: "dialogButtons"
+            readonly property real spacing: 12
             readonly property bool fitsInRow:
-                cancelButton.implicitWidth + columnSpacing + actionButton.implicitWidth
-                <= dialog.availableWidth
-            columns: fitsInRow ? 2 : 1
-            columnSpacing: 12
-            rowSpacing: 12
-            Layout.alignment: Qt.AlignRight
-            Layout.fillWidth: !fitsInRow
+                cancelButton.implicitWidth + spacing + actionButton.implicitWidth <= width
+            implicitHeight: fitsInRow ? Math.max(cancelButton.height, actionButton.height)
+                                      : cancelButton.height + spacing + actionButton.height
+            Layout.fillWidth: true
             Layout.topMargin: 4
             ActionButton {
                 id: cancelButton
                 objectName: "dialogCancelButton"
                 text: qsTr("Cancel")
                 kind: "bordered"
-                Layout.fillWidth: !buttons.fitsInRow
+                width: buttons.fitsInRow ? implicitWidth : buttons.width
+                x: buttons.fitsInRow ? actionButton.x - buttons.spacing - width : 0
                 onClicked: dialog.reject()
             }
             ActionButton {
@@ -93,8 +94,9 @@ Dialog {
                 kind: "prominent"
                 tint: Colors.critical
                 destructive: true
-                Layout.fillWidth: !buttons.fitsInRow
-                Layout.maximumWidth: dialog.availableWidth
+                width: buttons.fitsInRow ? implicitWidth : buttons.width
+                x: buttons.fitsInRow ? buttons.width - width : 0
+                y: buttons.fitsInRow ? 0 : cancelButton.height + buttons.spacing
                 onClicked: {
                     dialog.close()
                     dialog.confirmed()
