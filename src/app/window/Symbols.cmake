@@ -5,7 +5,7 @@
 # symbol name the views ask for (qrc:/symbols/<name>.svg). Right: a Bootstrap Icons file
 # (Debian package bootstrap-icons, MIT licence) or, with a "local:" prefix, a picture kept in
 # symbols/ beside this file: a combination of Bootstrap Icons, or drawn here where the set has
-# no such picture (a raised hand).
+# no such picture (a raised hand, the pointer's arrow).
 set(NIMBLETRACE_SYMBOLS
     "arrow.clockwise=arrow-clockwise"
     "checkmark=check-lg"
