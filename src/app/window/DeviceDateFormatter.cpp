@@ -66,8 +66,7 @@ Span spanOf(double elapsed) {
 
 }  // namespace
 
-DeviceDateFormatter::DeviceDateFormatter(const std::string& localeName,
-                                         const std::string& timeZone)
+DeviceDateFormatter::DeviceDateFormatter(const std::string& localeName, const std::string& timeZone)
     : locale_(localeNamed(localeName)) {
     UErrorCode status = U_ZERO_ERROR;
     dateFormat_.reset(icu::DateFormat::createInstanceForSkeleton(u"yMMMd", locale_, status));

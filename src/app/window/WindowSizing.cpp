@@ -41,8 +41,7 @@ class FirstExposureFit : public QObject {
             return;
         }
         const QMargins frame = window_->frameMargins();
-        window_->setMinimumSize(
-            WindowSizing::fitted(window_->minimumSize(), area.size(), frame));
+        window_->setMinimumSize(WindowSizing::fitted(window_->minimumSize(), area.size(), frame));
         window_->resize(WindowSizing::fitted(window_->size(), area.size(), frame));
         const QRect outer = window_->frameGeometry();
         const int x = std::clamp(outer.x(), area.left(), area.right() + 1 - outer.width());

@@ -103,10 +103,16 @@ std::vector<Shot> windowShots() {
         {"window-980x760-light.png", idealSize, false, connectedWithPairingOpen, {}},
         {"window-980x760-dark.png", idealSize, true, connectedWithPairingOpen, {}},
         {"window-760x620-light.png", QSize(760, 620), false, connectedWithPairingOpen, {}},
-        {"window-1280x800-four-devices-light.png", firstSizeOn(QSize(1280, 800), 1), false,
-         fourDevicesWithoutPermission, {}},
-        {"window-1280x800-four-devices-dark.png", firstSizeOn(QSize(1280, 800), 1), true,
-         fourDevicesWithoutPermission, {}},
+        {"window-1280x800-four-devices-light.png",
+         firstSizeOn(QSize(1280, 800), 1),
+         false,
+         fourDevicesWithoutPermission,
+         {}},
+        {"window-1280x800-four-devices-dark.png",
+         firstSizeOn(QSize(1280, 800), 1),
+         true,
+         fourDevicesWithoutPermission,
+         {}},
     };
 }
 
@@ -115,12 +121,10 @@ std::vector<Shot> dialogShots() {
     return {
         {"dialog-forget-one-1920x1200@2x-light.png", size, false, deviceWithALongName,
          openForgetOne},
-        {"dialog-forget-one-1920x1200@2x-dark.png", size, true, deviceWithALongName,
-         openForgetOne},
+        {"dialog-forget-one-1920x1200@2x-dark.png", size, true, deviceWithALongName, openForgetOne},
         {"dialog-forget-all-1920x1200@2x-light.png", size, false, deviceWithALongName,
          openForgetAll},
-        {"dialog-forget-all-1920x1200@2x-dark.png", size, true, deviceWithALongName,
-         openForgetAll},
+        {"dialog-forget-all-1920x1200@2x-dark.png", size, true, deviceWithALongName, openForgetAll},
     };
 }
 
