@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/window/DeviceDateFormatter.hpp"
+#include "core/service/StatusHeadline.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -37,6 +38,18 @@ QString ViewText::spokenPIN(const QString& pin) {
 
 QString ViewText::abbreviatedDate(double unixSeconds) {
     return userDates().abbreviatedDate(unixSeconds);
+}
+
+QString ViewText::statusHeadline(bool hasConnectionPIN, const QString& statusKind,
+                                 bool isPairingWindowOpen) {
+    using Kind = ReceiverStatus::Kind;
+    const Kind kind = statusKind == QLatin1String("connected") ? Kind::connected
+                      : statusKind == QLatin1String("failed")  ? Kind::failed
+                      : statusKind == QLatin1String("waiting") ? Kind::waiting
+                                                               : Kind::stopped;
+    const auto headline = nimbletrace::statusHeadline(hasConnectionPIN, kind, isPairingWindowOpen);
+    const QByteArray source(headline.data(), static_cast<qsizetype>(headline.size()));
+    return QCoreApplication::translate("StatusHeadline", source.constData());
 }
 
 QString ViewText::elapsedText(double then, double now) {

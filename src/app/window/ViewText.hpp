@@ -27,6 +27,12 @@ class ViewText : public QObject {
     /// time).
     Q_INVOKABLE static QString abbreviatedDate(double unixSeconds);
 
+    /// The status headline for the status kind the bridge publishes ("connected", "failed",
+    /// "stopped", "waiting"), worded where the status icon's title is too, and translated in
+    /// the context "StatusHeadline".
+    Q_INVOKABLE static QString statusHeadline(bool hasConnectionPIN, const QString& statusKind,
+                                              bool isPairingWindowOpen);
+
     /// How long ago `then` was, seen from `now`, in the user's locale: "5 minutes ago".
     Q_INVOKABLE static QString elapsedText(double then, double now);
 };

@@ -41,17 +41,8 @@ PanelSurface {
     readonly property bool showsPINSetup: !receiver.hasConnectionPIN || isChangingPIN
 
     function headlineFor(kind) {
-        if (!receiver.hasConnectionPIN)
-            return qsTr("Set up Connection PIN")
-        switch (kind) {
-        case "failed":
-            return qsTr("Receiver needs attention")
-        case "stopped":
-            return qsTr("Starting receiver")
-        case "waiting":
-            return receiver.isPairingWindowOpen ? qsTr("Add Device is open") : qsTr("Ready for trusted devices")
-        }
-        return qsTr("Connected")
+        return ViewText.statusHeadline(receiver.hasConnectionPIN, kind,
+                                       receiver.isPairingWindowOpen)
     }
 
     minimumHeight: 330
