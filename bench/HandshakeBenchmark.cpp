@@ -172,9 +172,9 @@ TlsEndpoint::Outcome untilDone(TlsEndpoint& endpoint, Step step) {
             outcome != TlsEndpoint::Outcome::wantWrite) {
             return outcome;
         }
-        pollfd ready{endpoint.descriptor(),
-                     static_cast<short>(outcome == TlsEndpoint::Outcome::wantRead ? POLLIN : POLLOUT),
-                     0};
+        pollfd ready{
+            endpoint.descriptor(),
+            static_cast<short>(outcome == TlsEndpoint::Outcome::wantRead ? POLLIN : POLLOUT), 0};
         if (poll(&ready, 1, -1) < 0) {
             return TlsEndpoint::Outcome::failed;
         }

@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
 
 namespace nimbletrace::controller {
@@ -44,7 +43,8 @@ int connectedSocket(const std::string& host, std::uint16_t port) {
     return connected;
 }
 
-std::shared_ptr<PskTlsConfiguration> clientConfiguration(const BenchTlsSession::Credential& credential) {
+std::shared_ptr<PskTlsConfiguration> clientConfiguration(
+    const BenchTlsSession::Credential& credential) {
     std::string ignored;
     auto configuration = PskTlsConfiguration::make(PskTlsConfiguration::Role::client, ignored);
     if (!configuration ||
@@ -59,7 +59,8 @@ std::shared_ptr<PskTlsConfiguration> clientConfiguration(const BenchTlsSession::
 // Waits for what the session asked for; false when the time is up or poll() fails.
 bool awaitReadiness(int descriptor, TlsEndpoint::Outcome wanted, int timeoutMilliseconds) {
     pollfd ready{descriptor,
-                 static_cast<short>(wanted == TlsEndpoint::Outcome::wantWrite ? POLLOUT : POLLIN), 0};
+                 static_cast<short>(wanted == TlsEndpoint::Outcome::wantWrite ? POLLOUT : POLLIN),
+                 0};
     return poll(&ready, 1, timeoutMilliseconds) > 0;
 }
 
@@ -115,7 +116,8 @@ bool BenchTlsSession::writeLine(std::string_view line) {
 
 std::optional<std::string> BenchTlsSession::readLine(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto wanted = endpoint_->hasPending() ? TlsEndpoint::Outcome::done : TlsEndpoint::Outcome::wantRead;
+    auto wanted =
+        endpoint_->hasPending() ? TlsEndpoint::Outcome::done : TlsEndpoint::Outcome::wantRead;
     while (buffered_.find('\n') == std::string::npos) {
         if (isWait(wanted)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

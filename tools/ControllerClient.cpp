@@ -35,16 +35,16 @@ bool endsTheStream(const asio::error_code& error) {
 }
 
 // The identity and key go into the configuration, which keeps its own copies of both.
-std::shared_ptr<PskTlsConfiguration> configuredContext(const ControllerClient::Credential& credential,
-                                                       std::string& errorText) {
+std::shared_ptr<PskTlsConfiguration> configuredContext(
+    const ControllerClient::Credential& credential, std::string& errorText) {
     auto tls = PskTlsConfiguration::make(PskTlsConfiguration::Role::client, errorText);
     if (!tls) {
         return nullptr;
     }
-    const int result = mbedtls_ssl_conf_psk(
-        tls->native(), credential.key.data(), credential.key.size(),
-        reinterpret_cast<const unsigned char*>(credential.identity.data()),
-        credential.identity.size());
+    const int result =
+        mbedtls_ssl_conf_psk(tls->native(), credential.key.data(), credential.key.size(),
+                             reinterpret_cast<const unsigned char*>(credential.identity.data()),
+                             credential.identity.size());
     if (result != 0) {
         errorText = "TLS setup failed: " + PskTlsConfiguration::errorText(result);
         return nullptr;

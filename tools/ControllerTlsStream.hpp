@@ -35,8 +35,7 @@ class ControllerTlsStream {
     using executor_type = asio::ip::tcp::socket::executor_type;
 
     /// `configuration` is a client configuration with its identity and key already set.
-    ControllerTlsStream(asio::io_context& io,
-                        std::shared_ptr<PskTlsConfiguration> configuration);
+    ControllerTlsStream(asio::io_context& io, std::shared_ptr<PskTlsConfiguration> configuration);
     ControllerTlsStream(const ControllerTlsStream&) = delete;
     ControllerTlsStream& operator=(const ControllerTlsStream&) = delete;
 
@@ -126,8 +125,8 @@ class ControllerTlsStream {
     // TLS reads and writes one contiguous range at a time, as a TCP send of a record does.
     template <typename Buffer, typename Buffers>
     static Buffer firstOf(const Buffers& buffers) {
-        for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers);
-             ++it) {
+        for (auto it = asio::buffer_sequence_begin(buffers);
+             it != asio::buffer_sequence_end(buffers); ++it) {
             if (Buffer buffer(*it); buffer.size() > 0) {
                 return buffer;
             }

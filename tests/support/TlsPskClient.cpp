@@ -20,8 +20,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -164,8 +164,8 @@ bool writeAll(int descriptor, const unsigned char* data, std::size_t size) {
 }
 
 bool waitFor(int descriptor, int code) {
-    pollfd ready{descriptor, static_cast<short>(code == MBEDTLS_ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN),
-                 0};
+    pollfd ready{descriptor,
+                 static_cast<short>(code == MBEDTLS_ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN), 0};
     return poll(&ready, 1, -1) > 0;
 }
 
@@ -277,10 +277,10 @@ class Client {
 
     void printSession() {
         const char* protocol = mbedtls_ssl_get_version(&ssl_);
-        const std::string suite = mbedtls_ssl_get_ciphersuite_id(mbedtls_ssl_get_ciphersuite(
-                                      &ssl_)) == onlySuite
-                                      ? std::string(onlySuiteName)
-                                      : mbedtls_ssl_get_ciphersuite(&ssl_);
+        const std::string suite =
+            mbedtls_ssl_get_ciphersuite_id(mbedtls_ssl_get_ciphersuite(&ssl_)) == onlySuite
+                ? std::string(onlySuiteName)
+                : mbedtls_ssl_get_ciphersuite(&ssl_);
         std::printf("---\n");
         if (groupBits_ > 0) {
             std::printf("Server Temp Key: DH, %zu bits\n", groupBits_);
@@ -291,8 +291,7 @@ class Client {
             std::printf("    TLS session ticket lifetime hint: %u (seconds)\n",
                         static_cast<unsigned int>(ssl_.session->ticket_lifetime));
         }
-        std::printf("    Extended master secret: %s\n---\n",
-                    extendedMasterSecret_ ? "yes" : "no");
+        std::printf("    Extended master secret: %s\n---\n", extendedMasterSecret_ ? "yes" : "no");
         std::fflush(stdout);
     }
 
@@ -328,7 +327,7 @@ class Client {
             pollfd ready[2] = {
                 {socket_.fd,
                  static_cast<short>(wanted == MBEDTLS_ERR_SSL_WANT_WRITE ? POLLIN | POLLOUT
-                                                                          : POLLIN),
+                                                                         : POLLIN),
                  0},
                 {readInput ? STDIN_FILENO : -1, POLLIN, 0}};
             if (poll(ready, 2, -1) < 0) {

@@ -117,10 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknownIdentity", with(TransportFixture::optionsFor(Credential::trustedToken(
                                                 "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=")),
                                             &Options::identity, "tarnwick-trust-v2:unknown")},
+        // No TLS 1.2 cipher list: a system OpenSSL without DHE-PSK refuses that one before
+        // connecting, and a TLS 1.3 offer carries none.
         RefusedCase{"tls13Only",
-                    throughOpenSsl(with(pairingClient, &Options::version, "-tls1_3"))},
-        RefusedCase{"pskWithoutDhe", throughOpenSsl(with(pairingClient, &Options::cipher,
-                                                         "PSK-AES128-GCM-SHA256"))},
+                    throughOpenSsl(with(with(pairingClient, &Options::version, "-tls1_3"),
+                                        &Options::cipher, ""))},
+        RefusedCase{"pskWithoutDhe",
+                    throughOpenSsl(with(pairingClient, &Options::cipher, "PSK-AES128-GCM-SHA256"))},
         RefusedCase{"ecdhePsk", throughOpenSsl(with(pairingClient, &Options::cipher,
                                                     "ECDHE-PSK-AES128-CBC-SHA256"))}),
     [](const auto& row) { return std::string(row.param.name); });

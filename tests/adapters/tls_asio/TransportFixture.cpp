@@ -92,24 +92,24 @@ TransportFixture::ClientOptions TransportFixture::optionsFor(const Credential& c
 }
 
 std::vector<std::string> TransportFixture::clientCommand(const ClientOptions& options) const {
-    std::vector<std::string> command{
-        "-connect",   options.host + ":" + std::to_string(listener->port()),
-        options.version,
-        "-cipher",    options.cipher,
-        "-psk_identity", options.identity,
-        "-psk",       hexOf(options.key),
-        "-no_ign_eof"};
-    // -quiet implies -ign_eof, so it must come before -no_ign_eof to leave that in force.
-    if (options.quiet) {
-        command.insert(command.end() - 1, "-quiet");
-    }
+    std::vector<std::string> command;
     if (options.openSsl) {
         // Its TLS 1.3 suites too, so that a TLS 1.3 offer is a real one.
-        command.insert(command.begin(), {"openssl", "s_client", "-ciphersuites",
-                                         "TLS_AES_128_GCM_SHA256"});
+        command = {"openssl", "s_client", "-ciphersuites", "TLS_AES_128_GCM_SHA256"};
     } else {
-        command.insert(command.begin(), NIMBLETRACE_TLS_CLIENT);
+        command = {NIMBLETRACE_TLS_CLIENT};
     }
+    const std::string address = options.host + ":" + std::to_string(listener->port());
+    command.insert(command.end(), {"-connect", address, options.version});
+    if (!options.cipher.empty()) {
+        command.insert(command.end(), {"-cipher", options.cipher});
+    }
+    command.insert(command.end(), {"-psk_identity", options.identity, "-psk", hexOf(options.key)});
+    // -quiet implies -ign_eof, so it must come before -no_ign_eof to leave that in force.
+    if (options.quiet) {
+        command.push_back("-quiet");
+    }
+    command.push_back("-no_ign_eof");
     return command;
 }
 

@@ -49,7 +49,7 @@ class TransportFixture : public ::testing::Test {
         Bytes key;
         std::string host = "127.0.0.1";
         std::string version = "-tls1_2";
-        std::string cipher = "DHE-PSK-AES128-GCM-SHA256";
+        std::string cipher = "DHE-PSK-AES128-GCM-SHA256";  // TLS 1.2's; none when empty
         bool quiet = true;  // otherwise the client prints the session it negotiated
         // `openssl s_client` instead of tls_psk_client, for offers that only it makes (TLS 1.3,
         // other suites); with the one suite it needs a system OpenSSL that still has DHE.
