@@ -35,7 +35,7 @@ bool endsTheStream(const asio::error_code& error) {
 }
 
 // The identity and key go into the configuration, which keeps its own copies of both.
-std::shared_ptr<PskTlsConfiguration> configuredContext(
+std::shared_ptr<PskTlsConfiguration> clientConfiguration(
     const ControllerClient::Credential& credential, std::string& errorText) {
     auto tls = PskTlsConfiguration::make(PskTlsConfiguration::Role::client, errorText);
     if (!tls) {
@@ -61,7 +61,7 @@ ControllerClient::ControllerClient(const ControllerOptions& options, Credential 
       credential_(std::move(credential)),
       firstLine_(std::move(firstLine)),
       tokenSink_(std::move(tokenSink)),
-      tls_(configuredContext(credential_, tlsSetupError_)),
+      tls_(clientConfiguration(credential_, tlsSetupError_)),
       stream_(io_, tls_),
       timer_(io_),
       heartbeat_(io_),
