@@ -93,7 +93,8 @@ class PackageContentsTest(unittest.TestCase):
 
     def test_library_dependencies_are_computed(self):
         depends = self.field("Depends")
-        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libavahi-client3 (>=",
+        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libmbedtls14 (>=",
+                        "libavahi-client3 (>=",
                         "libqt6quick6 (>="):
             with self.subTest(library=library):
                 self.assertIn(library, depends)

@@ -78,6 +78,7 @@ int TlsEndpoint::receive(void* self, unsigned char* data, std::size_t length) {
         if (received == 0) {
             return 0;  // the peer ended the TCP stream
         }
+        endpoint->hasReceivedAny_ = endpoint->hasReceivedAny_ || received > 0;
         if (received < 0) {
             if (wouldBlock()) {
                 return MBEDTLS_ERR_SSL_WANT_READ;

@@ -50,6 +50,8 @@ class TlsEndpoint {
     /// Bytes that are already in the session (decrypted, or read from the socket and not yet
     /// processed): read() has them without waiting for the socket.
     bool hasPending() const;
+    /// Whether any byte has come from the peer yet.
+    bool hasReceivedAny() const { return hasReceivedAny_; }
 
     /// The reason for the last `failed`, for people.
     const std::string& lastErrorText() const { return lastError_; }
@@ -68,6 +70,7 @@ class TlsEndpoint {
     // header and its body then cost one system call, not two.
     std::vector<std::uint8_t> readAhead_;
     std::size_t readAheadStart_ = 0;
+    bool hasReceivedAny_ = false;
     std::string lastError_;
 };
 
