@@ -118,6 +118,7 @@ bool TlsEndpoint::hasPending() const {
 }
 
 TlsEndpoint::Outcome TlsEndpoint::outcomeOf(int result) {
+    lastFailureWasReset_ = result == MBEDTLS_ERR_NET_CONN_RESET;
     switch (result) {
         case 0:
             return Outcome::done;
