@@ -17,11 +17,8 @@
 #include "app/SetPINCommand.hpp"
 #include "app/SetPortCommand.hpp"
 #include "app/TerminationSignalWatcher.hpp"
-#if NIMBLETRACE_WINDOW_IN_PROCESS
-#include "app/WindowApplication.hpp"
-#else
+#include "app/WindowLauncher.hpp"
 #include "app/WindowProgram.hpp"
-#endif
 #include "core/service/ReceiverService.hpp"
 
 namespace {
@@ -66,13 +63,23 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     auto service = platform->makeService(options);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
-    const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
-
-    TerminationSignalWatcher terminationSignals([&] {
+    // Quitting, by a signal or over the bus, releases every held button and closes the
+    // sessions and the listener before the process ends.
+    const auto quit = [&] {
         service->removeObserver(printer);
         service->shutDown();
         QCoreApplication::quit();
-    });
+    };
+    const auto openWindow = [] {
+        std::string problem;
+        if (!WindowLauncher::openWindow(problem)) {
+            std::cerr << "nimbletrace-receiver: " << problem << std::endl;
+        }
+    };
+    const auto busObject = publishOnBus(instance, busEndpoint, *service,
+                                        {openWindow, quit, platform->keepsSecretsInKeyring()});
+
+    TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
         std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
         return exitFailure;
@@ -125,16 +132,10 @@ int main(int argc, char** argv) {
             return runHeadless(argc, argv, options);
         case ReceiverOptions::Mode::window:
             if (!hasDisplay()) {
-                std::cerr << "nimbletrace-receiver: no display is available (neither DISPLAY "
-                             "nor WAYLAND_DISPLAY is set); running without a window."
-                          << std::endl;
-                return runHeadless(argc, argv, options);
+                std::cerr << "nimbletrace-receiver: " << WindowProgram::noDisplayMessage << std::endl;
+                return exitFailure;
             }
-#if NIMBLETRACE_WINDOW_IN_PROCESS
-            return WindowApplication::run(argc, argv, options);
-#else
             return WindowProgram::run(argv);
-#endif
     }
     return exitUsage;
 }
