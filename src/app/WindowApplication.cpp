@@ -101,8 +101,8 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
             }
             return 0;
         case DesktopApplicationService::Claim::failed:
-            return fail(QStringLiteral("the window cannot claim its name on the bus: %1")
-                            .arg(problem));
+            return fail(
+                QStringLiteral("the window cannot claim its name on the bus: %1").arg(problem));
         case DesktopApplicationService::Claim::claimed:
             break;
     }
@@ -115,8 +115,7 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
         return fail(QStringLiteral("the background receiver does not answer: %1").arg(problem));
     }
     // The receiver's going (a quit from anywhere) takes the window with it.
-    QObject::connect(&client, &ReceiverClient::receiverGone, &application,
-                     &QGuiApplication::quit);
+    QObject::connect(&client, &ReceiverClient::receiverGone, &application, &QGuiApplication::quit);
     StoredConnectionPIN storedPIN(options.secretStore);
     ReceiverBridge bridge(client, wallClockSeconds, [&storedPIN] { return storedPIN.read(); });
 

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
             return runHeadless(argc, argv, options);
         case ReceiverOptions::Mode::window:
             if (!hasDisplay()) {
-                std::cerr << "nimbletrace-receiver: " << WindowProgram::noDisplayMessage << std::endl;
+                std::cerr << "nimbletrace-receiver: " << WindowProgram::noDisplayMessage
+                          << std::endl;
                 return exitFailure;
             }
             return WindowProgram::run(argv);

@@ -41,13 +41,13 @@ void CallerUserCache::ask(const QString& sender) {
                                                QStringLiteral("GetConnectionUnixUser"));
     call.setArguments({sender});
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, sender](QDBusPendingCallWatcher* finished) {
-                         const QDBusPendingReply<uint> reply = *finished;
-                         finished->deleteLater();
-                         settle(sender, reply.isValid() ? std::optional<uint>(reply.value())
-                                                        : std::nullopt);
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, sender](QDBusPendingCallWatcher* finished) {
+            const QDBusPendingReply<uint> reply = *finished;
+            finished->deleteLater();
+            settle(sender, reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
+        });
 }
 
 void CallerUserCache::settle(const QString& sender, std::optional<uint> uid) {

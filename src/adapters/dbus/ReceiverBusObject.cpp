@@ -131,7 +131,8 @@ QDBusMessage ReceiverBusObject::answerStandardInterface(const QDBusMessage& mess
     }
     return message.createErrorReply(
         QDBusError::UnknownMethod,
-        QStringLiteral("No method %1 of %2 here.").arg(name, anyInterface ? QStringLiteral("any interface") : interface));
+        QStringLiteral("No method %1 of %2 here.")
+            .arg(name, anyInterface ? QStringLiteral("any interface") : interface));
 }
 
 QDBusMessage ReceiverBusObject::answerMethod(const QDBusMessage& message) {
@@ -310,9 +311,9 @@ QVariantMap ReceiverBusObject::currentValues() const {
 void ReceiverBusObject::receiverServiceDidChange(Property property) {
     if (property == Property::connectionPIN && connection_) {
         // Only that it changed: a window that shows the PIN reads it from the secret store.
-        connection_->send(QDBusMessage::createSignal(
-            QString::fromLatin1(ReceiverBusInterface::objectPath), ourInterface(),
-            QStringLiteral("ConnectionPINChanged")));
+        connection_->send(
+            QDBusMessage::createSignal(QString::fromLatin1(ReceiverBusInterface::objectPath),
+                                       ourInterface(), QStringLiteral("ConnectionPINChanged")));
     }
     scheduleChangeSignal(property != Property::inputEventCount);
 }

@@ -63,8 +63,8 @@ bool BusReceiverClient::load(QString& problem) {
     auto call = QDBusMessage::createMethodCall(serviceName(), objectPath(), propertiesInterface(),
                                                QStringLiteral("GetAll"));
     call.setArguments({proxy_.interface()});
-    const QDBusReply<QVariantMap> reply = connection_.call(call, QDBus::Block,
-                                                           callTimeoutMilliseconds);
+    const QDBusReply<QVariantMap> reply =
+        connection_.call(call, QDBus::Block, callTimeoutMilliseconds);
     if (!reply.isValid()) {
         problem = reply.error().message();
         return false;
@@ -93,8 +93,7 @@ bool BusReceiverClient::answer(QDBusPendingReply<bool> reply) {
 void BusReceiverClient::send(const QDBusPendingCall& call) {
     // Nothing waits for the answer; the watcher only lets it go once it came.
     auto* watcher = new QDBusPendingCallWatcher(call, this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     &QObject::deleteLater);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
 }
 
 bool BusReceiverClient::openPairingWindow() {

@@ -43,7 +43,7 @@ DesktopApplicationService::Claim DesktopApplicationService::claim(QString& probl
         return Claim::failed;
     }
     return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::claimed
-                                                                         : Claim::alreadyRunning;
+                                                                        : Claim::alreadyRunning;
 }
 
 bool DesktopApplicationService::activateRunning(QString& problem) const {
@@ -87,7 +87,8 @@ void DesktopApplicationService::Open(const QStringList&, const QVariantMap&) {
 
 void DesktopApplicationService::ActivateAction(const QString&, const QVariantList&,
                                                const QVariantMap&) {
-    sendErrorReply(QDBusError::NotSupported, QStringLiteral("Nimbletrace Receiver has no actions."));
+    sendErrorReply(QDBusError::NotSupported,
+                   QStringLiteral("Nimbletrace Receiver has no actions."));
 }
 
 }  // namespace nimbletrace

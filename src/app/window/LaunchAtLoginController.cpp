@@ -28,8 +28,8 @@ std::unique_ptr<LoginItem> autostartOfThisProgram() {
     // The background receiver, never the window: logging in makes reconnecting ready without
     // putting a window in front. Found through PATH, as the desktop entry's own Exec line is,
     // so the entry starts nothing private and names no folder of one installation.
-    return std::make_unique<XdgAutostartLoginItem>(
-        *entry, "nimbletrace-receiver", std::vector<std::string>{"--headless"});
+    return std::make_unique<XdgAutostartLoginItem>(*entry, "nimbletrace-receiver",
+                                                   std::vector<std::string>{"--headless"});
 }
 
 }  // namespace

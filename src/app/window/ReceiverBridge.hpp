@@ -36,8 +36,8 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(bool isPairingWindowOpen READ isPairingWindowOpen NOTIFY pairingWindowChanged)
     Q_PROPERTY(bool hasPairingWindowEnd READ hasPairingWindowEnd NOTIFY pairingWindowChanged)
     Q_PROPERTY(double pairingWindowEndsAt READ pairingWindowEndsAt NOTIFY pairingWindowChanged)
-    Q_PROPERTY(bool keepsSecretsInKeyring READ keepsSecretsInKeyring NOTIFY
-                   keepsSecretsInKeyringChanged)
+    Q_PROPERTY(
+        bool keepsSecretsInKeyring READ keepsSecretsInKeyring NOTIFY keepsSecretsInKeyringChanged)
 
   public:
     /// `now` is the wall clock in Unix seconds; `readPIN` the stored PIN, or empty.

@@ -58,7 +58,8 @@ TEST_F(XdgAutostartLoginItemTest, AnEnabledEntryOfAnotherFormCountsAndIsRewritte
                               "Exec=/usr/libexec/nimbletrace/nimbletrace-receiver-window\n";
     XdgAutostartLoginItem item(entry(), "nimbletrace-receiver", {"--headless"});
     EXPECT_TRUE(item.isEnabled());
-    EXPECT_EQ(readEntry(), XdgAutostartLoginItem::entryText("nimbletrace-receiver", {"--headless"}));
+    EXPECT_EQ(readEntry(),
+              XdgAutostartLoginItem::entryText("nimbletrace-receiver", {"--headless"}));
 }
 
 TEST_F(XdgAutostartLoginItemTest, UnregisteringRemovesTheEntryAndAnAbsentOneIsNoError) {
