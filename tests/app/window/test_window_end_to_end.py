@@ -11,6 +11,7 @@ window's labels through AT-SPI."""
 
 import ctypes
 import os
+import re
 import subprocess
 import sys
 import time
@@ -311,6 +312,34 @@ class WindowEndToEndTest(AccessibleWindowTestCase):
         resume = self.controller("resume", stdin=subprocess.DEVNULL)
         out, err = resume.communicate(timeout=20)
         self.assertEqual(out, "pair\n", err)
+
+    def test_the_pin_is_on_the_bus_only_as_the_argument_that_saves_it(self):
+        """Everything on the session bus while the PIN is set in the window, revealed, and a
+        device pairs with it: the window reads the PIN it reveals from the secret store, and
+        the receiver tells its change without the PIN."""
+        log = os.path.join(self.root, "bus.log")
+        with open(log, "wb") as output:
+            monitor = subprocess.Popen(["dbus-monitor", "--session"], stdout=output,
+                                       stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: monitor.poll() is None and monitor.kill())
+        time.sleep(0.5)
+        self.set_pin_through_the_window()
+        pin = self.window.node("Connection PIN")
+        self.window.click("Reveal PIN")
+        wait_until(lambda: pin.description == ", ".join(PIN), what="the revealed PIN")
+        self.window.click("Hide PIN")
+        self.pair_from_the_window(self.window)
+        time.sleep(0.5)
+        monitor.terminate()
+        monitor.wait(timeout=10)
+        with open(log, encoding="utf-8", errors="replace") as file:
+            messages = re.split(r"\n(?=\S)", file.read())
+        carrying = [message.splitlines()[0] for message in messages if PIN in message]
+        # The search sees the arguments: it finds the PIN where it is meant to be.
+        self.assertTrue(carrying, "the monitor saw no SaveConnectionPIN")
+        for header in carrying:
+            self.assertTrue(header.startswith("method call ") and
+                            header.endswith("member=SaveConnectionPIN"), header)
 
     def test_a_second_start_shows_the_running_window_and_exits(self):
         self.window.node("Set up Connection PIN")
