@@ -204,8 +204,10 @@ class ControlSession {
                              gone = true;
                              QCoreApplication::quit();
                          });
-        if (!call(QStringLiteral("Quit"), {}, false)) {
-            return exitRefused;
+        // A receiver that ends before its reply is read has still done as asked.
+        const auto reply = client_.call(QStringLiteral("Quit"));
+        if (reply.type() != QDBusMessage::ReplyMessage && client_.isReceiverRunning()) {
+            return refusedByBus(reply.errorMessage());
         }
         if (client_.isReceiverRunning() && !gone) {
             QTimer::singleShot(quitWaitMilliseconds, QCoreApplication::instance(),
