@@ -14,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -32,6 +33,7 @@ from test_pointer import LEFT, XPointer  # noqa: E402
 
 DEVICE = "E2E Phone"
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+SERVICE_FILES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "data", "dbus")
 
 
 def free_port() -> int:
@@ -439,13 +441,24 @@ class BusActivatedWindowTest(ReceiverTestCase):
     D-Bus service files let it: the window start has the bus start the receiver, and shows
     it. On a private bus, so the names are this test's alone (and without AT-SPI there)."""
 
+    def built_service_files(self) -> list:
+        """The project's two D-Bus service files, naming the programs of this build."""
+        bindir = os.path.dirname(os.path.abspath(RECEIVER))
+        folder = os.path.join(self.data_home, "services")
+        os.mkdir(folder)
+        written = []
+        for name in ("io.nimbletrace.Receiver.service", "io.nimbletrace.receiver.service"):
+            with open(os.path.join(SERVICE_FILES, name), encoding="utf-8") as source:
+                text = source.read().replace("@bindir@", bindir)
+            written.append(os.path.join(folder, name))
+            with open(written[-1], "w", encoding="utf-8") as target:
+                target.write(text)
+        return written
+
     def test_a_window_start_has_the_bus_start_the_receiver_and_closing_leaves_it(self):
-        port = free_port()
         receiver = os.path.abspath(RECEIVER)
         env = user_environment(self.data_home)
-        bus = PrivateSessionBus(activates={
-            "io.nimbletrace.Receiver": [receiver, "--headless", *start_options(port)],
-            "io.nimbletrace.receiver": [receiver]}, env=env)
+        bus = PrivateSessionBus(service_files=self.built_service_files(), env=env)
         self.addCleanup(bus.stop)
         env.update(bus.env)
         self.addCleanup(quit_receiver, env)
@@ -459,7 +472,7 @@ class BusActivatedWindowTest(ReceiverTestCase):
         status = subprocess.run([RECEIVER, "--status"], env=env, capture_output=True, text=True,
                                 timeout=30)
         self.assertEqual(status.returncode, 0, status.stderr)
-        self.assertIn(f"listening {port}\n", status.stdout, "not the receiver the bus starts")
+        self.assertRegex(status.stdout, r"(?m)^listening \d+$")
         owner = bus_owner(env, "io.nimbletrace.Receiver")
         self.assertEqual(os.readlink(f"/proc/{owner}/exe"), os.path.realpath(receiver))
         self.assertNotEqual(owner, window.pid)
@@ -470,6 +483,24 @@ class BusActivatedWindowTest(ReceiverTestCase):
         self.assertTrue(os.path.exists(f"/proc/{owner}"), "closing the window ended the receiver")
         quitting = quit_receiver(env)
         self.assertEqual(quitting.returncode, 0, quitting.stderr)
+
+        # As the desktop launches the entry: gio activates the desktop ID on the bus. (GLib
+        # loads only an entry whose program is on PATH, though it starts it over D-Bus.)
+        entry = os.path.join(SERVICE_FILES, "..", "io.nimbletrace.receiver.desktop")
+        path = os.path.dirname(os.path.abspath(RECEIVER)) + os.pathsep + env["PATH"]
+        with tempfile.TemporaryFile() as output:
+            launched = subprocess.run(["gio", "launch", os.path.realpath(entry)],
+                                      env=dict(env, PATH=path), stdin=subprocess.DEVNULL,
+                                      stdout=output, stderr=output, timeout=60)
+            output.seek(0)
+            self.assertEqual(launched.returncode, 0, output.read())
+        launched_window = wait_until(lambda: bus_owner(env, "io.nimbletrace.receiver") > 0 and
+                                     bus_owner(env, "io.nimbletrace.receiver"),
+                                     what="the launched window's name")
+        self.addCleanup(lambda: os.path.exists(f"/proc/{launched_window}") and
+                        os.kill(launched_window, 15))
+        wait_until(lambda: visible_windows(launched_window), what="the launched window")
+        self.assertGreater(bus_owner(env, "io.nimbletrace.Receiver"), 0)
 
 
 def bus_owner(env: dict, name: str) -> int:
