@@ -336,6 +336,15 @@ class WindowEndToEndTest(AccessibleWindowTestCase):
         monitor.wait(timeout=10)
         with open(log, encoding="utf-8", errors="replace") as file:
             messages = re.split(r"\n(?=\S)", file.read())
+        # Each caller's user is asked of the bus daemon once, however many calls it makes.
+        asked = [re.search(r'string "(:[^"]+)"', message).group(1) for message in messages
+                 if message.startswith("method call ") and "member=GetConnectionUnixUser" in message
+                 and "destination=org.freedesktop.DBus" in message]
+        calls = [re.search(r"sender=(\S+)", message).group(1) for message in messages
+                 if message.startswith("method call ") and
+                 "interface=io.nimbletrace.Receiver1;" in message]
+        self.assertGreater(len(calls), len(set(calls)), "no caller called twice")
+        self.assertEqual(len(asked), len(set(asked)), asked)
         carrying = [message.splitlines()[0] for message in messages if PIN in message]
         # The search sees the arguments: it finds the PIN where it is meant to be.
         self.assertTrue(carrying, "the monitor saw no SaveConnectionPIN")
@@ -501,6 +510,31 @@ class BusActivatedWindowTest(ReceiverTestCase):
                         os.kill(launched_window, 15))
         wait_until(lambda: visible_windows(launched_window), what="the launched window")
         self.assertGreater(bus_owner(env, "io.nimbletrace.Receiver"), 0)
+
+
+class ActivateTest(ReceiverTestCase):
+    def test_activate_on_the_background_receiver_opens_the_window(self):
+        """As the status icon's "Open Nimbletrace Receiver" does."""
+        env = user_environment(self.data_home)
+        bus = PrivateSessionBus(env=env)
+        self.addCleanup(bus.stop)
+        env.update(bus.env)
+        self.addCleanup(quit_receiver, env)
+        receiver = subprocess.Popen([RECEIVER, "--headless", *start_options(free_port())],
+                                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, receiver)
+        wait_until(lambda: bus_owner(env, "io.nimbletrace.Receiver") == receiver.pid,
+                   what="the receiver on the bus")
+        called = subprocess.run(["busctl", "--user", "call", "io.nimbletrace.Receiver",
+                                 "/io/nimbletrace/Receiver", "io.nimbletrace.Receiver1",
+                                 "Activate"], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(called.returncode, 0, called.stderr)
+        window = wait_until(lambda: bus_owner(env, "io.nimbletrace.receiver") > 0 and
+                            bus_owner(env, "io.nimbletrace.receiver"), what="the window's name")
+        self.addCleanup(lambda: os.path.exists(f"/proc/{window}") and os.kill(window, 15))
+        wait_until(lambda: visible_windows(window), what="the window")
+        self.assertIsNone(receiver.poll())
 
 
 def bus_owner(env: dict, name: str) -> int:
