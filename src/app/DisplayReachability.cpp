@@ -35,8 +35,17 @@ bool x11Answers() {
 }  // namespace
 
 DisplayReachability::Verdict DisplayReachability::check(std::string& display) {
-    const auto wayland = variable("WAYLAND_DISPLAY");
-    const auto x11 = variable("DISPLAY");
+    // A platform named for Qt is the only one it tries; one that needs no display server
+    // (offscreen, for instance) is always there.
+    const auto platform = variable("QT_QPA_PLATFORM");
+    const bool onePlatform = !platform.empty() && platform.find(';') == std::string::npos;
+    const bool onlyX11 = onePlatform && platform.starts_with("xcb");
+    const bool onlyWayland = onePlatform && platform.starts_with("wayland");
+    if (onePlatform && !onlyX11 && !onlyWayland) {
+        return Verdict::reachable;
+    }
+    const auto wayland = onlyX11 ? std::string() : variable("WAYLAND_DISPLAY");
+    const auto x11 = onlyWayland ? std::string() : variable("DISPLAY");
     if (wayland.empty() && x11.empty()) {
         return Verdict::noDisplay;
     }

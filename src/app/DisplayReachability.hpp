@@ -13,7 +13,7 @@ namespace nimbletrace {
 struct DisplayReachability {
     enum class Verdict {
         reachable,
-        noDisplay,    // neither DISPLAY nor WAYLAND_DISPLAY is set
+        noDisplay,    // neither DISPLAY nor WAYLAND_DISPLAY is set (of those Qt is told to use)
         unreachable,  // set, but no server answers there
     };
 
