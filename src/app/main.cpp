@@ -18,11 +18,8 @@
 #include "app/SetPortCommand.hpp"
 #include "app/StatusIconPublication.hpp"
 #include "app/TerminationSignalWatcher.hpp"
-#if NIMBLETRACE_WINDOW_IN_PROCESS
-#include "app/WindowApplication.hpp"
-#else
+#include "app/WindowLauncher.hpp"
 #include "app/WindowProgram.hpp"
-#endif
 #include "core/service/ReceiverService.hpp"
 
 namespace {
@@ -67,13 +64,22 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     auto service = platform->makeService(options);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
-    const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
-
+    // Quitting, by a signal, over the bus or from the status icon, releases every held button
+    // and closes the sessions and the listener before the process ends.
     const auto quit = [&] {
         service->removeObserver(printer);
         service->shutDown();
         QCoreApplication::quit();
     };
+    const auto openWindow = [] {
+        std::string problem;
+        if (!WindowLauncher::openWindow(problem)) {
+            std::cerr << "nimbletrace-receiver: " << problem << std::endl;
+        }
+    };
+    const auto busObject = publishOnBus(instance, busEndpoint, *service,
+                                        {openWindow, quit, platform->keepsSecretsInKeyring()});
+
     TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
         std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
@@ -84,7 +90,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
     };
     const auto statusIcon =
-        options.statusIcon ? publishStatusIcon(instance, *service, quitSoon) : nullptr;
+        options.statusIcon ? publishStatusIcon(instance, *service, openWindow, quitSoon) : nullptr;
     service->start();
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.
@@ -133,16 +139,11 @@ int main(int argc, char** argv) {
             return runHeadless(argc, argv, options);
         case ReceiverOptions::Mode::window:
             if (!hasDisplay()) {
-                std::cerr << "nimbletrace-receiver: no display is available (neither DISPLAY "
-                             "nor WAYLAND_DISPLAY is set); running without a window."
+                std::cerr << "nimbletrace-receiver: " << WindowProgram::noDisplayMessage
                           << std::endl;
-                return runHeadless(argc, argv, options);
+                return exitFailure;
             }
-#if NIMBLETRACE_WINDOW_IN_PROCESS
-            return WindowApplication::run(argc, argv, options);
-#else
             return WindowProgram::run(argv);
-#endif
     }
     return exitUsage;
 }

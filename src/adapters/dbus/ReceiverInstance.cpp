@@ -6,7 +6,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 
-#include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 
@@ -40,19 +39,6 @@ ReceiverInstance ReceiverInstance::claim(ReceiverBusEndpoint& endpoint) {
     }
     const bool owned = reply.value() == QDBusConnectionInterface::ServiceRegistered;
     return {owned ? Claim::claimed : Claim::alreadyRunning, connection, {}};
-}
-
-bool ReceiverInstance::activateRunning(QString& problem) const {
-    if (!connection_) {
-        problem = problem_;
-        return false;
-    }
-    const auto reply = ReceiverBusClient(*connection_).call(QStringLiteral("Activate"));
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        problem = reply.errorMessage();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace nimbletrace

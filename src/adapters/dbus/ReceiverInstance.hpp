@@ -12,9 +12,9 @@
 namespace nimbletrace {
 
 /// One receiver per user: the running receiver owns the name io.nimbletrace.Receiver on the
-/// session bus. A start claims the name before it touches the stores or the network; a start
-/// that finds it taken reaches the running receiver instead (the window start asks it to show
-/// its window with activateRunning() and exits 0; a headless start exits 1).
+/// session bus. A start claims the name before it touches the stores or the network; a second
+/// headless start that finds it taken says so and exits 1 (a window start is a client of the
+/// running receiver and claims nothing here).
 class ReceiverInstance {
   public:
     enum class Claim {
@@ -32,10 +32,6 @@ class ReceiverInstance {
     const QString& problem() const { return problem_; }
     /// The connection that owns the name (claimed), or that found it taken (alreadyRunning).
     QDBusConnection connection() const { return *connection_; }
-
-    /// Asks the running receiver to show its window (alreadyRunning only). False, with the
-    /// reason in `problem`, when it does not answer.
-    bool activateRunning(QString& problem) const;
 
   private:
     ReceiverInstance(Claim outcome, std::optional<QDBusConnection> connection, QString problem);
