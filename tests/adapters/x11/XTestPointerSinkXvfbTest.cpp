@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -15,9 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "PrivateXvfb.hpp"
 #include "ScreenCoveringWindow.hpp"
 #include "TestDisplay.hpp"
 #include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/XTestDisplay.hpp"
 #include "adapters/x11/XTestDisplayOwner.hpp"
 
 namespace nimbletrace {
@@ -65,7 +70,8 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
     /// The pointer as other clients see it once the server has handled all the sink sent (a
     /// round trip on the sink's connection).
     std::pair<int, int> pointerSeenByOthers() {
-        display_->checkedDisplay();
+        EXPECT_EQ(display_->display()->waitingEvents(), 0U) << "the test server took no more";
+        XSync(display_->display()->handle(), False);
         return window_->pointerPosition();
     }
 
@@ -162,6 +168,88 @@ INSTANTIATE_TEST_SUITE_P(Others, XTestPointerSinkOtherMotionXvfbTest,
                                                            &ScreenCoveringWindow::fakeMotion},
                                            OtherMotionCase{"xdotool", xdotoolMoves}),
                          [](const auto& row) { return row.param.name; });
+
+// However much others move the pointer, and however far the controller pushes it past an edge,
+// every controller move lands exactly where the pointer was plus the move (held on the screen).
+// Each row repeats one pattern of outside motion followed by controller moves often enough that
+// a position account of 16 bits would have drifted to its limit several times over.
+struct OutsideMotionCase {
+    std::string name;
+    PointerLocation start;
+    int repetitions;
+    std::function<void(ScreenCoveringWindow&)> outsideMotion;
+    std::vector<PointerDelta> controllerMoves;  // their sum is whole pixels
+};
+
+void PrintTo(const OutsideMotionCase& motionCase, std::ostream* output) {
+    *output << motionCase.name;
+}
+
+class XTestPointerSinkOutsideMotionXvfbTest
+    : public XTestPointerSinkXvfbTest,
+      public ::testing::WithParamInterface<OutsideMotionCase> {};
+
+/// The pixel a controller move lands on: the pointer's pixel plus the move's whole pixels
+/// (nearest, halves up, fractions carried from `carried`), held on the screen.
+int landing(int from, double& carried, double delta, int size) {
+    const double reached = carried + delta;
+    const double whole = std::floor(reached + 0.5);
+    carried = reached - whole;
+    return std::clamp(from + static_cast<int>(whole), 0, size - 1);
+}
+
+TEST_P(XTestPointerSinkOutsideMotionXvfbTest, EveryControllerMoveLandsAfterAnyOutsideMotion) {
+    const auto& row = GetParam();
+    window_->warpPointer(static_cast<int>(row.start.x), static_cast<int>(row.start.y));
+    double carriedX = 0.0;
+    double carriedY = 0.0;
+    for (int repetition = 0; repetition < row.repetitions; ++repetition) {
+        row.outsideMotion(*window_);
+        auto [x, y] = window_->pointerPosition();
+        for (const PointerDelta& move : row.controllerMoves) {
+            moveBy(move.dx, move.dy);
+            x = landing(x, carriedX, move.dx, window_->screenWidth());
+            y = landing(y, carriedY, move.dy, window_->screenHeight());
+            ASSERT_EQ(pointerSeenByOthers(), (std::pair{x, y}))
+                << "repetition " << repetition << ", move (" << move.dx << ", " << move.dy << ")";
+        }
+    }
+}
+
+OutsideMotionCase edgePush(std::string name, int towardX, int towardY) {
+    // The controller pushes 2000 px past the edge and comes back 15 px; another client then
+    // pushes past the edge too and pulls the pointer 600 px back in.
+    const double x = towardX;
+    const double y = towardY;
+    return {std::move(name),
+            {640, 400},
+            25,
+            [towardX, towardY](ScreenCoveringWindow& window) {
+                window.fakeRelativeMotion(towardX * 5000, towardY * 5000);
+                window.fakeRelativeMotion(-towardX * 600, -towardY * 600);
+            },
+            {{x * 700.5, y * 700.5}, {x * 1299.5, y * 1299.5}, {-x * 15, -y * 15}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outside, XTestPointerSinkOutsideMotionXvfbTest,
+    ::testing::Values(
+        OutsideMotionCase{"forty_warps_of_minus_1200_px",
+                          {1240, 400},
+                          40,
+                          [](ScreenCoveringWindow& window) { window.warpPointerBy(-1200, 0); },
+                          {{300.25, 0.5}, {299.5, -0.5}, {300.75, 0.25}, {299.5, -0.25}}},
+        OutsideMotionCase{
+            "xtest_motion_of_another_client_summing_to_100000_px",
+            {1150, 750},
+            100,
+            [](ScreenCoveringWindow& window) { window.fakeRelativeMotion(-1000, -700); },
+            {{250.5, 175.25}, {249.5, 174.75}, {500, 350}}},
+        edgePush("pushes_against_the_left_edge", -1, 0),
+        edgePush("pushes_against_the_right_edge", 1, 0),
+        edgePush("pushes_against_the_top_edge", 0, -1),
+        edgePush("pushes_against_the_bottom_edge", 0, 1)),
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(XTestPointerSinkXvfbTest, APointerHeldAtTheScreenEdgeMovesBackAtOnce) {
     moveBy(-start.x - 50.5, 0);
@@ -285,6 +373,59 @@ INSTANTIATE_TEST_SUITE_P(
                                  {4, 7}},
                       ScrollCase{"less_than_a_step_posts_nothing_yet", {{step - 1, 1 - step}}, {}}),
     [](const auto& row) { return row.param.name; });
+
+// A server that stops reading holds nothing up: events wait, motion summed and buttons in order,
+// and all of it lands once the server reads again.
+TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWaitAndAllLand) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
+    XTestPointerSink sink(display);
+    const auto origin = sink.currentLocation();
+    ASSERT_TRUE(origin.has_value());
+
+    server->pause();
+    constexpr int moves = 8192;  // by (1/32, -1/64) px each: (256, -128) in all
+    const auto began = std::chrono::steady_clock::now();
+    for (int move = 0; move < moves; ++move) {
+        sink.move({}, {1.0 / 32, -1.0 / 64});
+        if (move % 512 == 0) {
+            sink.press(PointerButton::right);
+            sink.release(PointerButton::right);
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::size_t waiting = display->display()->waitingEvents();
+    server->resume();
+
+    EXPECT_LT(took, std::chrono::seconds(2)) << "posting waited for the server";
+    EXPECT_GT(waiting, 0U) << "the socket took every event for a stopped server";
+    EXPECT_LE(waiting, 3U * 16 + 1) << "motion was not merged";
+    // Without a descriptor watcher, what waits goes with the next event posted.
+    for (int attempt = 0; attempt < 200 && display->display()->waitingEvents() > 0; ++attempt) {
+        sink.move({}, {0, 0});
+        sink.move({}, {1, 1});
+        sink.move({}, {-1, -1});
+        XSync(display->display()->handle(), False);
+    }
+    ASSERT_EQ(display->display()->waitingEvents(), 0U);
+    XSync(display->display()->handle(), False);
+    Display* other = XOpenDisplay(server->displayName().c_str());
+    ASSERT_NE(other, nullptr);
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
+                  &buttons);
+    XCloseDisplay(other);
+    EXPECT_EQ((std::pair{x, y}), (std::pair{static_cast<int>(origin->x) + moves / 32,
+                                            static_cast<int>(origin->y) - moves / 64}));
+    EXPECT_EQ(buttons & Button3Mask, 0U) << "a press went without its release";
+}
 
 }  // namespace
 }  // namespace nimbletrace
