@@ -41,8 +41,9 @@ constexpr std::size_t eventsPerWrite = 64;
 constexpr std::int64_t mergedMotionLimit = std::int64_t{1} << 40;
 
 std::int16_t protocolMotion(std::int64_t pixels) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(
-        pixels, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(
+        std::clamp<std::int64_t>(pixels, std::numeric_limits<std::int16_t>::min(),
+                                 std::numeric_limits<std::int16_t>::max()));
 }
 
 std::int64_t mergedMotion(std::int64_t waiting, std::int64_t added) {
@@ -192,8 +193,8 @@ void XTestDisplay::wait(const FakeInput& event) {
             waiting_.back().dx = mergedMotion(waiting_.back().dx, event.dx);
             waiting_.back().dy = mergedMotion(waiting_.back().dy, event.dy);
         } else {
-            waiting_.push_back({event.type, event.detail, mergedMotion(0, event.dx),
-                                mergedMotion(0, event.dy)});
+            waiting_.push_back(
+                {event.type, event.detail, mergedMotion(0, event.dx), mergedMotion(0, event.dy)});
         }
         return;
     }

@@ -74,6 +74,7 @@ void ReceiverSession::finish() {
     hasFinished_ = true;
     watchdogTask_.reset();
     authenticationTask_.reset();
+    stallMeter_.reset();
     if (auto button = heldMouseButton_.button) {
         heldMouseButton_.button.reset();
         InputMessage release;
@@ -144,6 +145,7 @@ void ReceiverSession::processIncoming(const Bytes& chunk) {
     if (refused_) {
         return;
     }
+    allowStallBacklog(scheduler_.now());
     if (framer_.processChunk(chunk, *this) == LineFramer::Verdict::close) {
         close();
     }
@@ -242,6 +244,26 @@ void ReceiverSession::becomeAuthorized() {
     authorized_ = true;
     authenticationTask_.reset();
     restartWatchdog();
+    stallMeter_ = std::make_unique<MainThreadStallMeter>(scheduler_);
+}
+
+// While the receiver's main thread was held, nothing read the controller's messages; they wait in
+// the socket and are read at once when it runs again. Counted when read, a controller within
+// its budgets would be charged the stall's seconds in one window, so the limiters let through
+// what such a controller could have sent over the stall, over the check interval before it
+// (when it may have begun unseen) and over one window more (how the controller's own seconds
+// fall across the receiver's windows), until a window after the stall.
+void ReceiverSession::allowStallBacklog(WallInstant now) {
+    const auto stall = stallMeter_ ? stallMeter_->lastStall() : std::nullopt;
+    if (!stall) {
+        return;
+    }
+    const ReceiverStall backlog{
+        stall->lastRanAt,
+        stall->seconds + MainThreadStallMeter::checkInterval + InputRateLimiter::windowLength,
+        stall->endedAt + InputRateLimiter::windowLength};
+    inputRateLimiter_.allowBacklog(backlog, now);
+    framer_.allowBacklog(backlog, now);
 }
 
 void ReceiverSession::refuse() {
