@@ -252,7 +252,8 @@ void ReceiverSession::becomeAuthorized() {
 // its budgets would be charged the stall's seconds in one window, so the limiters let through
 // what such a controller could have sent over the stall, over the check interval before it
 // (when it may have begun unseen) and over one window more (how the controller's own seconds
-// fall across the receiver's windows), until a window after the stall.
+// fall across the receiver's windows). It lasts two windows after the stall: the backlog opens a
+// window of its own a moment after the stall's end, and that whole window must have it.
 void ReceiverSession::allowStallBacklog(WallInstant now) {
     const auto stall = stallMeter_ ? stallMeter_->lastStall() : std::nullopt;
     if (!stall) {
@@ -261,7 +262,7 @@ void ReceiverSession::allowStallBacklog(WallInstant now) {
     const ReceiverStall backlog{
         stall->lastRanAt,
         stall->seconds + MainThreadStallMeter::checkInterval + InputRateLimiter::windowLength,
-        stall->endedAt + InputRateLimiter::windowLength};
+        stall->endedAt + 2 * InputRateLimiter::windowLength};
     inputRateLimiter_.allowBacklog(backlog, now);
     framer_.allowBacklog(backlog, now);
 }

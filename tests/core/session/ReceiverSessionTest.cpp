@@ -298,6 +298,7 @@ struct ReceiverStallCase {
     double stallSeconds;
     int extraAfterTheStall;  // sent beyond the steady rate, all within the stall
     bool staysOpen;
+    double backlogReadAfterTheCheck = 0.0;  // the overdue check runs first, the read this later
 };
 
 void PrintTo(const ReceiverStallCase& stallCase, std::ostream* output) {
@@ -325,6 +326,9 @@ TEST_P(ReceiverSessionStallTest, ABacklogFromTheReceiversStallCountsAsSentNotAsR
     sendSteadily(1.5);
     ASSERT_EQ(connection->cancelCount, 0);
     scheduler.holdMainThread(row.stallSeconds);
+    if (row.backlogReadAfterTheCheck > 0.0) {
+        scheduler.advance(row.backlogReadAfterTheCheck);
+    }
     std::string backlog;
     const auto waiting =
         static_cast<int>(row.stallSeconds * row.messagesPerSecond) + row.extraAfterTheStall;
@@ -338,14 +342,15 @@ TEST_P(ReceiverSessionStallTest, ABacklogFromTheReceiversStallCountsAsSentNotAsR
 
 INSTANTIATE_TEST_SUITE_P(
     Stalls, ReceiverSessionStallTest,
-    ::testing::Values(ReceiverStallCase{"two_seconds_at_120_per_second", 120, 2.0, 0, true},
-                      ReceiverStallCase{"two_seconds_at_330_per_second", 330, 2.0, 0, true},
-                      ReceiverStallCase{"half_a_second_at_330_per_second", 330, 0.5, 0, true},
-                      ReceiverStallCase{"fifteen_seconds_at_the_budget", 360, 15.0, 0, true},
-                      ReceiverStallCase{"a_burst_within_the_budget_at_the_stalls_end", 120, 2.0,
-                                        240, true},
-                      ReceiverStallCase{"more_than_the_stall_could_hold", 120, 2.0, 1200, false},
-                      ReceiverStallCase{"a_flood_after_a_short_stall", 120, 0.5, 1000, false}),
+    ::testing::Values(
+        ReceiverStallCase{"two_seconds_at_120_per_second", 120, 2.0, 0, true},
+        ReceiverStallCase{"two_seconds_at_330_per_second", 330, 2.0, 0, true},
+        ReceiverStallCase{"half_a_second_at_330_per_second", 330, 0.5, 0, true},
+        ReceiverStallCase{"fifteen_seconds_at_the_budget", 360, 15.0, 0, true},
+        ReceiverStallCase{"the_check_runs_before_the_backlog_is_read", 330, 2.0, 0, true, 0.2},
+        ReceiverStallCase{"a_burst_within_the_budget_at_the_stalls_end", 120, 2.0, 240, true},
+        ReceiverStallCase{"more_than_the_stall_could_hold", 120, 2.0, 1200, false},
+        ReceiverStallCase{"a_flood_after_a_short_stall", 120, 0.5, 1000, false}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(ReceiverSessionTest, NoStallNoAllowanceTheBudgetHoldsWhateverTheTimeSinceAuthorising) {
