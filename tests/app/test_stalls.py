@@ -17,8 +17,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import ReceiverTestCase, message  # noqa: E402
 from test_pointer import BUS_NAME, BUS_OBJECT, PrivateXvfb, XPointer  # noqa: E402
 
-# One cycle of moves: binary fractions, so the sums are exact; eight cycles move (2, -1) px.
-CYCLE = [(1.5, -0.5), (-0.75, 0.75), (-0.5, -0.375)]
+# One cycle of moves: binary fractions, so the sums are exact; eight cycles move (1, -1) px, so
+# all the rows together stay far from the edges of the 640 x 480 screen.
+CYCLE = [(1.5, -0.5), (-0.75, 0.75), (-0.625, -0.375)]
 CYCLES_PER_WHOLE_PIXELS = 8
 BUS_ANSWER_LIMIT = 1.0
 
