@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -425,6 +426,87 @@ TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWai
     EXPECT_EQ((std::pair{x, y}), (std::pair{static_cast<int>(origin->x) + moves / 32,
                                             static_cast<int>(origin->y) - moves / 64}));
     EXPECT_EQ(buttons & Button3Mask, 0U) << "a press went without its release";
+}
+
+/// A descriptor watcher that the test runs by hand: it says whether write readiness is wanted
+/// and calls back when the test finds the descriptor writable.
+class HandRunDescriptorWatcher final : public DescriptorWatcher {
+  public:
+    class Watch final : public DescriptorWatch {
+      public:
+        Watch(HandRunDescriptorWatcher& owner, int descriptor, std::function<void()> ready)
+            : owner_(owner), descriptor_(descriptor), ready_(std::move(ready)) {
+            owner_.watch_ = this;
+        }
+        ~Watch() override { owner_.watch_ = nullptr; }
+        void setInterest(bool, bool write) override { wantsWrite_ = write; }
+
+        HandRunDescriptorWatcher& owner_;
+        int descriptor_;
+        std::function<void()> ready_;
+        bool wantsWrite_ = false;
+    };
+
+    std::unique_ptr<DescriptorWatch> watch(int descriptor, std::function<void()> ready) override {
+        return std::make_unique<Watch>(*this, descriptor, std::move(ready));
+    }
+
+    bool wantsWrite() const { return watch_ != nullptr && watch_->wantsWrite_; }
+
+    /// Calls back while write readiness is wanted and the descriptor is writable, as an event
+    /// loop would, for at most `timeout`.
+    void runUntilSatisfied(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (wantsWrite() && std::chrono::steady_clock::now() < deadline) {
+            pollfd socket{watch_->descriptor_, POLLOUT, 0};
+            if (poll(&socket, 1, 100) == 1) {
+                watch_->ready_();
+            }
+        }
+    }
+
+  private:
+    Watch* watch_ = nullptr;
+};
+
+TEST(XTestPointerSinkPausedServerXvfbTest, WhatWaitsGoesWhenTheWatcherFindsTheSocketWritable) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    HandRunDescriptorWatcher watcher;
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName(),
+                                                       XTestDisplayOwner::Clock::now, &watcher);
+    XTestPointerSink sink(display);
+    const auto origin = sink.currentLocation();
+    ASSERT_TRUE(origin.has_value());
+
+    server->pause();
+    for (int move = 0; move < 4096; ++move) {
+        sink.move({}, {-1.0 / 32, 1.0 / 32});  // (-128, 128) in all
+    }
+    sink.press(PointerButton::left);
+    EXPECT_TRUE(watcher.wantsWrite()) << "nothing waits for the stopped server";
+    server->resume();
+    watcher.runUntilSatisfied(std::chrono::seconds(5));  // no event is posted meanwhile
+
+    EXPECT_FALSE(watcher.wantsWrite());
+    ASSERT_EQ(display->display()->waitingEvents(), 0U);
+    XSync(display->display()->handle(), False);
+    Display* other = XOpenDisplay(server->displayName().c_str());
+    ASSERT_NE(other, nullptr);
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
+                  &buttons);
+    XCloseDisplay(other);
+    EXPECT_EQ((std::pair{x, y}),
+              (std::pair{static_cast<int>(origin->x) - 128, static_cast<int>(origin->y) + 128}));
+    EXPECT_NE(buttons & Button1Mask, 0U) << "the press behind the motion never went";
+    sink.release(PointerButton::left);
 }
 
 }  // namespace
