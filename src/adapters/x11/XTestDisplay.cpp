@@ -203,7 +203,8 @@ void XTestDisplay::wait(const FakeInput& event) {
         dropped = false;  // its press never went: neither does the release
         return;
     }
-    if (event.type == XCB_BUTTON_PRESS && waitingButtons_ >= maximumWaitingButtons) {
+    // A press while one of the same button was dropped goes too: one release ends both.
+    if (event.type == XCB_BUTTON_PRESS && (dropped || waitingButtons_ >= maximumWaitingButtons)) {
         dropped = true;
         return;
     }
