@@ -428,6 +428,52 @@ TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWai
     EXPECT_EQ(buttons & Button3Mask, 0U) << "a press went without its release";
 }
 
+// A server stopped for long: button events past the limit are dropped a press with its release,
+// so no button is left held, while the motion keeps its sum.
+TEST(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirReleasesNoneStaysHeld) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
+    XTestPointerSink sink(display);
+    const auto origin = sink.currentLocation();
+    ASSERT_TRUE(origin.has_value());
+
+    server->pause();
+    for (int click = 0; click < static_cast<int>(XTestDisplay::maximumWaitingButtons); ++click) {
+        sink.press(click % 2 == 0 ? PointerButton::left : PointerButton::right);
+        sink.press(PointerButton::middle);
+        sink.move({}, {1, 0});
+        sink.release(PointerButton::middle);
+        sink.release(click % 2 == 0 ? PointerButton::left : PointerButton::right);
+    }
+    const std::size_t waiting = display->display()->waitingEvents();
+    server->resume();
+
+    EXPECT_LE(waiting, 2 * XTestDisplay::maximumWaitingButtons + 2);
+    for (int attempt = 0; attempt < 2000 && display->display()->waitingEvents() > 0; ++attempt) {
+        sink.move({}, {0, 1});
+        sink.move({}, {0, -1});
+        XSync(display->display()->handle(), False);
+    }
+    ASSERT_EQ(display->display()->waitingEvents(), 0U);
+    XSync(display->display()->handle(), False);
+    Display* other = XOpenDisplay(server->displayName().c_str());
+    ASSERT_NE(other, nullptr);
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
+                  &buttons);
+    XCloseDisplay(other);
+    EXPECT_EQ(buttons & (Button1Mask | Button2Mask | Button3Mask), 0U) << "a button stayed held";
+    EXPECT_EQ(x, DisplayWidth(display->display()->handle(), 0) - 1) << "motion was lost";
+    EXPECT_EQ(y, static_cast<int>(origin->y));
+}
+
 /// A descriptor watcher that the test runs by hand: it says whether write readiness is wanted
 /// and calls back when the test finds the descriptor writable.
 class HandRunDescriptorWatcher final : public DescriptorWatcher {
