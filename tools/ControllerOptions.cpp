@@ -44,11 +44,14 @@ class Parser {
                 next_ = 1;
             }
         }
-        while (next_ < arguments_.size() && error_.empty() && !help_) {
+        while (next_ < arguments_.size() && error_.empty() && !help_ && !version_) {
             option(arguments_[next_++]);
         }
         if (help_) {
             return ParsedOptions{std::nullopt, {}, true};
+        }
+        if (version_) {
+            return ParsedOptions{std::nullopt, {}, false, true};
         }
         if (error_.empty()) {
             check();
@@ -64,6 +67,8 @@ class Parser {
         current_ = argument;
         if (argument == "--help" || argument == "-h") {
             help_ = true;
+        } else if (argument == "--version") {
+            version_ = true;
         } else if (argument == "--pair" || argument == "--send-pair") {
             pairWanted_ = true;
             if (argument == "--send-pair") {
@@ -213,6 +218,7 @@ class Parser {
     ControllerOptions options_;
     std::string error_;
     bool help_ = false;
+    bool version_ = false;
     bool portGiven_ = false;
     bool hostGiven_ = false;
     bool pairWanted_ = false;
@@ -244,6 +250,8 @@ Commands:
 After pair and resume, standard input takes one command a line:
   move DX DY | scroll DX DY | click left|right | down left|right | up left|right |
   heartbeat | a JSON line, sent as it is
+(move and scroll in pixels; on X11 the receiver turns every 50 pixels of scroll into one
+wheel step)
 and a heartbeat goes out after every 3 s without a message, so the receiver's watchdog never
 closes an idle session.
 
@@ -270,6 +278,7 @@ Other options:
                       for the answer to a pair or resume (default 10000)
   --heartbeat-ms N    idle time before a heartbeat, once authorised (default 3000; 0: never)
   --help, -h          show this text
+  --version           print the program's name and version
 Bench options:
   --moves N           moves per measured series (default 1000)
   --runs N            interleaved runs of every series (default 3)
@@ -284,6 +293,10 @@ the receiver could not be found or reached or the TLS handshake failed, 2 on a u
 The manual page nimbletrace-controller(1) describes every command and option, and how bench
 measures.
 )";
+
+std::string controllerVersionLine() {
+    return std::string("nimbletrace-controller ") + NIMBLETRACE_VERSION;
+}
 
 ParsedOptions parseControllerOptions(const std::vector<std::string_view>& arguments) {
     return Parser(arguments).parse();

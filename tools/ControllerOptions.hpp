@@ -46,10 +46,14 @@ struct ParsedOptions {
     std::optional<ControllerOptions> options;  // nothing: see error, or help was asked for
     std::string error;
     bool helpRequested = false;
+    bool versionRequested = false;
 };
 
 ParsedOptions parseControllerOptions(const std::vector<std::string_view>& arguments);
 
 extern const char* const controllerUsage;
+
+/// "nimbletrace-controller 0.1.0": the program's name and the project's version.
+std::string controllerVersionLine();
 
 }  // namespace nimbletrace::controller

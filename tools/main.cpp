@@ -217,9 +217,13 @@ int main(int argc, char** argv) {
         std::cout << nimbletrace::controller::controllerUsage;
         return 0;
     }
+    if (parsed.versionRequested) {
+        std::cout << nimbletrace::controller::controllerVersionLine() << '\n';
+        return 0;
+    }
     if (!parsed.options) {
         std::cerr << "nimbletrace-controller: " << parsed.error << "\n"
-                  << "Try nimbletrace-controller --help.\n";
+                  << "Try 'nimbletrace-controller --help'.\n";
         return usageError;
     }
     auto options = *parsed.options;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusServiceWatcher>
 #include <QDateTime>
+#include <QTimeZone>
 #include <string>
 
 #include "adapters/dbus/BusTrustedDevice.hpp"
@@ -54,7 +55,9 @@ class ControlSession {
             case Verb::invertScrolling:
                 return invertScrolling(options.invertScrolling);
             case Verb::watch:
-                return watch();
+                return watch(options.verbose);
+            case Verb::requestPointerPermission:
+                return requestPointerPermission();
         }
         return exitRefused;
     }
@@ -73,7 +76,29 @@ class ControlSession {
         }
         out_ << HeadlessEventPrinter::pairingLine(
                     (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
-             << std::endl;
+             << '\n';
+        printPointerLine(*values);
+        return exitSuccess;
+    }
+
+    void printPointerLine(const QVariantMap& values) {
+        const auto pointer = text(values.value(QStringLiteral("PointerState")));
+        if (!pointer.empty()) {
+            out_ << HeadlessEventPrinter::pointerStateLine(pointer) << '\n';
+        }
+        out_ << std::flush;
+    }
+
+    int requestPointerPermission() {
+        if (!call(QStringLiteral("RequestPointerPermission"), {}, false)) {
+            return exitRefused;
+        }
+        // The answer of a consent dialog comes later; --watch shows it when it does.
+        const auto values = properties();
+        if (!values) {
+            return exitRefused;
+        }
+        printPointerLine(*values);
         return exitSuccess;
     }
 
@@ -82,9 +107,14 @@ class ControlSession {
         if (!values) {
             return exitRefused;
         }
+        const auto connected = connectedDeviceID(*values);
         for (const auto& device : devices(*values)) {
             out_ << device.id.toStdString() << '\t' << device.name.toStdString() << '\t'
-                 << lastSeenText(device.lastSeenAt) << '\n';
+                 << lastSeenText(device.lastSeenAt);
+            if (connected && Uuid::parse(device.id.toStdString()) == connected) {
+                out_ << "\tconnected";
+            }
+            out_ << '\n';
         }
         out_ << std::flush;
         return exitSuccess;
@@ -188,12 +218,16 @@ class ControlSession {
         return exitSuccess;
     }
 
-    int watch() {
-        ReceiverWatch watch(out_);
+    int watch(bool verbose) {
+        ReceiverWatch watch(out_, verbose);
         // Subscribed before the first read, so no change falls between the two; a change
         // reported by both is printed once.
         if (!client_.watchPropertiesChanged(
-                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
+                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList))) ||
+            !client_.watchSignal(QStringLiteral("SessionEnded"), &watch,
+                                 SLOT(sessionEnded(QString, bool, QString))) ||
+            !client_.watchSignal(QStringLiteral("SessionAuthenticated"), &watch,
+                                 SLOT(sessionAuthenticated(QString, double)))) {
             return refusedByBus(client_.connection().lastError().message());
         }
         QDBusServiceWatcher receiverGone(QString::fromLatin1(ReceiverBusInterface::serviceName),
@@ -225,11 +259,22 @@ class ControlSession {
         return qdbus_cast<QList<BusTrustedDevice>>(values.value(QStringLiteral("TrustedDevices")));
     }
 
+    static std::optional<Uuid> connectedDeviceID(const QVariantMap& values) {
+        if (values.value(QStringLiteral("Status")).toString() != QLatin1String("connected")) {
+            return std::nullopt;
+        }
+        return Uuid::parse(text(values.value(QStringLiteral("ConnectedDeviceID"))));
+    }
+
+    /// In UTC with its offset ("2027-01-02T10:00:00Z"), so the time reads the same whatever
+    /// the reader's zone.
     static std::string lastSeenText(qint64 unixMilliseconds) {
         if (unixMilliseconds == 0) {
             return "never";
         }
-        return QDateTime::fromMSecsSinceEpoch(unixMilliseconds).toString(Qt::ISODate).toStdString();
+        return QDateTime::fromMSecsSinceEpoch(unixMilliseconds, QTimeZone::utc())
+            .toString(Qt::ISODate)
+            .toStdString();
     }
 
     /// The method's answer (an empty variant for a method without one), or nothing after the
@@ -274,12 +319,17 @@ ReceiverStatus ReceiverControlCommand::statusFrom(const QVariantMap& properties)
     return ReceiverStatus::stopped();
 }
 
+std::string ReceiverControlCommand::noSessionBusMessage(const std::string& problem) {
+    return "No session bus could be reached (" + problem +
+           "), so no running receiver can be asked.";
+}
+
 int ReceiverControlCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
                                 std::ostream& errors) {
     QString problem;
     const auto connection = SessionBus::connect(problem);
     if (!connection) {
-        errors << notRunningMessage << std::endl;
+        errors << noSessionBusMessage(problem.toStdString()) << std::endl;
         return exitRefused;
     }
     const ReceiverBusClient client(*connection);

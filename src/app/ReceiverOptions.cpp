@@ -77,6 +77,7 @@ std::optional<Verb> flagVerb(std::string_view name) {
         {"--close-pairing", Verb::closePairing},
         {"--forget-all", Verb::forgetAll},
         {"--watch", Verb::watch},
+        {"--request-pointer-permission", Verb::requestPointerPermission},
     };
     for (const auto& [verbName, verb] : verbs) {
         if (name == verbName) {
@@ -115,6 +116,10 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             options.mode = Mode::help;
             return {options, {}};
         }
+        if (name == "--version" && !inlineValue) {
+            options.mode = Mode::version;
+            return {options, {}};
+        }
         if (name == "--headless" && !inlineValue) {
             headless = true;
         } else if (name == "--set-pin" && !inlineValue) {
@@ -125,6 +130,8 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             takeVerb(*verb, name);
         } else if (name == "--yes" && !inlineValue) {
             options.assumeYes = true;
+        } else if (name == "--verbose" && !inlineValue) {
+            options.verbose = true;
         } else if (name == "--forget") {
             const auto value = takeValue();
             if (!value || value->empty()) {
@@ -181,7 +188,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     }
     if (setPort) {
         if (headless || setPIN || options.openPairing || startOptionGiven || !verbsGiven.empty() ||
-            options.assumeYes) {
+            options.assumeYes || options.verbose) {
             return failure("--set-port takes no other option.");
         }
         options.mode = Mode::setPort;
@@ -192,7 +199,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     }
     if (setPIN &&
         (options.openPairing || portGiven || options.pointer != PointerBackendChoice::automatic ||
-         !verbsGiven.empty() || options.assumeYes)) {
+         !verbsGiven.empty() || options.assumeYes || options.verbose)) {
         return failure("--set-pin only takes --secret-store.");
     }
     if (setPIN) {
@@ -208,6 +215,9 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         if (options.assumeYes) {
             return failure("--yes only goes with --forget-all.");
         }
+        if (options.verbose && !headless) {
+            return failure("--verbose only goes with --headless or --watch.");
+        }
         options.mode = headless ? Mode::headless : Mode::window;
         return {options, {}};
     }
@@ -222,21 +232,24 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     if (options.assumeYes && options.verb != Verb::forgetAll) {
         return failure("--yes only goes with --forget-all.");
     }
+    if (options.verbose && options.verb != Verb::watch) {
+        return failure("--verbose only goes with --headless or --watch.");
+    }
     options.mode = Mode::control;
     return {options, {}};
 }
 
 const char* ReceiverOptions::usage() {
     return R"(Usage:
-  nimbletrace-receiver [--headless] [--open-pairing] [--port N]
+  nimbletrace-receiver [--headless [--verbose]] [--open-pairing] [--port N]
                        [--secret-store auto|secret-service|file]
                        [--pointer auto|x11|portal|wlroots|none]
   nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
   nimbletrace-receiver --set-port N
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
                        | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
-                       | --watch
-  nimbletrace-receiver --help
+                       | --watch [--verbose] | --request-pointer-permission
+  nimbletrace-receiver --help | --version
 
 Lets an iPhone or iPad act as a trackpad for this computer. One receiver runs per user; the
 running one owns the name io.nimbletrace.Receiver on the D-Bus session bus, and a second
@@ -248,6 +261,8 @@ Starting the receiver:
                     then "listening <port>", "status waiting",
                     "status connected <deviceID> <name>", "status failed <message>",
                     "pairing open", "pairing closed".
+  --verbose         With --headless or --watch: also a line per connection, with the
+                    peer's address and how long its handshake took.
   --open-pairing    With --headless: open the 120-second pairing window once the receiver
                     has started. Fails when no valid Connection PIN is stored.
   --port N          Listen on TCP port N for this run only (0: the system chooses). Without
@@ -276,11 +291,12 @@ Starting the receiver:
                     choose a new one for every listener. Kept in
                     $XDG_CONFIG_HOME/nimbletrace/receiver.ini.
 
-Controlling the running receiver (exit 0 on success, 1 on a refusal or when no receiver
-runs: "Nimbletrace Receiver is not running."):
+Controlling the running receiver (exit 0 on success, 1 on a refusal, when no receiver
+runs: "Nimbletrace Receiver is not running.", or when no session bus can be reached):
   --status          Print its status, listening port and pairing window as event lines.
   --list-devices    Print one line per trusted device: ID, name and when it was last
-                    seen, separated by tabs.
+                    seen (ISO 8601 in UTC, or "never"), separated by tabs; the connected
+                    device's line ends in a fourth field, "connected".
   --open-pairing    Open the pairing window for 120 seconds (without --headless).
   --close-pairing   Close the pairing window.
   --forget ID       Forget one trusted device: its connection closes and its token stops
@@ -290,6 +306,9 @@ runs: "Nimbletrace Receiver is not running."):
   --invert-scrolling on|off
                     Invert the scrolling a controller sends, or not.
   --watch           Print the event lines of --headless for as long as the receiver runs.
+  --request-pointer-permission
+                    Ask for the permission to drive the pointer where the backend can ask
+                    (the desktop portal's consent), then print the pointer line.
 
 D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for the same
 user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
@@ -302,7 +321,14 @@ RequestPointerPermission, RefreshPointerPermission, Activate. For example:
       --method io.nimbletrace.Receiver1.OpenPairingWindow
 
   --help            Show this text.
+  --version         Print the program's name and version.
+
+A mistake on the command line prints one line that says what is wrong, and exits 2.
 )";
+}
+
+std::string ReceiverOptions::versionLine() {
+    return std::string("nimbletrace-receiver ") + NIMBLETRACE_VERSION;
 }
 
 }  // namespace nimbletrace

@@ -143,8 +143,8 @@ bool ReceiverPlatform::useWlrootsPointer(const DesktopSession& session, bool ins
 
 void ReceiverPlatform::disablePointer(const std::string& reason) {
     pointerDecision_ = {PointerBackend::none, reason};
-    pointerSink_ = std::make_unique<DisabledPointer>();
-    pointerPermission_ = std::make_unique<DisabledPointer>();
+    pointerSink_ = std::make_unique<DisabledPointer>(reason);
+    pointerPermission_ = std::make_unique<DisabledPointer>(reason);
 }
 
 }  // namespace nimbletrace

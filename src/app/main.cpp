@@ -64,7 +64,8 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     }
     std::cout << pointerLine(platform->pointerDecision()) << std::endl;
     auto service = platform->makeService(options);
-    HeadlessEventPrinter printer(*service, std::cout);
+    HeadlessEventPrinter printer(*service, std::cout, options.verbose);
+    printer.printPointerState();
     service->addObserver(printer);
     const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
 
@@ -107,13 +108,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = ReceiverOptions::parse(arguments);
     if (!parsed.options) {
-        std::cerr << "nimbletrace-receiver: " << parsed.error << "\n\n" << ReceiverOptions::usage();
+        std::cerr << "nimbletrace-receiver: " << parsed.error << '\n'
+                  << ReceiverOptions::helpHint << std::endl;
         return exitUsage;
     }
     const auto& options = *parsed.options;
     switch (options.mode) {
         case ReceiverOptions::Mode::help:
             std::cout << ReceiverOptions::usage();
+            return 0;
+        case ReceiverOptions::Mode::version:
+            std::cout << ReceiverOptions::versionLine() << std::endl;
             return 0;
         case ReceiverOptions::Mode::setPIN:
             return runSetPIN(argc, argv, options);

@@ -17,6 +17,7 @@ const QStringList& ReceiverBusInterface::propertyNames() {
         QStringLiteral("HasValidConnectionPIN"),
         QStringLiteral("InputCount"),
         QStringLiteral("HasPointerPermission"),
+        QStringLiteral("PointerState"),
         QStringLiteral("InvertIncomingScrolling"),
         QStringLiteral("TrustedDevices"),
     };
@@ -25,7 +26,11 @@ const QStringList& ReceiverBusInterface::propertyNames() {
 
 QString ReceiverBusInterface::introspectionXml() {
     // Times are Unix milliseconds. TrustedDevices holds (id, name, createdAt, lastSeenAt), with
-    // lastSeenAt 0 for a device never seen since pairing; it never holds a token.
+    // lastSeenAt 0 for a device never seen since pairing; it never holds a token. PointerState
+    // is "ready" or "unavailable <reason>". SessionEnded names why a controller's session
+    // ended (pairing-refused, resume-refused, authentication-timeout, watchdog, rate, bytes,
+    // malformed, peer-closed, closed-by-receiver, connection-failed, handshake-failed); peer is
+    // its address.
     return QString::fromLatin1(R"xml(  <interface name="io.nimbletrace.Receiver1">
     <property name="Status" type="s" access="read"/>
     <property name="StatusMessage" type="s" access="read"/>
@@ -37,6 +42,7 @@ QString ReceiverBusInterface::introspectionXml() {
     <property name="HasValidConnectionPIN" type="b" access="read"/>
     <property name="InputCount" type="x" access="read"/>
     <property name="HasPointerPermission" type="b" access="read"/>
+    <property name="PointerState" type="s" access="read"/>
     <property name="InvertIncomingScrolling" type="b" access="readwrite"/>
     <property name="TrustedDevices" type="a(ssxx)" access="read"/>
     <method name="OpenPairingWindow">
@@ -57,6 +63,15 @@ QString ReceiverBusInterface::introspectionXml() {
     <method name="RequestPointerPermission"/>
     <method name="RefreshPointerPermission"/>
     <method name="Activate"/>
+    <signal name="SessionAuthenticated">
+      <arg name="peer" type="s"/>
+      <arg name="handshakeSeconds" type="d"/>
+    </signal>
+    <signal name="SessionEnded">
+      <arg name="reason" type="s"/>
+      <arg name="wasAuthorized" type="b"/>
+      <arg name="peer" type="s"/>
+    </signal>
   </interface>
 )xml");
 }

@@ -71,6 +71,7 @@ QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
     values.insert(QStringLiteral("InputCount"),
                   QVariant::fromValue<qint64>(service.inputEventCount()));
     values.insert(QStringLiteral("HasPointerPermission"), service.hasAccessibilityPermission());
+    values.insert(QStringLiteral("PointerState"), text(service.pointerStateText()));
     values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());
     values.insert(QStringLiteral("TrustedDevices"),
                   QVariant::fromValue(busTrustedDevices(service.trustedDeviceRecords())));

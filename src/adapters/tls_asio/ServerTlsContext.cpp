@@ -39,6 +39,21 @@ int contextSlot() {
     return slot;
 }
 
+void freeOfferedIdentity(void*, void* pointer, CRYPTO_EX_DATA*, int, long, void*) {
+    delete static_cast<std::string*>(pointer);
+}
+
+int offeredIdentitySlot() {
+    static const int slot =
+        SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, freeOfferedIdentity);
+    return slot;
+}
+
+void rememberOfferedIdentity(SSL* ssl, const char* identity) {
+    delete static_cast<std::string*>(SSL_get_ex_data(ssl, offeredIdentitySlot()));
+    SSL_set_ex_data(ssl, offeredIdentitySlot(), new std::string(identity));
+}
+
 unsigned int serverKeyForIdentity(SSL* ssl, const char* identity, unsigned char* psk,
                                   unsigned int maximumLength) {
     const auto* context = static_cast<const ServerTlsContext*>(
@@ -46,6 +61,7 @@ unsigned int serverKeyForIdentity(SSL* ssl, const char* identity, unsigned char*
     if (context == nullptr || identity == nullptr) {
         return 0;
     }
+    rememberOfferedIdentity(ssl, identity);
     const PreSharedKey* key = context->keyFor(identity);
     if (key == nullptr || key->key.empty() || key->key.size() > maximumLength) {
         return 0;  // OpenSSL then fails the handshake
@@ -94,6 +110,11 @@ std::optional<std::string> ServerTlsContext::configure() {
     }
     SSL_CTX_set_psk_server_callback(ctx, serverKeyForIdentity);
     return std::nullopt;
+}
+
+std::string ServerTlsContext::offeredIdentity(SSL* ssl) {
+    const auto* identity = static_cast<const std::string*>(SSL_get_ex_data(ssl, offeredIdentitySlot()));
+    return identity == nullptr ? std::string() : *identity;
 }
 
 const PreSharedKey* ServerTlsContext::keyFor(const std::string& identity) const {

@@ -34,6 +34,10 @@ class ServerTlsContext {
     /// The key registered for identity, if any.
     const PreSharedKey* keyFor(const std::string& identity) const;
 
+    /// The pre-shared key identity the client of `ssl` offered, known or not; empty when it
+    /// offered none (yet). Lets a failed handshake say whether a pairing or a resume failed.
+    static std::string offeredIdentity(SSL* ssl);
+
   private:
     explicit ServerTlsContext(std::vector<PreSharedKey> keys);
 

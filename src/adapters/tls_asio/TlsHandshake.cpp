@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 
 #include "adapters/tls_asio/AsioTlsConnection.hpp"
+#include "adapters/tls_asio/ServerTlsContext.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -98,10 +99,11 @@ void TlsHandshake::succeed() {
 void TlsHandshake::fail(const std::string& text) {
     phase_ = Phase::finished;
     releaseSocket();
+    auto identity = endpoint_ ? ServerTlsContext::offeredIdentity(endpoint_->ssl()) : std::string();
     endpoint_.reset();  // closes the connection
-    scheduler_.post([owner = owner_, text] {
+    scheduler_.post([owner = owner_, text, identity = std::move(identity)] {
         if (auto connection = owner.lock()) {
-            connection->deliverState({State::failed, text});
+            connection->deliverState({State::failed, text, identity});
         }
     });
 }

@@ -31,6 +31,8 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
     : ports_(std::move(ports)),
       configuration_(std::move(configuration)),
       hasAccessibilityPermission_(ports_.pointerPermission.isGranted()),
+      pointerUnavailableReason_(
+          hasAccessibilityPermission_ ? std::string() : ports_.pointerPermission.unavailableReason()),
       cursor_(ports_.pointerSink),
       trustedDevices_(ports_.secretItems, configuration_.trustedDevices,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
@@ -135,11 +137,22 @@ void ReceiverService::setInvertIncomingScrolling(bool invert) {
     ports_.preferences.setBool(invertScrollingPreferenceKey, invert);
 }
 
+std::string ReceiverService::pointerStateText() const {
+    if (hasAccessibilityPermission_) {
+        return "ready";
+    }
+    return pointerUnavailableReason_.empty() ? "unavailable"
+                                             : "unavailable " + pointerUnavailableReason_;
+}
+
 void ReceiverService::readAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
     const bool granted = ports_.pointerPermission.isGranted();
-    if (granted != hasAccessibilityPermission_) {
+    auto reason = granted ? std::string() : ports_.pointerPermission.unavailableReason();
+    // A new reason is news too: the display came back without XTEST, the consent was revoked.
+    if (granted != hasAccessibilityPermission_ || reason != pointerUnavailableReason_) {
         hasAccessibilityPermission_ = granted;
+        pointerUnavailableReason_ = std::move(reason);
         notify(Property::hasAccessibilityPermission);
     }
 }
@@ -405,6 +418,9 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
         notify(Property::inputEventCount);
     }
     setStatus(Status::connected(record->id, record->name));
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
+    }
 }
 
 void ReceiverService::showAuthorizedDevice() {
@@ -426,6 +442,9 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
             closePairingWindow(true);
         }
+    }
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
     }
     if (sessionAuthorizations_.isEmpty()) {
         setStatus(Status::waiting());

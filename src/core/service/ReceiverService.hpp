@@ -90,6 +90,10 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     // "Accessibility permission" is the protocol vocabulary's name for the right to post pointer
     // events (PointerPermission), the name the status texts use.
     bool hasAccessibilityPermission() const { return hasAccessibilityPermission_; }
+    /// Why the pointer cannot be driven, while hasAccessibilityPermission() is false.
+    const std::string& pointerUnavailableReason() const { return pointerUnavailableReason_; }
+    /// "ready", or "unavailable <reason>": the pointer line's words and the bus's PointerState.
+    std::string pointerStateText() const;
     std::int64_t inputEventCount() const { return inputEventCount_; }
     bool invertIncomingScrolling() const { return invertIncomingScrolling_; }
     const PairingWindow& pairingWindow() const { return pairingWindow_; }
@@ -174,6 +178,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::optional<std::string> connectionPIN_;
     std::vector<TrustedDeviceRecord> trustedDeviceRecords_;
     bool hasAccessibilityPermission_ = false;
+    std::string pointerUnavailableReason_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
     std::unique_ptr<TransportListener> listener_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 
+#include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -47,6 +48,7 @@ ReceiverSession::~ReceiverSession() {
 
 void ReceiverSession::start() {
     assert(scheduler_.isMainThread());
+    startedAt_ = scheduler_.now();
     scheduleAuthenticationTimeout();
     connection_->setStateHandler(
         [weak = weak_from_this()](const TransportConnection::StateChange& change) {
@@ -60,8 +62,20 @@ void ReceiverSession::start() {
 void ReceiverSession::close() {
     assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
+    noteEndReason(SessionEndReason::closedByReceiver);
     connection_->cancel();
     finish();
+}
+
+void ReceiverSession::closeFor(SessionEndReason reason) {
+    noteEndReason(reason);
+    close();
+}
+
+void ReceiverSession::noteEndReason(SessionEndReason reason) {
+    if (!endReason_) {
+        endReason_ = reason;
+    }
 }
 
 void ReceiverSession::finish() {
@@ -82,7 +96,9 @@ void ReceiverSession::finish() {
         report({Event::ReleaseHeldButton{release}});
     }
     const bool failedAttempt = failedPairingAttempt_ && !authorized_;
-    report({Event::Ended{id_, authorized_, failedAttempt}});
+    report({Event::Ended{id_, authorized_, failedAttempt,
+                         endReason_.value_or(SessionEndReason::peerClosed),
+                         connection_->peerDescription()}});
 }
 
 void ReceiverSession::handleStateChange(const TransportConnection::StateChange& change) {
@@ -91,6 +107,7 @@ void ReceiverSession::handleStateChange(const TransportConnection::StateChange& 
     switch (change.state) {
         case TransportConnection::State::ready:
             transportBecameReady_ = true;
+            handshakeSeconds_ = scheduler_.now() - startedAt_;
             receiveNext();
             break;
         case TransportConnection::State::cancelled:
@@ -102,6 +119,8 @@ void ReceiverSession::handleStateChange(const TransportConnection::StateChange& 
             if (!authorized_ && !transportBecameReady_ && countPreAuthorizationTransportFailures_) {
                 failedPairingAttempt_ = true;
             }
+            noteEndReason(transportBecameReady_ ? SessionEndReason::connectionFailed
+                                                : handshakeFailureReason(change.offeredIdentity));
             finish();
             break;
     }
@@ -133,6 +152,8 @@ void ReceiverSession::handleReceive(const TransportConnection::Received& receive
     }
     if (received.isComplete || received.error) {
         // The stream is over either way; cancelling releases the connection at once.
+        noteEndReason(received.error ? SessionEndReason::connectionFailed
+                                     : SessionEndReason::peerClosed);
         connection_->cancel();
         finish();
         return;
@@ -145,7 +166,17 @@ void ReceiverSession::processIncoming(const Bytes& chunk) {
         return;
     }
     if (framer_.processChunk(chunk, *this) == LineFramer::Verdict::close) {
-        close();
+        switch (framer_.breach().value_or(LineFramer::Breach::malformed)) {
+            case LineFramer::Breach::bytes:
+                closeFor(SessionEndReason::bytes);
+                break;
+            case LineFramer::Breach::rate:
+                closeFor(SessionEndReason::rate);
+                break;
+            case LineFramer::Breach::malformed:
+                closeFor(SessionEndReason::malformed);
+                break;
+        }
     }
 }
 
@@ -171,7 +202,7 @@ void ReceiverSession::handleAuthenticationMessage(const InputMessage& message) {
             handleResume(message);
             break;
         default:
-            refuse();
+            refuse(SessionEndReason::malformed);
             break;
     }
 }
@@ -179,7 +210,7 @@ void ReceiverSession::handleAuthenticationMessage(const InputMessage& message) {
 void ReceiverSession::handlePair(const InputMessage& message) {
     failedPairingAttempt_ = true;
     if (!message.code || !ConnectionPINPolicy::isAcceptable(*message.code)) {
-        refuse();
+        refuse(SessionEndReason::pairingRefused);
         return;
     }
     const auto token =
@@ -187,13 +218,13 @@ void ReceiverSession::handlePair(const InputMessage& message) {
             ? callbacks_.pairWithCode(*message.code, message.deviceID, message.deviceName)
             : std::nullopt;
     if (!token || hasFinished_) {
-        refuse();
+        refuse(SessionEndReason::pairingRefused);
         return;
     }
     failedPairingAttempt_ = false;
     becomeAuthorized();
     sendReply("paired:" + *token + "\n", nullptr);
-    report({Event::Paired{id_, *token, connection_->peerDescription()}});
+    report({Event::Paired{id_, *token, connection_->peerDescription(), handshakeSeconds_}});
 }
 
 void ReceiverSession::handleResume(const InputMessage& message) {
@@ -202,6 +233,7 @@ void ReceiverSession::handleResume(const InputMessage& message) {
         callbacks_.resumeToken(*message.token, message.deviceID, message.deviceName);
     if (!accepted) {
         refused_ = true;
+        noteEndReason(SessionEndReason::resumeRefused);
         sendReply("pair\n", [weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->close();
@@ -214,13 +246,17 @@ void ReceiverSession::handleResume(const InputMessage& message) {
     }
     becomeAuthorized();
     sendReply("ok\n", nullptr);
-    report({Event::Paired{id_, *message.token, connection_->peerDescription()}});
+    report({Event::Paired{id_, *message.token, connection_->peerDescription(), handshakeSeconds_}});
 }
 
 void ReceiverSession::handleAuthorizedMessage(const InputMessage& message) {
     restartWatchdog();
-    if (!inputRateLimiter_.recordMessage(scheduler_.now()) || !message.isValidInput()) {
-        close();
+    if (!inputRateLimiter_.recordMessage(scheduler_.now())) {
+        closeFor(SessionEndReason::rate);
+        return;
+    }
+    if (!message.isValidInput()) {
+        closeFor(SessionEndReason::malformed);
         return;
     }
     switch (message.kind) {
@@ -244,8 +280,9 @@ void ReceiverSession::becomeAuthorized() {
     restartWatchdog();
 }
 
-void ReceiverSession::refuse() {
+void ReceiverSession::refuse(SessionEndReason reason) {
     // Only the transport stops here; the session finishes when it reports the cancellation.
+    noteEndReason(reason);
     refused_ = true;
     connection_->cancel();
 }
@@ -253,7 +290,7 @@ void ReceiverSession::refuse() {
 void ReceiverSession::restartWatchdog() {
     watchdogTask_ = scheduler_.runAfter(watchdogTimeout, [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
-            self->close();
+            self->closeFor(SessionEndReason::watchdog);
         }
     });
 }
@@ -261,9 +298,21 @@ void ReceiverSession::restartWatchdog() {
 void ReceiverSession::scheduleAuthenticationTimeout() {
     authenticationTask_ = scheduler_.runAfter(authenticationTimeout_, [weak = weak_from_this()] {
         if (auto self = weak.lock(); self && !self->authorized_) {
-            self->close();
+            self->closeFor(SessionEndReason::authenticationTimeout);
         }
     });
+}
+
+SessionEndReason ReceiverSession::handshakeFailureReason(const std::string& offeredIdentity) const {
+    // A wrong PIN fails the handshake with the pairing identity, and so does any PIN while no
+    // pairing window is open; an unknown or forgotten token fails it with a trust identity.
+    const auto kind = NativeTLSConfiguration::kindOfIdentity(offeredIdentity);
+    if (!kind) {
+        return SessionEndReason::handshakeFailed;
+    }
+    return *kind == NativeTLSConfiguration::Credential::Kind::pairingCode
+               ? SessionEndReason::pairingRefused
+               : SessionEndReason::resumeRefused;
 }
 
 void ReceiverSession::sendReply(const std::string& text, std::function<void()> completion) {
