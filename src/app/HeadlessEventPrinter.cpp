@@ -119,8 +119,7 @@ std::string HeadlessEventPrinter::verboseAuthenticatedLine(const std::string& pe
            " ms";
 }
 
-std::string HeadlessEventPrinter::verboseEndLine(SessionEndReason reason,
-                                                 const std::string& peer) {
+std::string HeadlessEventPrinter::verboseEndLine(SessionEndReason reason, const std::string& peer) {
     return "connection " + peer + " ended " + std::string(sessionEndReasonName(reason));
 }
 

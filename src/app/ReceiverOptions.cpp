@@ -240,7 +240,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
 }
 
 const char* ReceiverOptions::usage() {
-    return R"(Usage:
+    return R"usage(Usage:
   nimbletrace-receiver [--headless [--verbose]] [--open-pairing] [--port N]
                        [--secret-store auto|secret-service|file]
                        [--pointer auto|x11|portal|wlroots|none]
@@ -258,9 +258,13 @@ running one owns the name io.nimbletrace.Receiver on the D-Bus session bus, and 
 Starting the receiver:
   --headless        Run without a window until SIGINT or SIGTERM. Standard output gets one
                     line per event: "pointer <backend>" (or "pointer none <reason>") first,
-                    then "listening <port>", "status waiting",
+                    then "pointer ready" or "pointer unavailable <reason>" (again whenever
+                    that changes), "listening <port>", "status waiting",
                     "status connected <deviceID> <name>", "status failed <message>",
-                    "pairing open", "pairing closed".
+                    "pairing open", "pairing closed", and for a refused or closed
+                    controller "pairing attempt refused (wrong PIN or window closed)",
+                    "resume refused (unknown or revoked device)" or "session closed
+                    <reason>" (authentication timeout, watchdog, rate, bytes, malformed).
   --verbose         With --headless or --watch: also a line per connection, with the
                     peer's address and how long its handshake took.
   --open-pairing    With --headless: open the 120-second pairing window once the receiver
@@ -293,7 +297,8 @@ Starting the receiver:
 
 Controlling the running receiver (exit 0 on success, 1 on a refusal, when no receiver
 runs: "Nimbletrace Receiver is not running.", or when no session bus can be reached):
-  --status          Print its status, listening port and pairing window as event lines.
+  --status          Print its status, listening port, pairing window and pointer as event
+                    lines.
   --list-devices    Print one line per trusted device: ID, name and when it was last
                     seen (ISO 8601 in UTC, or "never"), separated by tabs; the connected
                     device's line ends in a fourth field, "connected".
@@ -313,8 +318,9 @@ runs: "Nimbletrace Receiver is not running.", or when no session bus can be reac
 D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for the same
 user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
 ConnectedDeviceID, ConnectedDeviceName, ListeningPort, PairingWindowOpen,
-PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission,
-InvertIncomingScrolling (writable), TrustedDevices. Methods: OpenPairingWindow,
+PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission, PointerState,
+InvertIncomingScrolling (writable), TrustedDevices. Signals SessionAuthenticated and
+SessionEnded tell of each controller's session. Methods: OpenPairingWindow,
 ClosePairingWindow, SaveConnectionPIN, ForgetDevice, ForgetAllDevices,
 RequestPointerPermission, RefreshPointerPermission, Activate. For example:
   gdbus call --session --dest io.nimbletrace.Receiver --object-path /io/nimbletrace/Receiver \
@@ -324,7 +330,7 @@ RequestPointerPermission, RefreshPointerPermission, Activate. For example:
   --version         Print the program's name and version.
 
 A mistake on the command line prints one line that says what is wrong, and exits 2.
-)";
+)usage";
 }
 
 std::string ReceiverOptions::versionLine() {

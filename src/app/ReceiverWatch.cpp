@@ -32,8 +32,7 @@ void ReceiverWatch::show(const QVariantMap& values) {
 
 void ReceiverWatch::sessionAuthenticated(const QString& peer, double handshakeSeconds) {
     if (verbose_) {
-        out_ << HeadlessEventPrinter::verboseAuthenticatedLine(peer.toStdString(),
-                                                               handshakeSeconds)
+        out_ << HeadlessEventPrinter::verboseAuthenticatedLine(peer.toStdString(), handshakeSeconds)
              << std::endl;
     }
 }

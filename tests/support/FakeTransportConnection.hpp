@@ -33,7 +33,8 @@ class FakeTransportConnection : public TransportConnection {
     // Driving the connection.
     void becomeReady() { report({State::ready, {}, {}}); }
     /// `offeredIdentity`: the pre-shared key identity a failed handshake offered.
-    void fail(const std::string& text = "handshake failed", const std::string& offeredIdentity = {}) {
+    void fail(const std::string& text = "handshake failed",
+              const std::string& offeredIdentity = {}) {
         report({State::failed, text, offeredIdentity});
     }
     void deliverCancellation();

@@ -76,8 +76,9 @@ bool ReceiverBusClient::watchPropertiesChanged(QObject* receiver, const char* sl
 bool ReceiverBusClient::watchSignal(const QString& name, QObject* receiver,
                                     const char* slot) const {
     auto connection = connection_;
-    return connection.connect(service(), path(), QString::fromLatin1(ReceiverBusInterface::interfaceName),
-                              name, receiver, slot);
+    return connection.connect(service(), path(),
+                              QString::fromLatin1(ReceiverBusInterface::interfaceName), name,
+                              receiver, slot);
 }
 
 }  // namespace nimbletrace

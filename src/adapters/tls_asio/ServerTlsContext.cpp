@@ -44,8 +44,7 @@ void freeOfferedIdentity(void*, void* pointer, CRYPTO_EX_DATA*, int, long, void*
 }
 
 int offeredIdentitySlot() {
-    static const int slot =
-        SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, freeOfferedIdentity);
+    static const int slot = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, freeOfferedIdentity);
     return slot;
 }
 
@@ -113,7 +112,8 @@ std::optional<std::string> ServerTlsContext::configure() {
 }
 
 std::string ServerTlsContext::offeredIdentity(SSL* ssl) {
-    const auto* identity = static_cast<const std::string*>(SSL_get_ex_data(ssl, offeredIdentitySlot()));
+    const auto* identity =
+        static_cast<const std::string*>(SSL_get_ex_data(ssl, offeredIdentitySlot()));
     return identity == nullptr ? std::string() : *identity;
 }
 

@@ -21,8 +21,8 @@ void X11PointerPermission::request() {}
 
 std::string X11PointerPermission::unavailableReason() const {
     const char* fromEnvironment = std::getenv("DISPLAY");
-    const std::string name = display_->displayName().value_or(
-        fromEnvironment != nullptr ? fromEnvironment : "");
+    const std::string name =
+        display_->displayName().value_or(fromEnvironment != nullptr ? fromEnvironment : "");
     if (display_->connectionCount() > 0) {
         return "display lost (" + name + " stopped answering; waiting for it to return)";
     }

@@ -54,7 +54,7 @@ LineFramer::Verdict LineFramer::consumeLines(Handler& handler) {
         // the line budget is already spent.
         if (length == 0 || length > maximumLineLength || !limiter_.admitFrame()) {
             verdict = Verdict::close;
-            breach_ = length == 0                   ? Breach::malformed
+            breach_ = length == 0                  ? Breach::malformed
                       : length > maximumLineLength ? Breach::bytes
                                                    : Breach::rate;
             break;

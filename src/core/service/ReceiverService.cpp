@@ -31,8 +31,9 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
     : ports_(std::move(ports)),
       configuration_(std::move(configuration)),
       hasAccessibilityPermission_(ports_.pointerPermission.isGranted()),
-      pointerUnavailableReason_(
-          hasAccessibilityPermission_ ? std::string() : ports_.pointerPermission.unavailableReason()),
+      pointerUnavailableReason_(hasAccessibilityPermission_
+                                    ? std::string()
+                                    : ports_.pointerPermission.unavailableReason()),
       cursor_(ports_.pointerSink),
       trustedDevices_(ports_.secretItems, configuration_.trustedDevices,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
