@@ -26,6 +26,11 @@ void HeadlessEventPrinter::receiverServiceDidChange(Property property) {
             printPointerState();
             toldInputGoesNowhere_ = false;
             break;
+        case Property::advertisingState:
+            if (const auto line = advertisingLine(service_.advertisingStateText())) {
+                out_ << *line << std::endl;
+            }
+            break;
         case Property::inputEventCount:
             // Input is still counted while the pointer cannot move; say once why it goes nowhere.
             if (!service_.hasAccessibilityPermission() && service_.inputEventCount() > 0 &&
@@ -60,6 +65,13 @@ void HeadlessEventPrinter::receiverServiceSessionDidEnd(SessionEndReason reason,
     }
 }
 
+void HeadlessEventPrinter::printCurrentState() {
+    printPointerState();
+    if (const auto line = advertisingLine(service_.advertisingStateText())) {
+        out_ << *line << std::endl;
+    }
+}
+
 void HeadlessEventPrinter::printPointerState() {
     out_ << pointerStateLine(service_.pointerStateText()) << std::endl;
 }
@@ -88,6 +100,13 @@ std::string HeadlessEventPrinter::listeningLine(std::uint16_t port) {
 
 std::string HeadlessEventPrinter::pointerStateLine(const std::string& state) {
     return "pointer " + state;
+}
+
+std::optional<std::string> HeadlessEventPrinter::advertisingLine(const std::string& state) {
+    if (state.empty()) {
+        return std::nullopt;
+    }
+    return state.starts_with("advertising ") ? state : "advertising " + state;
 }
 
 std::optional<std::string> HeadlessEventPrinter::sessionEndLine(SessionEndReason reason) {

@@ -26,8 +26,9 @@ class HeadlessEventPrinter : public ReceiverServiceObserver {
     void receiverServiceSessionDidEnd(SessionEndReason reason, bool wasAuthorized,
                                       const std::string& peer) override;
 
-    /// Prints the pointer line for the state the service holds now.
-    void printPointerState();
+    /// Prints the pointer line, and the advertising line once there is one, for the state the
+    /// service holds now: what was known before this printer was told of changes.
+    void printCurrentState();
 
     // The lines, also printed by `--status` and `--watch` from what the bus reports.
     static std::string statusLine(const ReceiverStatus& status);
@@ -35,6 +36,9 @@ class HeadlessEventPrinter : public ReceiverServiceObserver {
     static std::string listeningLine(std::uint16_t port);
     /// "pointer ready", or "pointer unavailable <reason>".
     static std::string pointerStateLine(const std::string& state);
+    /// "advertising <name>" or "advertising unavailable <reason>" from the bus's
+    /// AdvertisingState; nothing while it is empty.
+    static std::optional<std::string> advertisingLine(const std::string& state);
     /// The line for a refused or closed session that people need to see; nothing for an
     /// ordinary end (the controller left, another device took over).
     static std::optional<std::string> sessionEndLine(SessionEndReason reason);
@@ -44,6 +48,8 @@ class HeadlessEventPrinter : public ReceiverServiceObserver {
     static std::string inputGoesNowhereLine(const std::string& pointerState);
 
   private:
+    void printPointerState();
+
     const ReceiverService& service_;
     std::ostream& out_;
     const bool verbose_;

@@ -77,6 +77,7 @@ class ControlSession {
         out_ << HeadlessEventPrinter::pairingLine(
                     (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
              << '\n';
+        printAdvertisingLine(*values);
         printPointerLine(*values);
         return exitSuccess;
     }
@@ -87,6 +88,14 @@ class ControlSession {
             out_ << HeadlessEventPrinter::pointerStateLine(pointer) << '\n';
         }
         out_ << std::flush;
+    }
+
+    void printAdvertisingLine(const QVariantMap& values) {
+        const auto line = HeadlessEventPrinter::advertisingLine(
+            text(values.value(QStringLiteral("AdvertisingState"))));
+        if (line) {
+            out_ << *line << '\n';
+        }
     }
 
     int requestPointerPermission() {

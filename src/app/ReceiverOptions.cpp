@@ -259,7 +259,8 @@ Starting the receiver:
   --headless        Run without a window until SIGINT or SIGTERM. Standard output gets one
                     line per event: "pointer <backend>" (or "pointer none <reason>") first,
                     then "pointer ready" or "pointer unavailable <reason>" (again whenever
-                    that changes), "listening <port>", "status waiting",
+                    that changes), "advertising <name>" (or "advertising unavailable
+                    <reason>": phones cannot find it), "listening <port>", "status waiting",
                     "status connected <deviceID> <name>", "status failed <message>",
                     "pairing open", "pairing closed", and for a refused or closed
                     controller "pairing attempt refused (wrong PIN or window closed)",
@@ -297,8 +298,8 @@ Starting the receiver:
 
 Controlling the running receiver (exit 0 on success, 1 on a refusal, when no receiver
 runs: "Nimbletrace Receiver is not running.", or when no session bus can be reached):
-  --status          Print its status, listening port, pairing window and pointer as event
-                    lines.
+  --status          Print its status, listening port, pairing window, advertising and
+                    pointer as event lines.
   --list-devices    Print one line per trusted device: ID, name and when it was last
                     seen (ISO 8601 in UTC, or "never"), separated by tabs; the connected
                     device's line ends in a fourth field, "connected".
@@ -319,7 +320,7 @@ D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for 
 user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
 ConnectedDeviceID, ConnectedDeviceName, ListeningPort, PairingWindowOpen,
 PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission, PointerState,
-InvertIncomingScrolling (writable), TrustedDevices. Signals SessionAuthenticated and
+AdvertisingState, InvertIncomingScrolling (writable), TrustedDevices. Signals SessionAuthenticated and
 SessionEnded tell of each controller's session. Methods: OpenPairingWindow,
 ClosePairingWindow, SaveConnectionPIN, ForgetDevice, ForgetAllDevices,
 RequestPointerPermission, RefreshPointerPermission, Activate. For example:

@@ -49,7 +49,7 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
     }
     platform->transport_ =
         std::make_unique<AsioTlsTransport>(*platform->scheduler_, *platform->descriptorWatcher_);
-    platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>();
+    platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>(platform->scheduler_.get());
     platform->instanceName_ = localComputerName();
     return platform;
 }

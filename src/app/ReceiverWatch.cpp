@@ -28,6 +28,11 @@ void ReceiverWatch::show(const QVariantMap& values) {
     if (!pointer.empty()) {
         print("pointer", HeadlessEventPrinter::pointerStateLine(pointer));
     }
+    const auto advertising = HeadlessEventPrinter::advertisingLine(
+        values_.value(QStringLiteral("AdvertisingState")).toString().toStdString());
+    if (advertising) {
+        print("advertising", *advertising);
+    }
 }
 
 void ReceiverWatch::sessionAuthenticated(const QString& peer, double handshakeSeconds) {

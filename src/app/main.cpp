@@ -65,7 +65,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     std::cout << pointerLine(platform->pointerDecision()) << std::endl;
     auto service = platform->makeService(options);
     HeadlessEventPrinter printer(*service, std::cout, options.verbose);
-    printer.printPointerState();
+    printer.printCurrentState();
     service->addObserver(printer);
     const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
 

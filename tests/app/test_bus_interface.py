@@ -43,6 +43,8 @@ EXPECTED_PROPERTIES = {
     "HasValidConnectionPIN": ("b", "read"),
     "InputCount": ("x", "read"),
     "HasPointerPermission": ("b", "read"),
+    "PointerState": ("s", "read"),
+    "AdvertisingState": ("s", "read"),
     "InvertIncomingScrolling": ("b", "readwrite"),
     "TrustedDevices": ("a(ssxx)", "read"),
 }

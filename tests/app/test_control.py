@@ -217,7 +217,8 @@ class WatchTest(ControlTestCase):
         self.assertIn(status, printed)
         self.assertLess(printed.index("pairing open"), printed.index(status))
         self.assertIn("pairing closed", printed[printed.index(status):])
-        self.assertTrue(all(line.startswith(("listening ", "status ", "pairing "))
+        self.assertTrue(all(line.startswith(("listening ", "status ", "pairing ", "pointer ",
+                                             "advertising "))
                             for line in printed), printed)
         self.assertEqual(watch.stderr.read(), b"")
 

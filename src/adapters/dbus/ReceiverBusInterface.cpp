@@ -18,6 +18,7 @@ const QStringList& ReceiverBusInterface::propertyNames() {
         QStringLiteral("InputCount"),
         QStringLiteral("HasPointerPermission"),
         QStringLiteral("PointerState"),
+        QStringLiteral("AdvertisingState"),
         QStringLiteral("InvertIncomingScrolling"),
         QStringLiteral("TrustedDevices"),
     };
@@ -27,10 +28,11 @@ const QStringList& ReceiverBusInterface::propertyNames() {
 QString ReceiverBusInterface::introspectionXml() {
     // Times are Unix milliseconds. TrustedDevices holds (id, name, createdAt, lastSeenAt), with
     // lastSeenAt 0 for a device never seen since pairing; it never holds a token. PointerState
-    // is "ready" or "unavailable <reason>". SessionEnded names why a controller's session
-    // ended (pairing-refused, resume-refused, authentication-timeout, watchdog, rate, bytes,
-    // malformed, peer-closed, closed-by-receiver, connection-failed, handshake-failed); peer is
-    // its address.
+    // is "ready" or "unavailable <reason>"; AdvertisingState "advertising <name>",
+    // "unavailable <reason>", or empty before the DNS-SD daemon said anything. SessionEnded names
+    // why a controller's session ended (pairing-refused, resume-refused, authentication-timeout,
+    // watchdog, rate, bytes, malformed, peer-closed, closed-by-receiver, connection-failed,
+    // handshake-failed); peer is its address.
     return QString::fromLatin1(R"xml(  <interface name="io.nimbletrace.Receiver1">
     <property name="Status" type="s" access="read"/>
     <property name="StatusMessage" type="s" access="read"/>
@@ -43,6 +45,7 @@ QString ReceiverBusInterface::introspectionXml() {
     <property name="InputCount" type="x" access="read"/>
     <property name="HasPointerPermission" type="b" access="read"/>
     <property name="PointerState" type="s" access="read"/>
+    <property name="AdvertisingState" type="s" access="read"/>
     <property name="InvertIncomingScrolling" type="b" access="readwrite"/>
     <property name="TrustedDevices" type="a(ssxx)" access="read"/>
     <method name="OpenPairingWindow">

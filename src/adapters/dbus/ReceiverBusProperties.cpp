@@ -72,6 +72,7 @@ QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
                   QVariant::fromValue<qint64>(service.inputEventCount()));
     values.insert(QStringLiteral("HasPointerPermission"), service.hasAccessibilityPermission());
     values.insert(QStringLiteral("PointerState"), text(service.pointerStateText()));
+    values.insert(QStringLiteral("AdvertisingState"), text(service.advertisingStateText()));
     values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());
     values.insert(QStringLiteral("TrustedDevices"),
                   QVariant::fromValue(busTrustedDevices(service.trustedDeviceRecords())));

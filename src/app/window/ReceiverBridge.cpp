@@ -131,6 +131,8 @@ void ReceiverBridge::receiverServiceDidChange(Property property) {
             isPairingWindowOpen_ = service_.pairingWindow().endsAt.has_value();
             Q_EMIT pairingWindowChanged();
             break;
+        case Property::advertisingState:
+            break;  // not shown in the window
     }
 }
 

@@ -23,6 +23,7 @@ std::shared_ptr<ReceiverService> ReceiverService::create(
     std::shared_ptr<ReceiverService> service(
         new ReceiverService(std::move(ports), std::move(configuration)));
     service->watchAccessibilityPermission();
+    service->watchAdvertisingState();
     return service;
 }
 
@@ -50,6 +51,7 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
 
 ReceiverService::~ReceiverService() {
     ports_.pointerPermission.setChangeHandler(nullptr);
+    ports_.advertiser.setStateHandler(nullptr);
     // Sessions and the listener end with the process; here only their callbacks are cut, so
     // nothing reaches a service that is gone.
     if (listener_) {
@@ -164,6 +166,28 @@ void ReceiverService::watchAccessibilityPermission() {
     ports_.pointerPermission.setChangeHandler([weak = weak_from_this()] {
         if (auto service = weak.lock()) {
             service->readAccessibilityPermission();
+        }
+    });
+}
+
+std::string ReceiverService::advertisingStateText() const {
+    switch (advertisingState_.kind) {
+        case AdvertisingState::Kind::advertising:
+            return "advertising " + advertisingState_.detail;
+        case AdvertisingState::Kind::unavailable:
+            return "unavailable " + advertisingState_.detail;
+        case AdvertisingState::Kind::idle:
+            break;
+    }
+    return {};
+}
+
+void ReceiverService::watchAdvertisingState() {
+    ports_.advertiser.setStateHandler([weak = weak_from_this()](const AdvertisingState& state) {
+        auto service = weak.lock();
+        if (service && state != service->advertisingState_) {
+            service->advertisingState_ = state;
+            service->notify(Property::advertisingState);
         }
     });
 }

@@ -94,6 +94,11 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     const std::string& pointerUnavailableReason() const { return pointerUnavailableReason_; }
     /// "ready", or "unavailable <reason>": the pointer line's words and the bus's PointerState.
     std::string pointerStateText() const;
+    /// Whether phones can find the receiver by DNS-SD.
+    const AdvertisingState& advertisingState() const { return advertisingState_; }
+    /// "advertising <name>", "unavailable <reason>", or empty before anything is known: the
+    /// bus's AdvertisingState.
+    std::string advertisingStateText() const;
     std::int64_t inputEventCount() const { return inputEventCount_; }
     bool invertIncomingScrolling() const { return invertIncomingScrolling_; }
     const PairingWindow& pairingWindow() const { return pairingWindow_; }
@@ -165,6 +170,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
 
     void readAccessibilityPermission();
     void watchAccessibilityPermission();
+    void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
 
     void setStatus(Status status);
@@ -179,6 +185,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::vector<TrustedDeviceRecord> trustedDeviceRecords_;
     bool hasAccessibilityPermission_ = false;
     std::string pointerUnavailableReason_;
+    AdvertisingState advertisingState_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
     std::unique_ptr<TransportListener> listener_;

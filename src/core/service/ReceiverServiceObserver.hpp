@@ -21,6 +21,7 @@ class ReceiverServiceObserver {
         inputEventCount,
         invertIncomingScrolling,
         pairingWindow,
+        advertisingState,
     };
 
     virtual ~ReceiverServiceObserver() = default;
