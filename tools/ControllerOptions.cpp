@@ -115,6 +115,7 @@ class Parser {
             return &options_.deviceID;
         }
         if (argument == "--device-name") {
+            options_.deviceNameGiven = true;
             return &options_.deviceName;
         }
         return nullptr;
@@ -242,7 +243,8 @@ Commands:
             (tab-separated)
   pair      pair with the PIN in $NIMBLETRACE_PIN (or the first line of standard input with
             --secret-from-stdin); the issued token is kept, 0600, in
-            $XDG_STATE_HOME/nimbletrace-controller/ under the receiver's ID
+            $XDG_STATE_HOME/nimbletrace-controller/ under the receiver's ID, with the
+            device ID and name it paired as, which resume presents again
   resume    connect with the token kept for the receiver ($NIMBLETRACE_TOKEN or
             --token-file take precedence)
   bench     measure the input path's latency against the X server's own; needs
@@ -267,8 +269,10 @@ Credentials of the last form (secrets are never taken from the command line):
   --send-resume       also send a resume message with the token first (implies --resume)
   --secret-from-stdin read the PIN or token from the first line of standard input instead
 Other options:
-  --device-id ID      deviceID of pair and resume messages (default: a random UUID)
-  --device-name NAME  deviceName of those messages (default: "Reference Controller")
+  --device-id ID      deviceID of pair and resume messages (default: for resume the one
+                      kept from the pairing, else a random UUID)
+  --device-name NAME  deviceName of those messages (default: for resume the one kept from
+                      the pairing, else "Reference Controller")
   --token-file PATH   where a "paired:" reply's token is saved (mode 0600), and read by
                       --resume. A saved token is never printed: the reply shows as "paired:".
                       Without it (and without pair) the whole reply goes to standard output.

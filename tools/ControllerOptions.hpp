@@ -28,6 +28,7 @@ struct ControllerOptions {
     FirstMessage firstMessage = FirstMessage::none;
     std::string deviceID;
     std::string deviceName = "Reference Controller";
+    bool deviceNameGiven = false;  // else resume takes the name kept from the pairing
     std::optional<std::string> tokenFile;
     bool secretFromStdin = false;
     int lingerMilliseconds = 1000;
