@@ -135,7 +135,9 @@ class ControlSession {
             return exitRefused;
         }
         if (!reply->toBool()) {
-            errors_ << "No valid Connection PIN is stored. Set one with --set-pin first."
+            errors_ << (keyringLocked() ? ReceiverControlCommand::keyringLockedMessage
+                                        : "No valid Connection PIN is stored. Set one with "
+                                          "--set-pin first.")
                     << std::endl;
             return exitRefused;
         }
@@ -170,8 +172,12 @@ class ControlSession {
             return exitRefused;
         }
         if (!reply->toBool()) {
-            errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
-                    << ". Try again." << std::endl;
+            if (keyringLocked()) {
+                errors_ << ReceiverControlCommand::keyringLockedMessage << std::endl;
+            } else {
+                errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
+                        << ". Try again." << std::endl;
+            }
             return exitRefused;
         }
         out_ << "Forgot " << device->name.toStdString() << '.' << std::endl;
@@ -190,8 +196,11 @@ class ControlSession {
             const auto values = properties();
             const auto message =
                 values ? text(values->value(QStringLiteral("StatusMessage"))) : std::string();
-            errors_ << (message.empty() ? "Nimbletrace Receiver could not forget every device."
-                                        : message)
+            const bool locked =
+                values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+            errors_ << (locked            ? ReceiverControlCommand::keyringLockedMessage
+                        : message.empty() ? "Nimbletrace Receiver could not forget every device."
+                                          : message)
                     << std::endl;
             return exitRefused;
         }
@@ -253,6 +262,12 @@ class ControlSession {
             return exitSuccess;  // it ended before the watcher was in place
         }
         return QCoreApplication::exec();
+    }
+
+    bool keyringLocked() {
+        QString problem;
+        const auto values = client_.properties(problem);
+        return values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
     }
 
     std::optional<QVariantMap> properties() {

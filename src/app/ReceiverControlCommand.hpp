@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ReceiverOptions.hpp"
+#include "app/SetPINCommand.hpp"
 #include "core/service/ReceiverStatus.hpp"
 
 namespace nimbletrace {
@@ -20,6 +21,7 @@ namespace nimbletrace {
 class ReceiverControlCommand {
   public:
     static constexpr const char* notRunningMessage = "Nimbletrace Receiver is not running.";
+    static constexpr const char* keyringLockedMessage = SetPINCommand::keyringLockedMessage;
     static constexpr const char* forgetAllQuestion = "Forget all paired devices? [y/N] ";
 
     /// What a verb says when there is no bus to ask on, as against a bus without a receiver.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "adapters/dbus/ReceiverInstance.hpp"
+#include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
+#include "adapters/dbus/SessionBus.hpp"
 #include "adapters/qt/QtPreferences.hpp"
 #include "app/BusPublication.hpp"
 #include "app/HeadlessEventPrinter.hpp"
@@ -46,6 +48,24 @@ int runControl(int argc, char** argv, const ReceiverOptions& options) {
     return ReceiverControlCommand::run(options, std::cin, std::cout, std::cerr);
 }
 
+/// A keyring that was locked at start is read again as soon as it is unlocked; nothing here
+/// unlocks it.
+std::unique_ptr<SecretServiceUnlockWatcher> watchKeyringUnlock(
+    ReceiverPlatform& platform, const std::shared_ptr<ReceiverService>& service) {
+    QString problem;
+    auto connection =
+        platform.keepsSecretsInKeyring() ? SessionBus::connect(problem) : std::nullopt;
+    if (!connection) {
+        return nullptr;
+    }
+    return std::make_unique<SecretServiceUnlockWatcher>(
+        *connection, [weak = std::weak_ptr<ReceiverService>(service)] {
+            if (auto receiver = weak.lock()) {
+                receiver->secretStoreMayBeReadable();
+            }
+        });
+}
+
 int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
@@ -68,6 +88,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     printer.printCurrentState();
     service->addObserver(printer);
     const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
+    const auto unlockWatcher = watchKeyringUnlock(*platform, service);
 
     TerminationSignalWatcher terminationSignals([&] {
         service->removeObserver(printer);
@@ -82,6 +103,9 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.
     const bool started = service->status().kind != ReceiverStatus::Kind::failed;
+    if (options.openPairing && !service->secretsReadable()) {
+        std::cerr << ReceiverControlCommand::keyringLockedMessage << std::endl;
+    }
     if (options.openPairing && started && !service->openPairingWindow()) {
         std::cerr << "No valid Connection PIN is stored. Set one with --set-pin first."
                   << std::endl;

@@ -19,6 +19,7 @@ const QStringList& ReceiverBusInterface::propertyNames() {
         QStringLiteral("HasPointerPermission"),
         QStringLiteral("PointerState"),
         QStringLiteral("AdvertisingState"),
+        QStringLiteral("SecretsReadable"),
         QStringLiteral("InvertIncomingScrolling"),
         QStringLiteral("TrustedDevices"),
     };
@@ -29,7 +30,8 @@ QString ReceiverBusInterface::introspectionXml() {
     // Times are Unix milliseconds. TrustedDevices holds (id, name, createdAt, lastSeenAt), with
     // lastSeenAt 0 for a device never seen since pairing; it never holds a token. PointerState
     // is "ready" or "unavailable <reason>"; AdvertisingState "advertising <name>",
-    // "unavailable <reason>", or empty before the DNS-SD daemon said anything. SessionEnded names
+    // "unavailable <reason>", or empty before the DNS-SD daemon said anything. SecretsReadable is
+    // false while the secret store cannot be read (a locked keyring). SessionEnded names
     // why a controller's session ended (pairing-refused, resume-refused, authentication-timeout,
     // watchdog, rate, bytes, malformed, peer-closed, closed-by-receiver, connection-failed,
     // handshake-failed); peer is its address.
@@ -46,6 +48,7 @@ QString ReceiverBusInterface::introspectionXml() {
     <property name="HasPointerPermission" type="b" access="read"/>
     <property name="PointerState" type="s" access="read"/>
     <property name="AdvertisingState" type="s" access="read"/>
+    <property name="SecretsReadable" type="b" access="read"/>
     <property name="InvertIncomingScrolling" type="b" access="readwrite"/>
     <property name="TrustedDevices" type="a(ssxx)" access="read"/>
     <method name="OpenPairingWindow">

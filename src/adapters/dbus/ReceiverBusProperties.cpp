@@ -73,6 +73,7 @@ QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
     values.insert(QStringLiteral("HasPointerPermission"), service.hasAccessibilityPermission());
     values.insert(QStringLiteral("PointerState"), text(service.pointerStateText()));
     values.insert(QStringLiteral("AdvertisingState"), text(service.advertisingStateText()));
+    values.insert(QStringLiteral("SecretsReadable"), service.secretsReadable());
     values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());
     values.insert(QStringLiteral("TrustedDevices"),
                   QVariant::fromValue(busTrustedDevices(service.trustedDeviceRecords())));

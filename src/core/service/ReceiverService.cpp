@@ -214,6 +214,13 @@ void ReceiverService::start() {
     readAccessibilityPermission();
 }
 
+void ReceiverService::secretStoreMayBeReadable() {
+    assert(ports_.scheduler.isMainThread());
+    if (hasStarted_ && !secretsLoaded_) {
+        start();
+    }
+}
+
 std::optional<std::vector<NativeTLSConfiguration::Credential>>
 ReceiverService::listenerCredentials() {
     const auto now = ports_.scheduler.now();
@@ -540,7 +547,8 @@ void ReceiverService::closePairingWindow(bool restartingListener) {
 
 bool ReceiverService::saveConnectionPIN(const std::string& pin) {
     assert(ports_.scheduler.isMainThread());
-    if (!connectionPINStore_.save(pin)) {
+    // A PIN that could not be read is not replaced: the user would lose it unseen.
+    if ((!secretsLoaded_ && !loadSecrets()) || !connectionPINStore_.save(pin)) {
         return false;
     }
     if (connectionPIN_ != pin) {

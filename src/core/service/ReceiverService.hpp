@@ -94,6 +94,12 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     const std::string& pointerUnavailableReason() const { return pointerUnavailableReason_; }
     /// "ready", or "unavailable <reason>": the pointer line's words and the bus's PointerState.
     std::string pointerStateText() const;
+    /// False while the secret store could not be read (a locked keyring): then nothing is
+    /// written, and no PIN, device or identity is taken for absent.
+    bool secretsReadable() const { return secretsLoaded_; }
+    /// The secret store may be readable again (the keyring was unlocked): a started receiver
+    /// that could not read it reads it now, and listens with what it finds.
+    void secretStoreMayBeReadable();
     /// Whether phones can find the receiver by DNS-SD.
     const AdvertisingState& advertisingState() const { return advertisingState_; }
     /// "advertising <name>", "unavailable <reason>", or empty before anything is known: the
