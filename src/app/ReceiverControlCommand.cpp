@@ -78,6 +78,13 @@ class ControlSession {
                     (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
              << '\n';
         printAdvertisingLine(*values);
+        if (const auto store = text(values->value(QStringLiteral("SecretStore"))); !store.empty()) {
+            out_ << "secret-store " << store
+                 << (values->value(QStringLiteral("SecretsReadable"), true).toBool()
+                         ? ""
+                         : " locked (or unreadable)")
+                 << '\n';
+        }
         printPointerLine(*values);
         return exitSuccess;
     }

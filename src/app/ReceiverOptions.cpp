@@ -197,10 +197,11 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     if (headless && setPIN) {
         return failure("--headless and --set-pin cannot be used together.");
     }
+    const bool storeSwitch = options.secretStore != SecretStoreKind::automatic;
     if (setPIN &&
         (options.openPairing || portGiven || options.pointer != PointerBackendChoice::automatic ||
-         !verbsGiven.empty() || options.assumeYes || options.verbose)) {
-        return failure("--set-pin only takes --secret-store.");
+         !verbsGiven.empty() || (options.assumeYes && !storeSwitch) || options.verbose)) {
+        return failure("--set-pin only takes --secret-store (and --yes with it).");
     }
     if (setPIN) {
         options.mode = Mode::setPIN;
@@ -212,8 +213,8 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         options.openPairing = false;
     }
     if (verbsGiven.empty()) {
-        if (options.assumeYes) {
-            return failure("--yes only goes with --forget-all.");
+        if (options.assumeYes && !storeSwitch) {
+            return failure("--yes only goes with --forget-all or --secret-store.");
         }
         if (options.verbose && !headless) {
             return failure("--verbose only goes with --headless or --watch.");
@@ -230,7 +231,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
                        "--secret-store or --pointer.");
     }
     if (options.assumeYes && options.verb != Verb::forgetAll) {
-        return failure("--yes only goes with --forget-all.");
+        return failure("--yes only goes with --forget-all or --secret-store.");
     }
     if (options.verbose && options.verb != Verb::watch) {
         return failure("--verbose only goes with --headless or --watch.");
@@ -242,9 +243,9 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
 const char* ReceiverOptions::usage() {
     return R"usage(Usage:
   nimbletrace-receiver [--headless [--verbose]] [--open-pairing] [--port N]
-                       [--secret-store auto|secret-service|file]
+                       [--secret-store auto|secret-service|file [--yes]]
                        [--pointer auto|x11|portal|wlroots|none]
-  nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
+  nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file [--yes]]
   nimbletrace-receiver --set-port N
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
                        | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
@@ -279,7 +280,9 @@ Starting the receiver:
                     store, and fails with a message when it cannot be reached rather than
                     start a second, empty one. Before anything is recorded, auto takes the
                     Secret Service when one answers on the session bus, else file. A store
-                    given here wins and is recorded in its turn.
+                    given here wins and is recorded at once, except that a store holding
+                    none of the secrets is refused while the recorded one holds them: add
+                    --yes to switch all the same (nothing is deleted).
   --pointer P       How pointer events are posted: auto (on Wayland the desktop portal
                     when it offers remote desktop, else wlroots when the compositor offers
                     the virtual pointer; else X11 when DISPLAY is set and the server offers
@@ -298,8 +301,9 @@ Starting the receiver:
 
 Controlling the running receiver (exit 0 on success, 1 on a refusal, when no receiver
 runs: "Nimbletrace Receiver is not running.", or when no session bus can be reached):
-  --status          Print its status, listening port, pairing window, advertising and
-                    pointer as event lines.
+  --status          Print its status, listening port, pairing window, advertising,
+                    secret store ("secret-store file", "... locked") and pointer as
+                    event lines.
   --list-devices    Print one line per trusted device: ID, name and when it was last
                     seen (ISO 8601 in UTC, or "never"), separated by tabs; the connected
                     device's line ends in a fourth field, "connected".
@@ -320,7 +324,8 @@ D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for 
 user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
 ConnectedDeviceID, ConnectedDeviceName, ListeningPort, PairingWindowOpen,
 PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission, PointerState,
-AdvertisingState, InvertIncomingScrolling (writable), TrustedDevices. Signals SessionAuthenticated and
+AdvertisingState, SecretStore, SecretsReadable, InvertIncomingScrolling (writable),
+TrustedDevices. Signals SessionAuthenticated and
 SessionEnded tell of each controller's session. Methods: OpenPairingWindow,
 ClosePairingWindow, SaveConnectionPIN, ForgetDevice, ForgetAllDevices,
 RequestPointerPermission, RefreshPointerPermission, Activate. For example:

@@ -36,8 +36,8 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
         return nullptr;
     }
     platform->preferences_ = std::make_unique<QtPreferences>();
-    auto secretItems =
-        makeSecretItemAccess(options.secretStore, *platform->preferences_, errorText);
+    auto secretItems = makeSecretItemAccess(options.secretStore, options.assumeYes,
+                                            *platform->preferences_, errorText);
     if (!secretItems) {
         return nullptr;
     }
@@ -60,6 +60,7 @@ std::shared_ptr<ReceiverService> ReceiverPlatform::makeService(const ReceiverOpt
     auto configuration = ReceiverServiceConfiguration::standard();
     configuration.listenerPort =
         ListeningPortPreference(*preferences_).portForThisRun(options.port, std::cerr);
+    configuration.secretStoreName = keepsSecretsInKeyring_ ? "secret-service" : "file";
     return ReceiverService::create(
         {*scheduler_, *secretItems_, *transport_, *advertiser_, *pointerSink_, *pointerPermission_,
          *preferences_, instanceName_, nullptr},

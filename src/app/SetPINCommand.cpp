@@ -116,7 +116,8 @@ int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
     std::string errorText;
     QtPreferences preferences;
     const bool storeWasRecorded = preferences.stringValue(secretStorePreferenceKey).has_value();
-    auto items = makeSecretItemAccess(options.secretStore, preferences, errorText);
+    auto items =
+        makeSecretItemAccess(options.secretStore, options.assumeYes, preferences, errorText);
     if (!items) {
         errors << errorText << std::endl;
         return exitFailure;

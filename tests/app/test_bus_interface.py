@@ -45,6 +45,8 @@ EXPECTED_PROPERTIES = {
     "HasPointerPermission": ("b", "read"),
     "PointerState": ("s", "read"),
     "AdvertisingState": ("s", "read"),
+    "SecretsReadable": ("b", "read"),
+    "SecretStore": ("s", "read"),
     "InvertIncomingScrolling": ("b", "readwrite"),
     "TrustedDevices": ("a(ssxx)", "read"),
 }

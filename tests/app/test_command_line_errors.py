@@ -34,9 +34,9 @@ RECEIVER_ROWS = [
     ("verb with a start option", ["--status", "--headless"],
      "nimbletrace-receiver: --status talks to the running receiver and takes no --headless, "
      "--port, --secret-store or --pointer."),
-    ("yes alone", ["--yes"], "nimbletrace-receiver: --yes only goes with --forget-all."),
+    ("yes alone", ["--yes"], "nimbletrace-receiver: --yes only goes with --forget-all or --secret-store."),
     ("set-pin with another option", ["--set-pin", "--open-pairing"],
-     "nimbletrace-receiver: --set-pin only takes --secret-store."),
+     "nimbletrace-receiver: --set-pin only takes --secret-store (and --yes with it)."),
     ("headless and set-pin", ["--headless", "--set-pin"],
      "nimbletrace-receiver: --headless and --set-pin cannot be used together."),
     ("scrolling neither on nor off", ["--invert-scrolling", "maybe"],

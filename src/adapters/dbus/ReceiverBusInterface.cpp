@@ -20,6 +20,7 @@ const QStringList& ReceiverBusInterface::propertyNames() {
         QStringLiteral("PointerState"),
         QStringLiteral("AdvertisingState"),
         QStringLiteral("SecretsReadable"),
+        QStringLiteral("SecretStore"),
         QStringLiteral("InvertIncomingScrolling"),
         QStringLiteral("TrustedDevices"),
     };
@@ -31,7 +32,8 @@ QString ReceiverBusInterface::introspectionXml() {
     // lastSeenAt 0 for a device never seen since pairing; it never holds a token. PointerState
     // is "ready" or "unavailable <reason>"; AdvertisingState "advertising <name>",
     // "unavailable <reason>", or empty before the DNS-SD daemon said anything. SecretsReadable is
-    // false while the secret store cannot be read (a locked keyring). SessionEnded names
+    // false while the secret store cannot be read (a locked keyring); SecretStore names the store
+    // in use ("secret-service" or "file"). SessionEnded names
     // why a controller's session ended (pairing-refused, resume-refused, authentication-timeout,
     // watchdog, rate, bytes, malformed, peer-closed, closed-by-receiver, connection-failed,
     // handshake-failed); peer is its address.
@@ -49,6 +51,7 @@ QString ReceiverBusInterface::introspectionXml() {
     <property name="PointerState" type="s" access="read"/>
     <property name="AdvertisingState" type="s" access="read"/>
     <property name="SecretsReadable" type="b" access="read"/>
+    <property name="SecretStore" type="s" access="read"/>
     <property name="InvertIncomingScrolling" type="b" access="readwrite"/>
     <property name="TrustedDevices" type="a(ssxx)" access="read"/>
     <method name="OpenPairingWindow">

@@ -74,6 +74,7 @@ QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
     values.insert(QStringLiteral("PointerState"), text(service.pointerStateText()));
     values.insert(QStringLiteral("AdvertisingState"), text(service.advertisingStateText()));
     values.insert(QStringLiteral("SecretsReadable"), service.secretsReadable());
+    values.insert(QStringLiteral("SecretStore"), text(service.secretStoreName()));
     values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());
     values.insert(QStringLiteral("TrustedDevices"),
                   QVariant::fromValue(busTrustedDevices(service.trustedDeviceRecords())));

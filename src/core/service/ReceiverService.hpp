@@ -97,6 +97,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// False while the secret store could not be read (a locked keyring): then nothing is
     /// written, and no PIN, device or identity is taken for absent.
     bool secretsReadable() const { return secretsLoaded_; }
+    const std::string& secretStoreName() const { return configuration_.secretStoreName; }
     /// The secret store may be readable again (the keyring was unlocked): a started receiver
     /// that could not read it reads it now, and listens with what it finds.
     void secretStoreMayBeReadable();
