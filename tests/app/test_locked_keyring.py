@@ -20,7 +20,10 @@ PASSWORD = "nimbletrace-locked-keyring-test"
 LOCKED = "The keyring is locked (or cannot be read), so Nimbletrace Receiver changed nothing."
 
 
-class LockedKeyringTest(ReceiverTestCase):
+class PrivateKeyringTestCase(ReceiverTestCase):
+    """A gnome-keyring of the test's own, with its login collection unlocked behind the default
+    alias, on a private session bus."""
+
     store = "secret-service"
     required_programs = ("NIMBLETRACE_KEYRING_DRIVER",)
 
@@ -45,11 +48,17 @@ class LockedKeyringTest(ReceiverTestCase):
         return subprocess.run([KEYRING_DRIVER, command], input=input_text, capture_output=True,
                               text=True, timeout=20, env=dict(os.environ, **self.extra_env))
 
-    def identity(self) -> str:
+    def lookup(self, item) -> str:
+        """The item's secret in the keyring, or an empty text."""
         return subprocess.run(
-            ["secret-tool", "lookup", "service", IDENTITY_ITEM[0], "account", IDENTITY_ITEM[1]],
+            ["secret-tool", "lookup", "service", item[0], "account", item[1]],
             capture_output=True, text=True, timeout=20,
             env=dict(os.environ, **self.extra_env)).stdout
+
+
+class LockedKeyringTest(PrivateKeyringTestCase):
+    def identity(self) -> str:
+        return self.lookup(IDENTITY_ITEM)
 
     def test_a_locked_keyring_is_waited_out_without_a_write_or_a_restart(self):
         receiver, _, token = self.paired_receiver()
