@@ -122,7 +122,8 @@ int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
         errors << errorText << std::endl;
         return exitFailure;
     }
-    const int result = saveToStore(*items, pin, errors);
+    const int result =
+        saveToStore(*items, pin, errors, items->kind() == SecretStoreKind::secretService);
     if (result == exitSuccess && items->kind() == SecretStoreKind::file &&
         options.secretStore == SecretStoreKind::automatic && !storeWasRecorded) {
         errors << fileStoreNotice << std::endl;
@@ -131,11 +132,11 @@ int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
 }
 
 int SetPINCommand::saveToStore(SecretItemAccess& items, const std::string& pin,
-                               std::ostream& errors) {
+                               std::ostream& errors, bool inKeyring) {
     auto store = ConnectionPINStore::standard(items);
     // A PIN that cannot be read (a locked keyring) is never replaced unseen.
     if (!store.read().isReadable()) {
-        errors << keyringLockedMessage << std::endl;
+        errors << (inKeyring ? keyringLockedMessage : saveFailureMessage) << std::endl;
         return exitFailure;
     }
     if (!store.save(pin)) {

@@ -41,7 +41,9 @@ class SetPINCommand {
                    std::ostream& errors);
 
     /// Saves `pin` into the store. Exit code as run().
-    static int saveToStore(SecretItemAccess& items, const std::string& pin, std::ostream& errors);
+    /// `inKeyring`: an unreadable store is then a locked keyring, and said so.
+    static int saveToStore(SecretItemAccess& items, const std::string& pin, std::ostream& errors,
+                           bool inKeyring = false);
 
   private:
     static std::string readLine(std::istream& in);

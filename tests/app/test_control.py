@@ -171,8 +171,10 @@ class PairingWindowTest(ControlTestCase):
         receiver = self.start_receiver("--open-pairing")
         receiver.port()
         status = self.verb("--status").stdout.splitlines()
-        self.assertEqual(status[0::2], ["status waiting", "pairing open"])
+        self.assertEqual(status[0:3:2], ["status waiting", "pairing open"])
         self.assertRegex(status[1], r"^listening [1-9][0-9]*$")
+        self.assertIn("secret-store file", status)
+        self.assertIn("pointer unavailable backend none: as asked (--pointer none)", status)
         self.assertEqual(self.verb("--invert-scrolling", "on").stdout.strip(),
                          "Incoming scrolling is inverted.")
         self.assertEqual(self.verb("--invert-scrolling", "off").stdout.strip(),

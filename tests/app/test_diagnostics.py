@@ -13,8 +13,8 @@ import tempfile
 import time
 import unittest
 
-from receiver_harness import (TEST_PIN, WRONG_PIN, Controller, LineReader, ReceiverTestCase,
-                              latest_port, message, stop_process)
+from receiver_harness import (RECEIVER, TEST_PIN, WRONG_PIN, Controller, LineReader,
+                              ReceiverTestCase, latest_port, message, stop_process)
 
 PAIRING_REFUSED = "pairing attempt refused (wrong PIN or window closed)"
 RESUME_REFUSED = "resume refused (unknown or revoked device)"
@@ -58,6 +58,11 @@ class RefusalLinesTest(ReceiverTestCase):
         self.set_pin()
         receiver = self.start_receiver("--open-pairing", "--verbose")
         port = receiver.port()
+        watch = subprocess.Popen([RECEIVER, "--watch", "--verbose"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, env=dict(os.environ, **self.extra_env))
+        self.addCleanup(stop_process, watch)
+        watched = LineReader(watch.stdout)
+        self.assertTrue(watched.read_line(10).startswith("listening "))
         wrong = self.controller(Controller.pairing, port, WRONG_PIN)
         wrong.send(message("pair", code=WRONG_PIN, deviceID="A0000000-0000-4000-8000-000000000001"))
         self.assertTrue(wrong.wait_closed(10))
@@ -74,7 +79,17 @@ class RefusalLinesTest(ReceiverTestCase):
         receiver.wait_for("connection ")  # --verbose: the peer and its handshake time
         controller.close()
         receiver.stop()
-        everything = "\n".join(receiver.lines)
+        self.assertEqual(watch.wait(timeout=10), 0)
+        watch_lines = []
+        while (line := watched.read_line(5)) is not None:
+            watch_lines.append(line)
+        watch.stdout.close()
+        # --watch tells the same refusals, and with --verbose the connections too.
+        self.assertIn(PAIRING_REFUSED, watch_lines)
+        self.assertIn(RESUME_REFUSED, watch_lines)
+        self.assertTrue([line for line in watch_lines if line.startswith("connection ")],
+                        watch_lines)
+        everything = "\n".join(receiver.lines + watch_lines)
         for secret in (TEST_PIN, WRONG_PIN, UNKNOWN_TOKEN, token):
             self.assertNotIn(secret, everything)
         self.assertTrue([line for line in receiver.lines

@@ -94,7 +94,12 @@ class SecretStoreChoiceTest(ReceiverTestCase):
         self.assertEqual(set_pin(RECEIVER, self.data_home, TEST_PIN).returncode, 0)
         self.assertEqual(self.recorded_store(), "secret-service")
 
+        # The file store holds nothing yet: leaving the keyring's PIN behind needs --yes.
         result = set_pin(RECEIVER, self.data_home, TEST_PIN, "--secret-store", "file")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("--secret-store file --yes", result.stderr)
+        self.assertEqual(self.recorded_store(), "secret-service")
+        result = set_pin(RECEIVER, self.data_home, TEST_PIN, "--secret-store", "file", "--yes")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.recorded_store(), "file")
 

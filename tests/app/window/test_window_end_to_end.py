@@ -249,7 +249,7 @@ class NoDisplayTest(ReceiverTestCase):
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True)
         try:
-            lines = [receiver.stdout.readline() for _ in range(3)]
+            lines = [receiver.stdout.readline() for _ in range(5)]
             self.assertEqual(lines[0], "pointer none no display (neither WAYLAND_DISPLAY nor "
                              "DISPLAY is set)\n")
             self.assertTrue(any(line.startswith("listening ") for line in lines), lines)
