@@ -46,6 +46,10 @@ class PointerStateTest(ReceiverTestCase):
                 self.assertEqual(status.returncode, 0, status.stderr)
                 self.assertTrue([line for line in status.stdout.splitlines()
                                  if line.startswith(expected)], status.stdout)
+                # Nothing can be asked of a backend that is not there: the verb says why.
+                asked = self.run_command("--request-pointer-permission")
+                self.assertEqual(asked.returncode, 0, asked.stderr)
+                self.assertTrue(asked.stdout.startswith(expected), asked.stdout)
                 receiver.stop()
 
 
