@@ -81,6 +81,11 @@ class RefusalLinesTest(ReceiverTestCase):
         self.assertTrue(reply.startswith("paired:"), reply)
         token = reply[len("paired:"):]
         receiver.wait_for("connection ")  # --verbose: the peer and its handshake time
+        # --pointer none: the input is counted, and one line says why it goes nowhere.
+        for _ in range(3):
+            controller.send(message("move", dx=1, dy=1))
+        self.assertEqual(receiver.wait_for("input "), "input counted but not posted: pointer "
+                         "unavailable backend none: as asked (--pointer none)")
         controller.close()
         receiver.stop()
         self.assertEqual(watch.wait(timeout=10), 0)
@@ -93,6 +98,8 @@ class RefusalLinesTest(ReceiverTestCase):
         self.assertIn(RESUME_REFUSED, watch_lines)
         self.assertTrue([line for line in watch_lines if line.startswith("connection ")],
                         watch_lines)
+        self.assertEqual(len([line for line in receiver.lines if line.startswith("input ")]), 1,
+                         "said more than once for one connection")
         everything = "\n".join(receiver.lines + watch_lines)
         for secret in (TEST_PIN, WRONG_PIN, UNKNOWN_TOKEN, token):
             self.assertNotIn(secret, everything)
