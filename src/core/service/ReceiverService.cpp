@@ -450,6 +450,9 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
         notify(Property::inputEventCount);
     }
     setStatus(Status::connected(record->id, record->name));
+    // Backends that cannot tell a lost display by themselves are asked again here, so the
+    // pointer line tells a controller's user why its input would go nowhere.
+    readAccessibilityPermission();
     for (auto* observer : std::vector(observers_)) {
         observer->receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
     }
