@@ -44,11 +44,14 @@ class Parser {
                 next_ = 1;
             }
         }
-        while (next_ < arguments_.size() && error_.empty() && !help_) {
+        while (next_ < arguments_.size() && error_.empty() && !help_ && !version_) {
             option(arguments_[next_++]);
         }
         if (help_) {
             return ParsedOptions{std::nullopt, {}, true};
+        }
+        if (version_) {
+            return ParsedOptions{std::nullopt, {}, false, true};
         }
         if (error_.empty()) {
             check();
@@ -64,6 +67,8 @@ class Parser {
         current_ = argument;
         if (argument == "--help" || argument == "-h") {
             help_ = true;
+        } else if (argument == "--version") {
+            version_ = true;
         } else if (argument == "--pair" || argument == "--send-pair") {
             pairWanted_ = true;
             if (argument == "--send-pair") {
@@ -110,6 +115,7 @@ class Parser {
             return &options_.deviceID;
         }
         if (argument == "--device-name") {
+            options_.deviceNameGiven = true;
             return &options_.deviceName;
         }
         return nullptr;
@@ -213,6 +219,7 @@ class Parser {
     ControllerOptions options_;
     std::string error_;
     bool help_ = false;
+    bool version_ = false;
     bool portGiven_ = false;
     bool hostGiven_ = false;
     bool pairWanted_ = false;
@@ -236,7 +243,8 @@ Commands:
             (tab-separated)
   pair      pair with the PIN in $NIMBLETRACE_PIN (or the first line of standard input with
             --secret-from-stdin); the issued token is kept, 0600, in
-            $XDG_STATE_HOME/nimbletrace-controller/ under the receiver's ID
+            $XDG_STATE_HOME/nimbletrace-controller/ under the receiver's ID, with the
+            device ID and name it paired as, which resume presents again
   resume    connect with the token kept for the receiver ($NIMBLETRACE_TOKEN or
             --token-file take precedence)
   bench     measure the input path's latency against the X server's own; needs
@@ -244,6 +252,8 @@ Commands:
 After pair and resume, standard input takes one command a line:
   move DX DY | scroll DX DY | click left|right | down left|right | up left|right |
   heartbeat | a JSON line, sent as it is
+(move and scroll in pixels; on X11 the receiver turns every 50 pixels of scroll into one
+wheel step)
 and a heartbeat goes out after every 3 s without a message, so the receiver's watchdog never
 closes an idle session.
 
@@ -259,8 +269,10 @@ Credentials of the last form (secrets are never taken from the command line):
   --send-resume       also send a resume message with the token first (implies --resume)
   --secret-from-stdin read the PIN or token from the first line of standard input instead
 Other options:
-  --device-id ID      deviceID of pair and resume messages (default: a random UUID)
-  --device-name NAME  deviceName of those messages (default: "Reference Controller")
+  --device-id ID      deviceID of pair and resume messages (default: for resume the one
+                      kept from the pairing, else a random UUID)
+  --device-name NAME  deviceName of those messages (default: for resume the one kept from
+                      the pairing, else "Reference Controller")
   --token-file PATH   where a "paired:" reply's token is saved (mode 0600), and read by
                       --resume. A saved token is never printed: the reply shows as "paired:".
                       Without it (and without pair) the whole reply goes to standard output.
@@ -270,6 +282,7 @@ Other options:
                       for the answer to a pair or resume (default 10000)
   --heartbeat-ms N    idle time before a heartbeat, once authorised (default 3000; 0: never)
   --help, -h          show this text
+  --version           print the program's name and version
 Bench options:
   --moves N           moves per measured series (default 1000)
   --runs N            interleaved runs of every series (default 3)
@@ -284,6 +297,10 @@ the receiver could not be found or reached or the TLS handshake failed, 2 on a u
 The manual page nimbletrace-controller(1) describes every command and option, and how bench
 measures.
 )";
+
+std::string controllerVersionLine() {
+    return std::string("nimbletrace-controller ") + NIMBLETRACE_VERSION;
+}
 
 ParsedOptions parseControllerOptions(const std::vector<std::string_view>& arguments) {
     return Parser(arguments).parse();

@@ -28,6 +28,7 @@ struct ControllerOptions {
     FirstMessage firstMessage = FirstMessage::none;
     std::string deviceID;
     std::string deviceName = "Reference Controller";
+    bool deviceNameGiven = false;  // else resume takes the name kept from the pairing
     std::optional<std::string> tokenFile;
     bool secretFromStdin = false;
     int lingerMilliseconds = 1000;
@@ -46,10 +47,14 @@ struct ParsedOptions {
     std::optional<ControllerOptions> options;  // nothing: see error, or help was asked for
     std::string error;
     bool helpRequested = false;
+    bool versionRequested = false;
 };
 
 ParsedOptions parseControllerOptions(const std::vector<std::string_view>& arguments);
 
 extern const char* const controllerUsage;
+
+/// "nimbletrace-controller 0.1.0": the program's name and the project's version.
+std::string controllerVersionLine();
 
 }  // namespace nimbletrace::controller

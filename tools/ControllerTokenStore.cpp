@@ -89,6 +89,12 @@ std::filesystem::path ControllerTokenStore::fileFor(std::string_view receiverID)
 }
 
 std::optional<std::string> ControllerTokenStore::token(std::string_view receiverID) const {
+    auto kept = pairing(receiverID);
+    return kept ? std::optional<std::string>(std::move(kept->token)) : std::nullopt;
+}
+
+std::optional<ControllerTokenStore::Pairing> ControllerTokenStore::pairing(
+    std::string_view receiverID) const {
     if (!isReceiverID(receiverID)) {
         return std::nullopt;
     }
@@ -106,30 +112,50 @@ std::optional<std::string> ControllerTokenStore::token(std::string_view receiver
         return std::nullopt;
     }
     content.resize(static_cast<std::size_t>(count));
-    content.erase(std::min(content.find('\n'), content.size()));
-    if (content.empty()) {
+    std::string lines[3];
+    std::size_t start = 0;
+    for (auto& line : lines) {
+        if (start >= content.size()) {
+            break;
+        }
+        const auto end = std::min(content.find('\n', start), content.size());
+        line = content.substr(start, end - start);
+        start = end + 1;
+    }
+    if (lines[0].empty()) {
         return std::nullopt;
     }
-    return content;
+    return Pairing{lines[0], lines[1], lines[2]};
 }
 
 bool ControllerTokenStore::save(std::string_view receiverID, std::string_view token) const {
+    return save(receiverID, Pairing{std::string(token), {}, {}});
+}
+
+bool ControllerTokenStore::save(std::string_view receiverID, const Pairing& pairing) const {
     if (!isReceiverID(receiverID)) {
         return failWith(EINVAL);
     }
-    return makePrivateFolder(folder_) && writeTokenFile(fileFor(receiverID), token);
+    // One field a line: a name cannot add a line of its own.
+    auto name = pairing.deviceName;
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    return makePrivateFolder(folder_) &&
+           writeFile(fileFor(receiverID),
+                     pairing.token + '\n' + pairing.deviceID + '\n' + name + '\n');
 }
 
 bool ControllerTokenStore::writeTokenFile(const std::filesystem::path& path,
                                           std::string_view token) {
+    return writeFile(path, std::string(token) + '\n');
+}
+
+bool ControllerTokenStore::writeFile(const std::filesystem::path& path, std::string content) {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string temporary = (folder / ".token-XXXXXX").string();
     const int file = mkostemp(temporary.data(), O_CLOEXEC);  // created 0600
     if (file < 0) {
         return false;
     }
-    std::string content(token);
-    content += '\n';
     if (!writeAll(file, content) || fsync(file) != 0) {
         const int saved = errno;
         close(file);

@@ -16,6 +16,14 @@ namespace nimbletrace::controller {
 /// the old token or the new one, never a torn file.
 class ControllerTokenStore {
   public:
+    /// What pair keeps for a receiver: the token, and the device ID and name it paired with,
+    /// so resume presents the same device (the receiver neither adds a record nor renames it).
+    struct Pairing {
+        std::string token;
+        std::string deviceID;    // empty in a file kept before IDs were
+        std::string deviceName;  // likewise
+    };
+
     /// The store at the standard place; nothing when neither XDG_STATE_HOME nor HOME is set.
     static std::optional<ControllerTokenStore> standard();
     explicit ControllerTokenStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -25,8 +33,11 @@ class ControllerTokenStore {
     static bool isReceiverID(std::string_view text);
 
     std::optional<std::string> token(std::string_view receiverID) const;
+    std::optional<Pairing> pairing(std::string_view receiverID) const;
     /// False with errno set when the token could not be saved.
     bool save(std::string_view receiverID, std::string_view token) const;
+    /// The token first, then the device ID and name, one a line.
+    bool save(std::string_view receiverID, const Pairing& pairing) const;
 
     const std::filesystem::path& folder() const { return folder_; }
 
@@ -36,6 +47,7 @@ class ControllerTokenStore {
 
   private:
     std::filesystem::path fileFor(std::string_view receiverID) const;
+    static bool writeFile(const std::filesystem::path& path, std::string content);
 
     std::filesystem::path folder_;
 };

@@ -138,8 +138,9 @@ std::optional<ControllerClient::TokenSink> tokenSinkFor(
     }
     if (options.command == ControllerOptions::Command::pair && store) {
         return ControllerClient::TokenSink{
-            [store = *store, id = target.receiverID](std::string_view token) {
-                return store.save(id, token);
+            [store = *store, id = target.receiverID, deviceID = options.deviceID,
+             deviceName = options.deviceName](std::string_view token) {
+                return store.save(id, {std::string(token), deviceID, deviceName});
             },
             store->folder().string()};
     }
@@ -179,6 +180,29 @@ std::optional<Target> targetFor(const ControllerOptions& options) {
     return Target{found.receiver->host, found.receiver->port, found.receiver->receiverID};
 }
 
+/// A resume with the kept token presents the device it paired as, unless told otherwise; any
+/// other connection without a device ID gets a new random one.
+void presentKeptDevice(ControllerOptions& options, const Target& target,
+                       const std::optional<ControllerTokenStore>& store) {
+    const bool usesKeptToken = options.credential == ControllerOptions::Credential::trust &&
+                               !options.secretFromStdin && !environmentSecret(tokenVariable) &&
+                               !options.tokenFile && store && !target.receiverID.empty();
+    if (usesKeptToken) {
+        if (const auto kept = store->pairing(target.receiverID)) {
+            if (options.deviceID.empty()) {
+                options.deviceID = kept->deviceID;
+            }
+            if (!options.deviceNameGiven && !kept->deviceName.empty()) {
+                options.deviceName = kept->deviceName;
+            }
+        }
+    }
+    if (options.deviceID.empty()) {
+        options.deviceID =
+            nimbletrace::Uuid::random().value_or(nimbletrace::Uuid{}).uppercaseText();
+    }
+}
+
 int runConnection(ControllerOptions options) {
     const auto target = targetFor(options);
     if (!target) {
@@ -187,6 +211,7 @@ int runConnection(ControllerOptions options) {
     options.host = target->host;
     options.port = target->port;
     const auto store = ControllerTokenStore::standard();
+    presentKeptDevice(options, *target, store);
     const auto secret = secretFor(options, *target, store);
     if (!secret) {
         complain(missingSecretText(options, *target));
@@ -217,16 +242,16 @@ int main(int argc, char** argv) {
         std::cout << nimbletrace::controller::controllerUsage;
         return 0;
     }
+    if (parsed.versionRequested) {
+        std::cout << nimbletrace::controller::controllerVersionLine() << '\n';
+        return 0;
+    }
     if (!parsed.options) {
         std::cerr << "nimbletrace-controller: " << parsed.error << "\n"
-                  << "Try nimbletrace-controller --help.\n";
+                  << "Try 'nimbletrace-controller --help'.\n";
         return usageError;
     }
     auto options = *parsed.options;
-    if (options.deviceID.empty()) {
-        options.deviceID =
-            nimbletrace::Uuid::random().value_or(nimbletrace::Uuid{}).uppercaseText();
-    }
     if (options.command == ControllerOptions::Command::browse) {
         return runBrowse(options);
     }

@@ -12,8 +12,11 @@ std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance
                                                 ReceiverService& service,
                                                 ReceiverBusObject::Actions actions) {
     if (instance.outcome() != ReceiverInstance::Claim::claimed) {
+        const auto problem = instance.problem().toStdString();
         std::cerr << "Nimbletrace Receiver runs without control: "
-                  << instance.problem().toStdString()
+                  << (instance.outcome() == ReceiverInstance::Claim::noBus
+                          ? "no session bus could be reached (" + problem + ")"
+                          : problem)
                   << ". The command-line verbs and D-Bus cannot reach it." << std::endl;
         return nullptr;
     }

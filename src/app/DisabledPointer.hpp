@@ -3,6 +3,9 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "ports/PointerPermission.hpp"
 #include "ports/PointerSink.hpp"
 
@@ -12,6 +15,8 @@ namespace nimbletrace {
 /// the permission reads as not granted, so the service counts input and posts nothing.
 class DisabledPointer : public PointerSink, public PointerPermission {
   public:
+    explicit DisabledPointer(std::string reason) : reason_(std::move(reason)) {}
+
     std::optional<PointerLocation> currentLocation() override { return std::nullopt; }
     void move(PointerLocation, PointerDelta) override {}
     void press(PointerButton) override {}
@@ -19,6 +24,10 @@ class DisabledPointer : public PointerSink, public PointerPermission {
     void scroll(std::int32_t, std::int32_t) override {}
     bool isGranted() override { return false; }
     void request() override {}
+    std::string unavailableReason() const override { return "backend none: " + reason_; }
+
+  private:
+    std::string reason_;
 };
 
 }  // namespace nimbletrace

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusServiceWatcher>
 #include <QDateTime>
+#include <QTimeZone>
 #include <QTimer>
 #include <string>
 
@@ -57,9 +58,11 @@ class ControlSession {
             case Verb::invertScrolling:
                 return invertScrolling(options.invertScrolling);
             case Verb::watch:
-                return watch();
+                return watch(options.verbose);
             case Verb::quit:
                 return quit();
+            case Verb::requestPointerPermission:
+                return requestPointerPermission();
         }
         return exitRefused;
     }
@@ -78,7 +81,45 @@ class ControlSession {
         }
         out_ << HeadlessEventPrinter::pairingLine(
                     (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
-             << std::endl;
+             << '\n';
+        printAdvertisingLine(*values);
+        if (const auto store = text(values->value(QStringLiteral("SecretStore"))); !store.empty()) {
+            out_ << "secret-store " << store
+                 << (values->value(QStringLiteral("SecretsReadable"), true).toBool()
+                         ? ""
+                         : " locked (or unreadable)")
+                 << '\n';
+        }
+        printPointerLine(*values);
+        return exitSuccess;
+    }
+
+    void printPointerLine(const QVariantMap& values) {
+        const auto pointer = text(values.value(QStringLiteral("PointerState")));
+        if (!pointer.empty()) {
+            out_ << HeadlessEventPrinter::pointerStateLine(pointer) << '\n';
+        }
+        out_ << std::flush;
+    }
+
+    void printAdvertisingLine(const QVariantMap& values) {
+        const auto line = HeadlessEventPrinter::advertisingLine(
+            text(values.value(QStringLiteral("AdvertisingState"))));
+        if (line) {
+            out_ << *line << '\n';
+        }
+    }
+
+    int requestPointerPermission() {
+        if (!call(QStringLiteral("RequestPointerPermission"), {}, false)) {
+            return exitRefused;
+        }
+        // The answer of a consent dialog comes later; --watch shows it when it does.
+        const auto values = properties();
+        if (!values) {
+            return exitRefused;
+        }
+        printPointerLine(*values);
         return exitSuccess;
     }
 
@@ -87,9 +128,14 @@ class ControlSession {
         if (!values) {
             return exitRefused;
         }
+        const auto connected = connectedDeviceID(*values);
         for (const auto& device : devices(*values)) {
             out_ << device.id.toStdString() << '\t' << device.name.toStdString() << '\t'
-                 << lastSeenText(device.lastSeenAt) << '\n';
+                 << lastSeenText(device.lastSeenAt);
+            if (connected && Uuid::parse(device.id.toStdString()) == connected) {
+                out_ << "\tconnected";
+            }
+            out_ << '\n';
         }
         out_ << std::flush;
         return exitSuccess;
@@ -101,7 +147,9 @@ class ControlSession {
             return exitRefused;
         }
         if (!reply->toBool()) {
-            errors_ << "No valid Connection PIN is stored. Set one with --set-pin first."
+            errors_ << (keyringLocked() ? ReceiverControlCommand::keyringLockedMessage
+                                        : "No valid Connection PIN is stored. Set one with "
+                                          "--set-pin first.")
                     << std::endl;
             return exitRefused;
         }
@@ -136,8 +184,12 @@ class ControlSession {
             return exitRefused;
         }
         if (!reply->toBool()) {
-            errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
-                    << ". Try again." << std::endl;
+            if (keyringLocked()) {
+                errors_ << ReceiverControlCommand::keyringLockedMessage << std::endl;
+            } else {
+                errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
+                        << ". Try again." << std::endl;
+            }
             return exitRefused;
         }
         out_ << "Forgot " << device->name.toStdString() << '.' << std::endl;
@@ -156,8 +208,11 @@ class ControlSession {
             const auto values = properties();
             const auto message =
                 values ? text(values->value(QStringLiteral("StatusMessage"))) : std::string();
-            errors_ << (message.empty() ? "Nimbletrace Receiver could not forget every device."
-                                        : message)
+            const bool locked =
+                values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+            errors_ << (locked            ? ReceiverControlCommand::keyringLockedMessage
+                        : message.empty() ? "Nimbletrace Receiver could not forget every device."
+                                          : message)
                     << std::endl;
             return exitRefused;
         }
@@ -223,12 +278,16 @@ class ControlSession {
         return exitSuccess;
     }
 
-    int watch() {
-        ReceiverWatch watch(out_);
+    int watch(bool verbose) {
+        ReceiverWatch watch(out_, verbose);
         // Subscribed before the first read, so no change falls between the two; a change
         // reported by both is printed once.
         if (!client_.watchPropertiesChanged(
-                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
+                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList))) ||
+            !client_.watchSignal(QStringLiteral("SessionEnded"), &watch,
+                                 SLOT(sessionEnded(QString, bool, QString))) ||
+            !client_.watchSignal(QStringLiteral("SessionAuthenticated"), &watch,
+                                 SLOT(sessionAuthenticated(QString, double)))) {
             return refusedByBus(client_.connection().lastError().message());
         }
         QDBusServiceWatcher receiverGone(QString::fromLatin1(ReceiverBusInterface::serviceName),
@@ -247,6 +306,12 @@ class ControlSession {
         return QCoreApplication::exec();
     }
 
+    bool keyringLocked() {
+        QString problem;
+        const auto values = client_.properties(problem);
+        return values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+    }
+
     std::optional<QVariantMap> properties() {
         QString problem;
         auto values = client_.properties(problem);
@@ -260,11 +325,22 @@ class ControlSession {
         return qdbus_cast<QList<BusTrustedDevice>>(values.value(QStringLiteral("TrustedDevices")));
     }
 
+    static std::optional<Uuid> connectedDeviceID(const QVariantMap& values) {
+        if (values.value(QStringLiteral("Status")).toString() != QLatin1String("connected")) {
+            return std::nullopt;
+        }
+        return Uuid::parse(text(values.value(QStringLiteral("ConnectedDeviceID"))));
+    }
+
+    /// In UTC with its offset ("2027-01-02T10:00:00Z"), so the time reads the same whatever
+    /// the reader's zone.
     static std::string lastSeenText(qint64 unixMilliseconds) {
         if (unixMilliseconds == 0) {
             return "never";
         }
-        return QDateTime::fromMSecsSinceEpoch(unixMilliseconds).toString(Qt::ISODate).toStdString();
+        return QDateTime::fromMSecsSinceEpoch(unixMilliseconds, QTimeZone::utc())
+            .toString(Qt::ISODate)
+            .toStdString();
     }
 
     /// The method's answer (an empty variant for a method without one), or nothing after the
@@ -309,12 +385,17 @@ ReceiverStatus ReceiverControlCommand::statusFrom(const QVariantMap& properties)
     return ReceiverStatus::stopped();
 }
 
+std::string ReceiverControlCommand::noSessionBusMessage(const std::string& problem) {
+    return "No session bus could be reached (" + problem +
+           "), so no running receiver can be asked.";
+}
+
 int ReceiverControlCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
                                 std::ostream& errors) {
     QString problem;
     const auto connection = SessionBus::connect(problem);
     if (!connection) {
-        errors << notRunningMessage << std::endl;
+        errors << noSessionBusMessage(problem.toStdString()) << std::endl;
         return exitRefused;
     }
     const ReceiverBusClient client(*connection);

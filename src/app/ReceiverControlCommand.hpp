@@ -6,20 +6,27 @@
 #include <QVariantMap>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "app/ReceiverOptions.hpp"
+#include "app/SetPINCommand.hpp"
 #include "core/service/ReceiverStatus.hpp"
 
 namespace nimbletrace {
 
 /// The command-line verbs (--status, --list-devices, --open-pairing, --close-pairing,
-/// --forget, --forget-all, --invert-scrolling, --watch, --quit): each asks the running receiver
-/// over the session bus and prints one plain line per answer. Exit code 0 on success, 1 on a
-/// refusal or when no receiver runs. Needs a QCoreApplication.
+/// --forget, --forget-all, --invert-scrolling, --watch, --quit,
+/// --request-pointer-permission): each asks the running receiver over the session bus and
+/// prints one plain line per answer. Exit code 0 on success, 1 on a refusal, when no receiver
+/// runs or no session bus can be reached. Needs a QCoreApplication.
 class ReceiverControlCommand {
   public:
     static constexpr const char* notRunningMessage = "Nimbletrace Receiver is not running.";
+    static constexpr const char* keyringLockedMessage = SetPINCommand::keyringLockedMessage;
     static constexpr const char* forgetAllQuestion = "Forget all paired devices? [y/N] ";
+
+    /// What a verb says when there is no bus to ask on, as against a bus without a receiver.
+    static std::string noSessionBusMessage(const std::string& problem);
 
     static int run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& errors);

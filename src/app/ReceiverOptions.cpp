@@ -78,6 +78,7 @@ std::optional<Verb> flagVerb(std::string_view name) {
         {"--forget-all", Verb::forgetAll},
         {"--watch", Verb::watch},
         {"--quit", Verb::quit},
+        {"--request-pointer-permission", Verb::requestPointerPermission},
     };
     for (const auto& [verbName, verb] : verbs) {
         if (name == verbName) {
@@ -116,6 +117,10 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             options.mode = Mode::help;
             return {options, {}};
         }
+        if (name == "--version" && !inlineValue) {
+            options.mode = Mode::version;
+            return {options, {}};
+        }
         if (name == "--headless" && !inlineValue) {
             headless = true;
         } else if (name == "--set-pin" && !inlineValue) {
@@ -129,6 +134,8 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             takeVerb(*verb, name);
         } else if (name == "--yes" && !inlineValue) {
             options.assumeYes = true;
+        } else if (name == "--verbose" && !inlineValue) {
+            options.verbose = true;
         } else if (name == "--forget") {
             const auto value = takeValue();
             if (!value || value->empty()) {
@@ -185,7 +192,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     }
     if (setPort) {
         if (headless || setPIN || options.openPairing || startOptionGiven || !verbsGiven.empty() ||
-            options.assumeYes) {
+            options.assumeYes || options.verbose) {
             return failure("--set-port takes no other option.");
         }
         options.mode = Mode::setPort;
@@ -194,10 +201,11 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     if (headless && setPIN) {
         return failure("--headless and --set-pin cannot be used together.");
     }
-    if (setPIN &&
-        (options.openPairing || portGiven || options.pointer != PointerBackendChoice::automatic ||
-         !options.statusIcon || !verbsGiven.empty() || options.assumeYes)) {
-        return failure("--set-pin only takes --secret-store.");
+    const bool storeSwitch = options.secretStore != SecretStoreKind::automatic;
+    if (setPIN && (options.openPairing || portGiven ||
+                   options.pointer != PointerBackendChoice::automatic || !options.statusIcon ||
+                   !verbsGiven.empty() || (options.assumeYes && !storeSwitch) || options.verbose)) {
+        return failure("--set-pin only takes --secret-store (and --yes with it).");
     }
     if (setPIN) {
         options.mode = Mode::setPIN;
@@ -209,8 +217,11 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         options.openPairing = false;
     }
     if (verbsGiven.empty()) {
-        if (options.assumeYes) {
-            return failure("--yes only goes with --forget-all.");
+        if (options.assumeYes && !storeSwitch) {
+            return failure("--yes only goes with --forget-all or --secret-store.");
+        }
+        if (options.verbose && !headless) {
+            return failure("--verbose only goes with --headless or --watch.");
         }
         options.mode = headless ? Mode::headless : Mode::window;
         return {options, {}};
@@ -224,23 +235,26 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
                        "--secret-store, --pointer or --no-status-icon.");
     }
     if (options.assumeYes && options.verb != Verb::forgetAll) {
-        return failure("--yes only goes with --forget-all.");
+        return failure("--yes only goes with --forget-all or --secret-store.");
+    }
+    if (options.verbose && options.verb != Verb::watch) {
+        return failure("--verbose only goes with --headless or --watch.");
     }
     options.mode = Mode::control;
     return {options, {}};
 }
 
 const char* ReceiverOptions::usage() {
-    return R"(Usage:
-  nimbletrace-receiver [--headless] [--open-pairing] [--port N]
-                       [--secret-store auto|secret-service|file]
+    return R"usage(Usage:
+  nimbletrace-receiver [--headless [--verbose]] [--open-pairing] [--port N]
+                       [--secret-store auto|secret-service|file [--yes]]
                        [--pointer auto|x11|portal|wlroots|none] [--no-status-icon]
-  nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
+  nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file [--yes]]
   nimbletrace-receiver --set-port N
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
                        | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
-                       | --watch | --quit
-  nimbletrace-receiver --help
+                       | --watch [--verbose] | --request-pointer-permission | --quit
+  nimbletrace-receiver --help | --version
 
 Lets an iPhone or iPad act as a trackpad for this computer. One receiver runs per user, in
 the background; the running one owns the name io.nimbletrace.Receiver on the D-Bus session
@@ -252,9 +266,16 @@ Starting the receiver:
   --headless        Run in the background, without a window, until --quit, SIGINT or
                     SIGTERM. Standard output gets one
                     line per event: "pointer <backend>" (or "pointer none <reason>") first,
-                    then "listening <port>", "status waiting",
+                    then "pointer ready" or "pointer unavailable <reason>" (again whenever
+                    that changes), "advertising <name>" (or "advertising unavailable
+                    <reason>": phones cannot find it), "listening <port>", "status waiting",
                     "status connected <deviceID> <name>", "status failed <message>",
-                    "pairing open", "pairing closed".
+                    "pairing open", "pairing closed", and for a refused or closed
+                    controller "pairing attempt refused (wrong PIN or window closed)",
+                    "resume refused (unknown or revoked device)" or "session closed
+                    <reason>" (handshake timeout, authentication timeout, watchdog, rate, bytes, malformed).
+  --verbose         With --headless or --watch: also a line per connection, with the
+                    peer's address and how long its handshake took.
   --open-pairing    With --headless: open the 120-second pairing window once the receiver
                     has started. Fails when no valid Connection PIN is stored.
   --port N          Listen on TCP port N for this run only (0: the system chooses). Without
@@ -266,7 +287,9 @@ Starting the receiver:
                     store, and fails with a message when it cannot be reached rather than
                     start a second, empty one. Before anything is recorded, auto takes the
                     Secret Service when one answers on the session bus, else file. A store
-                    given here wins and is recorded in its turn.
+                    given here wins and is recorded at once, except that a store holding
+                    none of the secrets is refused while the recorded one holds them: add
+                    --yes to switch all the same (nothing is deleted).
   --pointer P       How pointer events are posted: auto (on Wayland the desktop portal
                     when it offers remote desktop, else wlroots when the compositor offers
                     the virtual pointer; else X11 when DISPLAY is set and the server offers
@@ -287,11 +310,14 @@ Starting the receiver:
                     choose a new one for every listener. Kept in
                     $XDG_CONFIG_HOME/nimbletrace/receiver.ini.
 
-Controlling the running receiver (exit 0 on success, 1 on a refusal or when no receiver
-runs: "Nimbletrace Receiver is not running."):
-  --status          Print its status, listening port and pairing window as event lines.
+Controlling the running receiver (exit 0 on success, 1 on a refusal, when no receiver
+runs: "Nimbletrace Receiver is not running.", or when no session bus can be reached):
+  --status          Print its status, listening port, pairing window, advertising,
+                    secret store ("secret-store file", "... locked") and pointer as
+                    event lines.
   --list-devices    Print one line per trusted device: ID, name and when it was last
-                    seen, separated by tabs.
+                    seen (ISO 8601 in UTC, or "never"), separated by tabs; the connected
+                    device's line ends in a fourth field, "connected".
   --open-pairing    Open the pairing window for 120 seconds (without --headless).
   --close-pairing   Close the pairing window.
   --forget ID       Forget one trusted device: its connection closes and its token stops
@@ -304,21 +330,32 @@ runs: "Nimbletrace Receiver is not running."):
   --quit            Quit the receiver: held buttons are released, the sessions and the
                     listener close, and trusted devices cannot reconnect until it starts
                     again.
+  --request-pointer-permission
+                    Ask for the permission to drive the pointer where the backend can ask
+                    (the desktop portal's consent), then print the pointer line.
 
 D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for the same
 user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
 ConnectedDeviceID, ConnectedDeviceName, ListeningPort, PairingWindowOpen,
-PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission,
-InvertIncomingScrolling (writable), KeepsSecretsInKeyring, TrustedDevices. Signal:
-ConnectionPINChanged. Methods: Start, OpenPairingWindow, ClosePairingWindow,
-SaveConnectionPIN, ForgetDevice, ForgetAllDevices, RequestPointerPermission,
-RefreshPointerPermission, Activate, Quit. The definition is
-/usr/share/dbus-1/interfaces/io.nimbletrace.Receiver1.xml. For example:
+PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission, PointerState,
+AdvertisingState, SecretStore, SecretsReadable, InvertIncomingScrolling (writable),
+KeepsSecretsInKeyring, TrustedDevices. Signals: ConnectionPINChanged, and
+SessionAuthenticated and SessionEnded, which tell of each controller's session. Methods:
+Start, OpenPairingWindow, ClosePairingWindow, SaveConnectionPIN, ForgetDevice,
+ForgetAllDevices, RequestPointerPermission, RefreshPointerPermission, Activate, Quit. The
+definition is /usr/share/dbus-1/interfaces/io.nimbletrace.Receiver1.xml. For example:
   gdbus call --session --dest io.nimbletrace.Receiver --object-path /io/nimbletrace/Receiver \
       --method io.nimbletrace.Receiver1.OpenPairingWindow
 
   --help            Show this text.
-)";
+  --version         Print the program's name and version.
+
+A mistake on the command line prints one line that says what is wrong, and exits 2.
+)usage";
+}
+
+std::string ReceiverOptions::versionLine() {
+    return std::string("nimbletrace-receiver ") + NIMBLETRACE_VERSION;
 }
 
 }  // namespace nimbletrace

@@ -17,7 +17,7 @@ enum class PointerBackendChoice { automatic, x11, portal, wlroots, none };
 
 /// The receiver's command line.
 struct ReceiverOptions {
-    enum class Mode { window, headless, setPIN, setPort, control, help };
+    enum class Mode { window, headless, setPIN, setPort, control, help, version };
     /// What a control start asks of the running receiver.
     enum class Verb {
         status,
@@ -28,7 +28,8 @@ struct ReceiverOptions {
         forgetAll,
         invertScrolling,
         watch,
-        quit
+        quit,
+        requestPointerPermission
     };
 
     Mode mode = Mode::window;
@@ -37,6 +38,7 @@ struct ReceiverOptions {
     std::string deviceID;               // --forget
     bool invertScrolling = false;       // --invert-scrolling
     bool assumeYes = false;             // --forget-all --yes
+    bool verbose = false;               // --headless or --watch: a line per connection too
     std::optional<std::uint16_t> port;  // --port: this run only; else the saved port
     std::uint16_t portToSave = 0;       // --set-port
     SecretStoreKind secretStore = SecretStoreKind::automatic;
@@ -48,6 +50,10 @@ struct ReceiverOptions {
     static Parsed parse(const std::vector<std::string_view>& arguments);
 
     static const char* usage();
+    /// "nimbletrace-receiver 0.1.0": the program's name and the project's version.
+    static std::string versionLine();
+    /// The second line after a command-line error, instead of the whole help.
+    static constexpr const char* helpHint = "Try 'nimbletrace-receiver --help'.";
 };
 
 struct ReceiverOptions::Parsed {

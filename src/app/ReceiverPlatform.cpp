@@ -36,8 +36,8 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
         return nullptr;
     }
     platform->preferences_ = std::make_unique<QtPreferences>();
-    auto secretItems =
-        makeSecretItemAccess(options.secretStore, *platform->preferences_, errorText);
+    auto secretItems = makeSecretItemAccess(options.secretStore, options.assumeYes,
+                                            *platform->preferences_, errorText);
     if (!secretItems) {
         return nullptr;
     }
@@ -49,7 +49,7 @@ std::unique_ptr<ReceiverPlatform> ReceiverPlatform::make(const ReceiverOptions& 
     }
     platform->transport_ =
         std::make_unique<AsioTlsTransport>(*platform->scheduler_, *platform->descriptorWatcher_);
-    platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>();
+    platform->advertiser_ = std::make_unique<AvahiServiceAdvertiser>(platform->scheduler_.get());
     platform->instanceName_ = localComputerName();
     return platform;
 }
@@ -60,6 +60,7 @@ std::shared_ptr<ReceiverService> ReceiverPlatform::makeService(const ReceiverOpt
     auto configuration = ReceiverServiceConfiguration::standard();
     configuration.listenerPort =
         ListeningPortPreference(*preferences_).portForThisRun(options.port, std::cerr);
+    configuration.secretStoreName = keepsSecretsInKeyring_ ? "secret-service" : "file";
     return ReceiverService::create(
         {*scheduler_, *secretItems_, *transport_, *advertiser_, *pointerSink_, *pointerPermission_,
          *preferences_, instanceName_, nullptr},
@@ -144,8 +145,8 @@ bool ReceiverPlatform::useWlrootsPointer(const DesktopSession& session, bool ins
 
 void ReceiverPlatform::disablePointer(const std::string& reason) {
     pointerDecision_ = {PointerBackend::none, reason};
-    pointerSink_ = std::make_unique<DisabledPointer>();
-    pointerPermission_ = std::make_unique<DisabledPointer>();
+    pointerSink_ = std::make_unique<DisabledPointer>(reason);
+    pointerPermission_ = std::make_unique<DisabledPointer>(reason);
 }
 
 }  // namespace nimbletrace

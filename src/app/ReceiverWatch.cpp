@@ -8,7 +8,7 @@
 
 namespace nimbletrace {
 
-ReceiverWatch::ReceiverWatch(std::ostream& out) : out_(out) {}
+ReceiverWatch::ReceiverWatch(std::ostream& out, bool verbose) : out_(out), verbose_(verbose) {}
 
 void ReceiverWatch::propertiesChanged(const QString&, const QVariantMap& changed,
                                       const QStringList&) {
@@ -24,6 +24,35 @@ void ReceiverWatch::show(const QVariantMap& values) {
     print("status", HeadlessEventPrinter::statusLine(ReceiverControlCommand::statusFrom(values_)));
     print("pairing", HeadlessEventPrinter::pairingLine(
                          values_.value(QStringLiteral("PairingWindowOpen")).toBool()));
+    const auto pointer = values_.value(QStringLiteral("PointerState")).toString().toStdString();
+    if (!pointer.empty()) {
+        print("pointer", HeadlessEventPrinter::pointerStateLine(pointer));
+    }
+    const auto advertising = HeadlessEventPrinter::advertisingLine(
+        values_.value(QStringLiteral("AdvertisingState")).toString().toStdString());
+    if (advertising) {
+        print("advertising", *advertising);
+    }
+}
+
+void ReceiverWatch::sessionAuthenticated(const QString& peer, double handshakeSeconds) {
+    if (verbose_) {
+        out_ << HeadlessEventPrinter::verboseAuthenticatedLine(peer.toStdString(), handshakeSeconds)
+             << std::endl;
+    }
+}
+
+void ReceiverWatch::sessionEnded(const QString& reasonName, bool, const QString& peer) {
+    const auto reason = sessionEndReasonNamed(reasonName.toStdString());
+    if (!reason) {
+        return;  // a newer receiver's reason: nothing to say about it
+    }
+    if (const auto line = HeadlessEventPrinter::sessionEndLine(*reason)) {
+        out_ << *line << std::endl;
+    }
+    if (verbose_) {
+        out_ << HeadlessEventPrinter::verboseEndLine(*reason, peer.toStdString()) << std::endl;
+    }
 }
 
 void ReceiverWatch::print(const std::string& kind, const std::string& line) {

@@ -19,7 +19,8 @@ class ReceiverWatch : public QObject {
     Q_OBJECT
 
   public:
-    explicit ReceiverWatch(std::ostream& out);
+    /// `verbose`: a line per connection too, as --headless --verbose prints them.
+    explicit ReceiverWatch(std::ostream& out, bool verbose = false);
 
     /// Takes in property values (all of them at the start, then those that changed) and
     /// prints what they change.
@@ -28,11 +29,14 @@ class ReceiverWatch : public QObject {
   public Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
                            const QStringList& invalidated);
+    void sessionAuthenticated(const QString& peer, double handshakeSeconds);
+    void sessionEnded(const QString& reason, bool wasAuthorized, const QString& peer);
 
   private:
     void print(const std::string& kind, const std::string& line);
 
     std::ostream& out_;
+    const bool verbose_;
     QVariantMap values_;
     std::map<std::string, std::string> printed_;
 };

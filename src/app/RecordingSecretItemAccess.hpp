@@ -29,9 +29,11 @@ class RecordingSecretItemAccess : public SecretItemAccess {
     SecretItemAccess& backend() { return *backend_; }
     SecretStoreKind kind() const { return kind_; }
 
-  private:
+    /// Records this store as the one that holds the secrets (done by the first write, or at
+    /// once for a store chosen explicitly).
     void record();
 
+  private:
     std::unique_ptr<SecretItemAccess> backend_;
     SecretStoreKind kind_;
     Preferences& preferences_;

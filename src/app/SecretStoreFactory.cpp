@@ -7,6 +7,14 @@
 #include "adapters/secret_service/LibsecretItemAccess.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "core/trust/ConnectionPINStore.hpp"
+#include "core/trust/ReceiverIdentityStore.hpp"
+#include "core/trust/TrustedDeviceStoreNames.hpp"
+
 namespace nimbletrace {
 namespace {
 
@@ -28,6 +36,39 @@ std::unique_ptr<SecretItemAccess> makeFileBackend(std::string& errorText) {
         return nullptr;
     }
     return std::make_unique<FileSecretItemAccess>(*folder);
+}
+
+std::unique_ptr<SecretItemAccess> makeBackend(SecretStoreKind kind, std::string& errorText) {
+    if (kind == SecretStoreKind::secretService) {
+        return std::make_unique<LibsecretItemAccess>();
+    }
+    return makeFileBackend(errorText);
+}
+
+/// Whether the store holds the receiver's identity, PIN or devices, or cannot tell (a locked
+/// keyring): only a store known to hold none of them counts as empty.
+bool mayHoldReceiverSecrets(SecretItemAccess& items) {
+    const auto devices = TrustedDeviceStoreNames::standard();
+    const std::pair<std::string, std::string> names[] = {
+        {ReceiverIdentityStore::standardService(),
+         std::string(ReceiverIdentityStore::standardAccount)},
+        {ConnectionPINStore::standardService(), std::string(ConnectionPINStore::standardAccount)},
+        {devices.service, devices.recordsAccount},
+    };
+    return std::any_of(std::begin(names), std::end(names), [&](const auto& name) {
+        return !items.readData(name.first, name.second).isAbsent();
+    });
+}
+
+std::string switchRefusal(SecretStoreKind recorded, SecretStoreKind chosen) {
+    const auto from = secretStoreTitle(recorded);
+    const auto to = secretStoreTitle(chosen);
+    return "Nimbletrace Receiver keeps its Connection PIN, devices and identity in " + from +
+           " (recorded in its preferences), and " + to +
+           " holds none of them: switching would start an empty receiver that paired devices "
+           "no longer know. Nothing was changed. To switch anyway, give --secret-store " +
+           std::string(secretStoreName(chosen)) + " --yes (nothing is deleted from " + from +
+           "; go back with --secret-store " + std::string(secretStoreName(recorded)) + ").";
 }
 
 std::optional<SecretStoreKind> recordedStore(Preferences& preferences) {
@@ -85,21 +126,48 @@ std::optional<SecretStoreKind> chooseSecretStore(
     return SecretStoreKind::file;
 }
 
+std::string secretStoreTitle(SecretStoreKind kind) {
+    return kind == SecretStoreKind::secretService ? "the Secret Service" : "the file store";
+}
+
 std::unique_ptr<RecordingSecretItemAccess> makeSecretItemAccess(SecretStoreKind requested,
                                                                 Preferences& preferences,
                                                                 std::string& errorText) {
-    const auto chosen = chooseSecretStore(requested, recordedStore(preferences),
-                                          &LibsecretItemAccess::isAvailable, errorText);
+    return makeSecretItemAccess(requested, false, preferences, errorText);
+}
+
+std::unique_ptr<RecordingSecretItemAccess> makeSecretItemAccess(SecretStoreKind requested,
+                                                                bool switchConfirmed,
+                                                                Preferences& preferences,
+                                                                std::string& errorText) {
+    const auto recorded = recordedStore(preferences);
+    const auto chosen =
+        chooseSecretStore(requested, recorded, &LibsecretItemAccess::isAvailable, errorText);
     if (!chosen) {
         return nullptr;
     }
-    std::unique_ptr<SecretItemAccess> backend = *chosen == SecretStoreKind::secretService
-                                                    ? std::make_unique<LibsecretItemAccess>()
-                                                    : makeFileBackend(errorText);
+    auto backend = makeBackend(*chosen, errorText);
     if (!backend) {
         return nullptr;
     }
-    return std::make_unique<RecordingSecretItemAccess>(std::move(backend), *chosen, preferences);
+    const bool explicitSwitch = requested != SecretStoreKind::automatic && recorded &&
+                                *recorded != *chosen && !switchConfirmed;
+    if (explicitSwitch && !mayHoldReceiverSecrets(*backend)) {
+        std::string ignored;
+        const bool recordedReachable =
+            *recorded == SecretStoreKind::file || LibsecretItemAccess::isAvailable();
+        auto previous = recordedReachable ? makeBackend(*recorded, ignored) : nullptr;
+        if (!previous || mayHoldReceiverSecrets(*previous)) {
+            errorText = switchRefusal(*recorded, *chosen);
+            return nullptr;
+        }
+    }
+    auto items =
+        std::make_unique<RecordingSecretItemAccess>(std::move(backend), *chosen, preferences);
+    if (requested != SecretStoreKind::automatic) {
+        items->record();  // an explicit choice holds from now on, whether it reads or writes
+    }
+    return items;
 }
 
 }  // namespace nimbletrace

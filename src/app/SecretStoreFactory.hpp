@@ -46,4 +46,15 @@ std::unique_ptr<RecordingSecretItemAccess> makeSecretItemAccess(SecretStoreKind 
                                                                 Preferences& preferences,
                                                                 std::string& errorText);
 
+/// As above; an explicit store is recorded at once. A store given explicitly that holds none of
+/// the receiver's secrets, while the recorded one holds some (or cannot be asked), is refused
+/// with the way to switch unless `switchConfirmed` (--yes): nothing is ever deleted.
+std::unique_ptr<RecordingSecretItemAccess> makeSecretItemAccess(SecretStoreKind requested,
+                                                                bool switchConfirmed,
+                                                                Preferences& preferences,
+                                                                std::string& errorText);
+
+/// "the Secret Service" or "the file store", for messages.
+std::string secretStoreTitle(SecretStoreKind kind);
+
 }  // namespace nimbletrace

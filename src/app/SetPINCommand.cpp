@@ -46,7 +46,12 @@ int saveThroughReceiver(const ReceiverBusClient& receiver, const std::string& pi
         return exitFailure;
     }
     if (reply.arguments().size() != 1 || !reply.arguments().constFirst().toBool()) {
-        errors << SetPINCommand::saveFailureMessage << std::endl;
+        QString problem;
+        const auto values = receiver.properties(problem);
+        const bool locked =
+            values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+        errors << (locked ? SetPINCommand::keyringLockedMessage : SetPINCommand::saveFailureMessage)
+               << std::endl;
         return exitFailure;
     }
     return exitSuccess;
@@ -110,17 +115,31 @@ int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
     }
     std::string errorText;
     QtPreferences preferences;
-    auto items = makeSecretItemAccess(options.secretStore, preferences, errorText);
+    const bool storeWasRecorded = preferences.stringValue(secretStorePreferenceKey).has_value();
+    auto items =
+        makeSecretItemAccess(options.secretStore, options.assumeYes, preferences, errorText);
     if (!items) {
         errors << errorText << std::endl;
         return exitFailure;
     }
-    return saveToStore(*items, pin, errors);
+    const int result =
+        saveToStore(*items, pin, errors, items->kind() == SecretStoreKind::secretService);
+    if (result == exitSuccess && items->kind() == SecretStoreKind::file &&
+        options.secretStore == SecretStoreKind::automatic && !storeWasRecorded) {
+        errors << fileStoreNotice << std::endl;
+    }
+    return result;
 }
 
 int SetPINCommand::saveToStore(SecretItemAccess& items, const std::string& pin,
-                               std::ostream& errors) {
-    if (!ConnectionPINStore::standard(items).save(pin)) {
+                               std::ostream& errors, bool inKeyring) {
+    auto store = ConnectionPINStore::standard(items);
+    // A PIN that cannot be read (a locked keyring) is never replaced unseen.
+    if (!store.read().isReadable()) {
+        errors << (inKeyring ? keyringLockedMessage : saveFailureMessage) << std::endl;
+        return exitFailure;
+    }
+    if (!store.save(pin)) {
         errors << saveFailureMessage << std::endl;
         return exitFailure;
     }

@@ -25,6 +25,13 @@ class SetPINCommand {
     static constexpr const char* saveFailureMessage =
         "Nimbletrace Receiver could not save this PIN. Try again.";
     static constexpr const char* savedMessage = "Connection PIN saved.";
+    /// Said instead of "no PIN" or "could not save" while the store cannot be read.
+    static constexpr const char* keyringLockedMessage =
+        "The keyring is locked (or cannot be read), so Nimbletrace Receiver changed nothing. "
+        "Unlock it: the receiver then reads it and starts listening by itself.";
+    static constexpr const char* fileStoreNotice =
+        "No keyring answered on the session bus, so the Connection PIN is kept in a private "
+        "file (mode 0600) under $XDG_DATA_HOME/io.nimbletrace.receiver/.";
     static constexpr const char* mismatchMessage = "The two PIN entries do not match.";
     static constexpr const char* newPINPrompt = "New Connection PIN: ";
     static constexpr const char* confirmPINPrompt = "Confirm Connection PIN: ";
@@ -34,7 +41,9 @@ class SetPINCommand {
                    std::ostream& errors);
 
     /// Saves `pin` into the store. Exit code as run().
-    static int saveToStore(SecretItemAccess& items, const std::string& pin, std::ostream& errors);
+    /// `inKeyring`: an unreadable store is then a locked keyring, and said so.
+    static int saveToStore(SecretItemAccess& items, const std::string& pin, std::ostream& errors,
+                           bool inKeyring = false);
 
   private:
     static std::string readLine(std::istream& in);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "adapters/dbus/ReceiverInstance.hpp"
+#include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
+#include "adapters/dbus/SessionBus.hpp"
 #include "adapters/qt/QtPreferences.hpp"
 #include "app/BusPublication.hpp"
 #include "app/HeadlessEventPrinter.hpp"
@@ -44,6 +46,24 @@ int runControl(int argc, char** argv, const ReceiverOptions& options) {
     return ReceiverControlCommand::run(options, std::cin, std::cout, std::cerr);
 }
 
+/// A keyring that was locked at start is read again as soon as it is unlocked; nothing here
+/// unlocks it.
+std::unique_ptr<SecretServiceUnlockWatcher> watchKeyringUnlock(
+    ReceiverPlatform& platform, const std::shared_ptr<ReceiverService>& service) {
+    QString problem;
+    auto connection =
+        platform.keepsSecretsInKeyring() ? SessionBus::connect(problem) : std::nullopt;
+    if (!connection) {
+        return nullptr;
+    }
+    return std::make_unique<SecretServiceUnlockWatcher>(
+        *connection, [weak = std::weak_ptr<ReceiverService>(service)] {
+            if (auto receiver = weak.lock()) {
+                receiver->secretStoreMayBeReadable();
+            }
+        });
+}
+
 int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
@@ -62,7 +82,8 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     }
     std::cout << pointerLine(platform->pointerDecision()) << std::endl;
     auto service = platform->makeService(options);
-    HeadlessEventPrinter printer(*service, std::cout);
+    HeadlessEventPrinter printer(*service, std::cout, options.verbose);
+    printer.printCurrentState();
     service->addObserver(printer);
     // Quitting, by a signal, over the bus or from the status icon, releases every held button
     // and closes the sessions and the listener before the process ends.
@@ -79,6 +100,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     };
     const auto busObject = publishOnBus(instance, busEndpoint, *service,
                                         {openWindow, quit, platform->keepsSecretsInKeyring()});
+    const auto unlockWatcher = watchKeyringUnlock(*platform, service);
 
     TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
@@ -95,6 +117,9 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.
     const bool started = service->status().kind != ReceiverStatus::Kind::failed;
+    if (options.openPairing && !service->secretsReadable()) {
+        std::cerr << ReceiverControlCommand::keyringLockedMessage << std::endl;
+    }
     if (options.openPairing && started && !service->openPairingWindow()) {
         std::cerr << "No valid Connection PIN is stored. Set one with --set-pin first."
                   << std::endl;
@@ -121,13 +146,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = ReceiverOptions::parse(arguments);
     if (!parsed.options) {
-        std::cerr << "nimbletrace-receiver: " << parsed.error << "\n\n" << ReceiverOptions::usage();
+        std::cerr << "nimbletrace-receiver: " << parsed.error << '\n'
+                  << ReceiverOptions::helpHint << std::endl;
         return exitUsage;
     }
     const auto& options = *parsed.options;
     switch (options.mode) {
         case ReceiverOptions::Mode::help:
             std::cout << ReceiverOptions::usage();
+            return 0;
+        case ReceiverOptions::Mode::version:
+            std::cout << ReceiverOptions::versionLine() << std::endl;
             return 0;
         case ReceiverOptions::Mode::setPIN:
             return runSetPIN(argc, argv, options);

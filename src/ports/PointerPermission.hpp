@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace nimbletrace {
 
@@ -14,6 +15,10 @@ class PointerPermission {
 
     /// Reads the permission now.
     virtual bool isGranted() = 0;
+
+    /// Why the permission was missing when isGranted() last answered false, for people ("the
+    /// desktop has not given its consent"); empty when it was granted or the backend cannot say.
+    virtual std::string unavailableReason() const { return {}; }
 
     /// Asks the system to let the user grant the permission; the answer comes later.
     virtual void request() = 0;

@@ -23,6 +23,9 @@ class TransportConnection {
     struct StateChange {
         State state;
         std::string errorText;  // failed only: what went wrong, for people
+        // failed only: the pre-shared key identity the peer offered (never a key), empty when
+        // it offered none
+        std::string offeredIdentity;
     };
 
     struct Received {

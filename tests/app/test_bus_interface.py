@@ -43,6 +43,10 @@ EXPECTED_PROPERTIES = {
     "HasValidConnectionPIN": ("b", "read"),
     "InputCount": ("x", "read"),
     "HasPointerPermission": ("b", "read"),
+    "PointerState": ("s", "read"),
+    "AdvertisingState": ("s", "read"),
+    "SecretsReadable": ("b", "read"),
+    "SecretStore": ("s", "read"),
     "InvertIncomingScrolling": ("b", "readwrite"),
     "KeepsSecretsInKeyring": ("b", "read"),
     "TrustedDevices": ("a(ssxx)", "read"),
@@ -59,7 +63,7 @@ EXPECTED_METHODS = {
     "Activate": [],
     "Quit": [],
 }
-EXPECTED_SIGNALS = {"ConnectionPINChanged"}
+EXPECTED_SIGNALS = {"ConnectionPINChanged", "SessionAuthenticated", "SessionEnded"}
 INTERFACE_XML = os.path.join(os.path.dirname(__file__), "..", "..", "data", "dbus",
                              INTERFACE + ".xml")
 

@@ -171,8 +171,10 @@ class PairingWindowTest(ControlTestCase):
         receiver = self.start_receiver("--open-pairing")
         receiver.port()
         status = self.verb("--status").stdout.splitlines()
-        self.assertEqual(status[0::2], ["status waiting", "pairing open"])
+        self.assertEqual(status[0:3:2], ["status waiting", "pairing open"])
         self.assertRegex(status[1], r"^listening [1-9][0-9]*$")
+        self.assertIn("secret-store file", status)
+        self.assertIn("pointer unavailable backend none: as asked (--pointer none)", status)
         self.assertEqual(self.verb("--invert-scrolling", "on").stdout.strip(),
                          "Incoming scrolling is inverted.")
         self.assertEqual(self.verb("--invert-scrolling", "off").stdout.strip(),
@@ -217,7 +219,8 @@ class WatchTest(ControlTestCase):
         self.assertIn(status, printed)
         self.assertLess(printed.index("pairing open"), printed.index(status))
         self.assertIn("pairing closed", printed[printed.index(status):])
-        self.assertTrue(all(line.startswith(("listening ", "status ", "pairing "))
+        self.assertTrue(all(line.startswith(("listening ", "status ", "pairing ", "pointer ",
+                                             "advertising "))
                             for line in printed), printed)
         self.assertEqual(watch.stderr.read(), b"")
 

@@ -134,7 +134,10 @@ class ControllerEndToEndTest(ReceiverTestCase):
         self.assertEqual(stat.S_IMODE(os.stat(token_path).st_mode), 0o600)
         self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(token_path)).st_mode), 0o700)
         with open(token_path) as file:
-            self.assertEqual(len(file.read().strip()), 44)
+            token, device_id, device_name = file.read().splitlines()
+        self.assertEqual(len(token), 44)
+        self.assertRegex(device_id.lower(), UUID)  # the random ID it paired with, kept for resume
+        self.assertEqual(device_name, "E2E Phone")
 
         # Pairing rebuilt the listener on a new port, advertised anew; an ID is found as soon as
         # DNS-SD has it, so wait for the new port rather than race its advertisement.
@@ -149,6 +152,8 @@ class ControllerEndToEndTest(ReceiverTestCase):
             "scroll 0 100", "heartbeat", ""]))
         self.assertEqual((session.returncode, session.stdout), (0, "ok\n"), session.stderr)
         self.assertIn("line 7: unknown command \"jump\"", session.stderr)
+        # The resume presented the paired device again: its record keeps the paired name.
+        self.assertTrue(self.receiver.wait_for("status connected ").endswith(" E2E Phone"))
         self.wait_for_pointer((109, 113))
         self.assertEqual(window.buttons(10), [
             ("press", 1), ("release", 1), ("press", 3), ("release", 3), ("press", 1),

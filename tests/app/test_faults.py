@@ -126,8 +126,7 @@ class UnreadableStoreAtStartTest(ReceiverTestCase):
             blocker.write("in the way")
 
         receiver = self.start_receiver()
-        self.assertTrue(receiver.next_line().startswith("pointer "), receiver.lines)
-        self.assertEqual(receiver.next_line(), "status failed Nimbletrace Receiver could not "
+        self.assertEqual(receiver.wait_for("status "), "status failed Nimbletrace Receiver could not "
                          "read its keyring. Unlock it, then start the receiver again.")
         self.assertFalse(receiver.out.wait_closed(1.0), "the receiver did not keep running")
         self.assertEqual(receiver.stop(), 0)

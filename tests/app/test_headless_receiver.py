@@ -102,7 +102,8 @@ class HeadlessReceiverTest(ReceiverTestCase):
     def test_output_is_exactly_the_event_lines(self):
         receiver, port, token = self.paired_receiver()
         self.assertEqual(receiver.stop(), 0)
-        allowed = ("pointer ", "listening ", "status ", "pairing open", "pairing closed")
+        allowed = ("pointer ", "advertising ", "listening ", "status ", "pairing open",
+                   "pairing closed")
         for line in receiver.lines:
             self.assertTrue(line.startswith(allowed), line)
             self.assertNotIn(token, line)

@@ -196,8 +196,12 @@ class XServerRestartTest(ReceiverTestCase):
         # The permission read says what is true at the time; input posts only while granted.
         server.stop()
         self.assertFalse(self.pointer_permission(bus), "granted while the X server is down")
+        lost = receiver.wait_for("pointer ")
+        self.assertTrue(lost.startswith("pointer unavailable display lost"), lost)
+        self.assertIn(lost, self.run_command("--status").stdout.splitlines())
         server.start()
         self.assertTrue(self.pointer_permission(bus), "denied although the X server is back")
+        self.assertEqual(receiver.wait_for("pointer "), "pointer ready")
         self.assert_moves(controller, x, "the pointer did not move after the permission read")
         self.assertIsNone(receiver.process.poll(), "the receiver ended with the X server")
 

@@ -42,6 +42,8 @@ class SecretStoreChoiceTest(ReceiverTestCase):
     def test_a_pin_set_without_a_bus_is_found_by_the_desktop_session(self):
         result = set_pin(RECEIVER, self.data_home, TEST_PIN, extra_env=NO_BUS)
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("no keyring answered", result.stderr.lower())  # and so a private file
+        self.assertIn("private file", result.stderr)
         self.assertEqual(self.recorded_store(), "file")
         self.assertTrue(read_item(self.data_home, PIN_ITEM) == TEST_PIN.encode(),
                         "the PIN is not in the file store")
@@ -94,7 +96,12 @@ class SecretStoreChoiceTest(ReceiverTestCase):
         self.assertEqual(set_pin(RECEIVER, self.data_home, TEST_PIN).returncode, 0)
         self.assertEqual(self.recorded_store(), "secret-service")
 
+        # The file store holds nothing yet: leaving the keyring's PIN behind needs --yes.
         result = set_pin(RECEIVER, self.data_home, TEST_PIN, "--secret-store", "file")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("--secret-store file --yes", result.stderr)
+        self.assertEqual(self.recorded_store(), "secret-service")
+        result = set_pin(RECEIVER, self.data_home, TEST_PIN, "--secret-store", "file", "--yes")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.recorded_store(), "file")
 

@@ -22,9 +22,20 @@ class FakeServiceAdvertiser : public ServiceAdvertiser {
         published.push_back(advertisement);
     }
     void withdraw() override { current.reset(); }
+    void setStateHandler(std::function<void(const AdvertisingState&)> handler) override {
+        stateHandler = std::move(handler);
+    }
+
+    /// Tells the service a new state, as the daemon's client does.
+    void report(const AdvertisingState& state) {
+        if (stateHandler) {
+            stateHandler(state);
+        }
+    }
 
     std::optional<ServiceAdvertisement> current;
     std::vector<ServiceAdvertisement> published;
+    std::function<void(const AdvertisingState&)> stateHandler;
 };
 
 class FakePointerPermission : public PointerPermission {
@@ -34,6 +45,7 @@ class FakePointerPermission : public PointerPermission {
         return granted;
     }
     void request() override { ++requestCount; }
+    std::string unavailableReason() const override { return reason; }
     void setChangeHandler(std::function<void()> handler) override {
         changeHandler = std::move(handler);
     }
@@ -47,6 +59,7 @@ class FakePointerPermission : public PointerPermission {
     }
 
     bool granted = true;
+    std::string reason = "no display";
     std::function<void()> changeHandler;
     int readCount = 0;
     int requestCount = 0;

@@ -25,7 +25,7 @@ void FakeTransportConnection::cancel() {
 void FakeTransportConnection::deliverCancellation() {
     if (cancelCount > 0 && !cancellationReported_) {
         cancellationReported_ = true;
-        report({State::cancelled, {}});
+        report({State::cancelled, {}, {}});
     }
 }
 

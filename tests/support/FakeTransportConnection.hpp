@@ -33,9 +33,13 @@ class FakeTransportConnection : public TransportConnection {
     void cancel() override;
 
     // Driving the connection.
-    void beginHandshake() { report({State::handshaking, {}}); }
-    void becomeReady() { report({State::ready, {}}); }
-    void fail(const std::string& text = "handshake failed") { report({State::failed, text}); }
+    void beginHandshake() { report({State::handshaking, {}, {}}); }
+    void becomeReady() { report({State::ready, {}, {}}); }
+    /// `offeredIdentity`: the pre-shared key identity a failed handshake offered.
+    void fail(const std::string& text = "handshake failed",
+              const std::string& offeredIdentity = {}) {
+        report({State::failed, text, offeredIdentity});
+    }
     void deliverCancellation();
     /// Completes the pending receive with these bytes; false if nothing was waiting.
     bool deliver(const std::string& bytes);

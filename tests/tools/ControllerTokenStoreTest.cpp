@@ -47,6 +47,26 @@ TEST_F(ControllerTokenStoreTest, KeepsTokensPrivatelyPerReceiverWhateverTheLette
     EXPECT_EQ(std::distance(fs::directory_iterator(store.folder()), fs::directory_iterator()), 1);
 }
 
+// Resume presents the device it paired as, so the receiver keeps one record under one name.
+TEST_F(ControllerTokenStoreTest, KeepsTheDeviceItPairedAsBesideTheToken) {
+    const std::string deviceID = "6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D";
+    ASSERT_TRUE(store.save(receiverID, {token, deviceID, "Desk\nPhone"}));
+    const auto kept = store.pairing(receiverID);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->token, token);
+    EXPECT_EQ(kept->deviceID, deviceID);
+    EXPECT_EQ(kept->deviceName, "Desk Phone") << "a name must not add a line of its own";
+    EXPECT_EQ(store.token(receiverID), token);
+
+    // A file kept by an older controller holds the token alone.
+    ASSERT_TRUE(store.save(receiverID, token));
+    const auto old = store.pairing(receiverID);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->token, token);
+    EXPECT_EQ(old->deviceID, "");
+    EXPECT_EQ(old->deviceName, "");
+}
+
 TEST_F(ControllerTokenStoreTest, NarrowsAnOpenFolder) {
     fs::create_directories(store.folder());
     fs::permissions(store.folder(), fs::perms::all);

@@ -29,3 +29,4 @@ complete -c nimbletrace-controller -l resumes -x -d 'Resumes timed per run'
 complete -c nimbletrace-controller -l receiver-pid -x -a '(__fish_complete_pids)' -d "The receiver's process"
 complete -c nimbletrace-controller -l no-flood -d 'Leave out the series with 8 clients handshaking in a loop'
 complete -c nimbletrace-controller -s h -l help -d 'Show the help'
+complete -c nimbletrace-controller -l version -d 'Print the version'

@@ -21,4 +21,7 @@ complete -c nimbletrace-receiver -l yes -d 'Do not ask before forgetting every d
 complete -c nimbletrace-receiver -l invert-scrolling -x -a 'on off' -d 'Invert the scrolling a controller sends'
 complete -c nimbletrace-receiver -l watch -d 'Print the event lines as they happen'
 complete -c nimbletrace-receiver -l quit -d 'Quit the background receiver'
+complete -c nimbletrace-receiver -l request-pointer-permission -d 'Ask for the permission to drive the pointer'
+complete -c nimbletrace-receiver -l verbose -d 'Also print a line per connection'
 complete -c nimbletrace-receiver -s h -l help -d 'Show the help'
+complete -c nimbletrace-receiver -l version -d 'Print the version'

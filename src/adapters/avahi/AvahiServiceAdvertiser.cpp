@@ -19,6 +19,13 @@ namespace {
 
 // Without a system bus Avahi's client cannot even wait for the daemon; try again this often.
 constexpr unsigned reconnectDelayMilliseconds = 2000;
+constexpr const char* noDaemon =
+    "no Avahi daemon answers on the system bus, so phones cannot find this receiver (install "
+    "or start avahi-daemon; it is advertised as soon as the daemon answers)";
+
+AdvertisingState unavailable(std::string reason) {
+    return {AdvertisingState::Kind::unavailable, std::move(reason)};
+}
 
 class PollLock {
   public:
@@ -67,7 +74,8 @@ struct AvahiServiceAdvertiser::Callbacks {
     }
 };
 
-AvahiServiceAdvertiser::AvahiServiceAdvertiser() : poll_(avahi_threaded_poll_new()) {
+AvahiServiceAdvertiser::AvahiServiceAdvertiser(Scheduler* scheduler)
+    : poll_(avahi_threaded_poll_new()), scheduler_(scheduler) {
     if (poll_ == nullptr) {
         return;  // out of memory: advertise nothing, fail nothing
     }
@@ -105,6 +113,33 @@ void AvahiServiceAdvertiser::withdraw() {
     }
 }
 
+void AvahiServiceAdvertiser::setStateHandler(std::function<void(const AdvertisingState&)> handler) {
+    AdvertisingState current;
+    {
+        PollLock lock(poll_);
+        current = reported_;
+    }
+    *stateHandler_ = std::move(handler);
+    if (*stateHandler_ && current.kind != AdvertisingState::Kind::idle) {
+        (*stateHandler_)(current);
+    }
+}
+
+void AvahiServiceAdvertiser::report(AdvertisingState state) {
+    if (state == reported_) {
+        return;
+    }
+    reported_ = state;
+    if (scheduler_ == nullptr) {
+        return;
+    }
+    scheduler_->post([weak = std::weak_ptr<StateHandler>(stateHandler_), state] {
+        if (auto handler = weak.lock(); handler && *handler) {
+            (*handler)(state);
+        }
+    });
+}
+
 void AvahiServiceAdvertiser::connect() {
     if (poll_ == nullptr) {
         return;
@@ -115,6 +150,9 @@ void AvahiServiceAdvertiser::connect() {
     AvahiClient* client = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL,
                                            Callbacks::client, this, &error);
     if (client == nullptr) {
+        report(unavailable(std::string("the system bus cannot be reached (") +
+                           avahi_strerror(error) + "), so phones cannot find this receiver " +
+                           "(start the system bus and avahi-daemon)"));
         reconnectLater();
         return;
     }
@@ -158,6 +196,9 @@ void AvahiServiceAdvertiser::clientChanged(AvahiClient* client, int state) {
         case AVAHI_CLIENT_S_RUNNING:
             registerService();
             break;
+        case AVAHI_CLIENT_CONNECTING:
+            report(unavailable(noDaemon));
+            break;
         case AVAHI_CLIENT_S_COLLISION:
         case AVAHI_CLIENT_S_REGISTERING:
             // The daemon is renaming the host; it announces services again once running.
@@ -167,6 +208,7 @@ void AvahiServiceAdvertiser::clientChanged(AvahiClient* client, int state) {
             break;
         case AVAHI_CLIENT_FAILURE:
             // The daemon went away or restarted: start over and wait for it again.
+            report(unavailable(noDaemon));
             dropClient();
             connect();
             break;
@@ -177,9 +219,24 @@ void AvahiServiceAdvertiser::clientChanged(AvahiClient* client, int state) {
 
 void AvahiServiceAdvertiser::groupChanged(AvahiEntryGroup* group, int state) {
     // Only the group in use; the callback also runs while avahi_entry_group_new creates it.
-    if (state == AVAHI_ENTRY_GROUP_COLLISION && group == group_) {
-        takeAlternativeName();
-        registerService();
+    if (group != group_) {
+        return;
+    }
+    switch (state) {
+        case AVAHI_ENTRY_GROUP_COLLISION:
+            takeAlternativeName();
+            registerService();
+            break;
+        case AVAHI_ENTRY_GROUP_ESTABLISHED:
+            report({AdvertisingState::Kind::advertising, currentName_});
+            break;
+        case AVAHI_ENTRY_GROUP_FAILURE:
+            report(unavailable(std::string("Avahi refused to register the service (") +
+                               avahi_strerror(avahi_client_errno(client_)) +
+                               "), so phones cannot find this receiver"));
+            break;
+        default:
+            break;
     }
 }
 
@@ -198,6 +255,9 @@ void AvahiServiceAdvertiser::registerService() {
     if (group_ == nullptr) {
         group_ = avahi_entry_group_new(client_, Callbacks::group, this);
         if (group_ == nullptr) {
+            report(unavailable(std::string("Avahi refused to register the service (") +
+                               avahi_strerror(avahi_client_errno(client_)) +
+                               "), so phones cannot find this receiver"));
             return;
         }
     } else {

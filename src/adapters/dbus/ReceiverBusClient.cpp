@@ -73,4 +73,12 @@ bool ReceiverBusClient::watchPropertiesChanged(QObject* receiver, const char* sl
                               QStringLiteral("PropertiesChanged"), receiver, slot);
 }
 
+bool ReceiverBusClient::watchSignal(const QString& name, QObject* receiver,
+                                    const char* slot) const {
+    auto connection = connection_;
+    return connection.connect(service(), path(),
+                              QString::fromLatin1(ReceiverBusInterface::interfaceName), name,
+                              receiver, slot);
+}
+
 }  // namespace nimbletrace

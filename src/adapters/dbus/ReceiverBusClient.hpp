@@ -32,6 +32,9 @@ class ReceiverBusClient {
     /// Connects `slot` (taking a QDBusMessage) to the object's PropertiesChanged signal.
     bool watchPropertiesChanged(QObject* receiver, const char* slot) const;
 
+    /// Connects `slot` to one of the receiver interface's own signals, such as SessionEnded.
+    bool watchSignal(const QString& name, QObject* receiver, const char* slot) const;
+
     QDBusConnection connection() const { return connection_; }
 
   private:

@@ -323,6 +323,30 @@ void ReceiverBusObject::receiverServiceListenerDidBecomeReady(std::uint16_t port
     scheduleChangeSignal(true);
 }
 
+void ReceiverBusObject::receiverServiceSessionDidAuthenticate(const std::string& peer,
+                                                              double handshakeSeconds) {
+    emitSignal(QStringLiteral("SessionAuthenticated"),
+               {QString::fromStdString(peer), handshakeSeconds});
+}
+
+void ReceiverBusObject::receiverServiceSessionDidEnd(SessionEndReason reason, bool wasAuthorized,
+                                                     const std::string& peer) {
+    emitSignal(QStringLiteral("SessionEnded"),
+               {QString::fromUtf8(sessionEndReasonName(reason).data(),
+                                  static_cast<qsizetype>(sessionEndReasonName(reason).size())),
+                wasAuthorized, QString::fromStdString(peer)});
+}
+
+void ReceiverBusObject::emitSignal(const QString& name, const QVariantList& arguments) {
+    if (!connection_) {
+        return;
+    }
+    auto signal = QDBusMessage::createSignal(QString::fromLatin1(ReceiverBusInterface::objectPath),
+                                             ourInterface(), name);
+    signal.setArguments(arguments);
+    connection_->send(signal);
+}
+
 void ReceiverBusObject::scheduleChangeSignal(bool soon) {
     if (soon) {
         if (!changeSignalTimer_.isActive() || changeSignalTimer_.interval() > 0) {

@@ -52,6 +52,11 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
   private:
     void receiverServiceDidChange(Property property) override;
     void receiverServiceListenerDidBecomeReady(std::uint16_t port) override;
+    void receiverServiceSessionDidAuthenticate(const std::string& peer,
+                                               double handshakeSeconds) override;
+    void receiverServiceSessionDidEnd(SessionEndReason reason, bool wasAuthorized,
+                                      const std::string& peer) override;
+    void emitSignal(const QString& name, const QVariantList& arguments);
 
     void answerForThisUser(const QDBusMessage& message, const QDBusConnection& connection,
                            std::optional<uint> callerUid);

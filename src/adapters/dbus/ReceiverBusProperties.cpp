@@ -73,6 +73,10 @@ QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
     values.insert(QStringLiteral("InputCount"),
                   QVariant::fromValue<qint64>(service.inputEventCount()));
     values.insert(QStringLiteral("HasPointerPermission"), service.hasAccessibilityPermission());
+    values.insert(QStringLiteral("PointerState"), text(service.pointerStateText()));
+    values.insert(QStringLiteral("AdvertisingState"), text(service.advertisingStateText()));
+    values.insert(QStringLiteral("SecretsReadable"), service.secretsReadable());
+    values.insert(QStringLiteral("SecretStore"), text(service.secretStoreName()));
     values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());
     values.insert(QStringLiteral("TrustedDevices"),
                   QVariant::fromValue(busTrustedDevices(service.trustedDeviceRecords())));

@@ -3,31 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/dbus/SessionBus.hpp"
 
-#include <sys/stat.h>
+#include "adapters/session_bus/SessionBusAddress.hpp"
 
 #include <QDBusError>
-#include <QFile>
 #include <atomic>
 
 namespace nimbletrace {
 namespace {
-
-std::optional<QString> sessionBusAddress() {
-    const auto address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (!address.isEmpty()) {
-        return address;
-    }
-    const auto runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty()) {
-        return std::nullopt;
-    }
-    const auto socketPath = runtime + QStringLiteral("/bus");
-    struct stat info {};
-    if (::stat(QFile::encodeName(socketPath).constData(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
-        return std::nullopt;
-    }
-    return QStringLiteral("unix:path=") + socketPath;
-}
 
 QString uniqueConnectionName() {
     static std::atomic<int> counter{0};
@@ -37,15 +19,17 @@ QString uniqueConnectionName() {
 }  // namespace
 
 std::optional<QDBusConnection> SessionBus::connect(QString& problem) {
-    const auto address = sessionBusAddress();
+    std::string missing;
+    const auto address = SessionBusAddress::find(missing);
     if (!address) {
-        problem = QStringLiteral("no session bus (DBUS_SESSION_BUS_ADDRESS is not set)");
+        problem = QString::fromStdString(missing);
         return std::nullopt;
     }
-    auto connection = QDBusConnection::connectToBus(*address, uniqueConnectionName());
+    auto connection =
+        QDBusConnection::connectToBus(QString::fromStdString(*address), uniqueConnectionName());
     if (!connection.isConnected()) {
-        problem = QStringLiteral("the session bus cannot be reached (%1)")
-                      .arg(connection.lastError().message());
+        problem = QString::fromStdString(*address) + QStringLiteral(": ") +
+                  connection.lastError().message();
         QDBusConnection::disconnectFromBus(connection.name());
         return std::nullopt;
     }

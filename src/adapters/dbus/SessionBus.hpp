@@ -9,11 +9,11 @@
 
 namespace nimbletrace {
 
-/// Connects to the user's session bus. Only to one that exists: DBUS_SESSION_BUS_ADDRESS, or
-/// the socket $XDG_RUNTIME_DIR/bus. libdbus would otherwise autolaunch a stray private bus
-/// where an X display is set, and a receiver on such a bus could be reached by nobody.
+/// Connects to the user's session bus, the one SessionBusAddress names (never an autolaunched
+/// one).
 struct SessionBus {
-    /// The connection, or nothing with the reason in `problem`.
+    /// The connection, or nothing with the reason in `problem` (no bus is named, or the named
+    /// one does not answer), worded to follow "no session bus could be reached".
     static std::optional<QDBusConnection> connect(QString& problem);
 };
 

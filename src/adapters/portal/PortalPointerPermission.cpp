@@ -20,6 +20,10 @@ bool PortalPointerPermission::isGranted() {
     return session_.offersPointer();
 }
 
+std::string PortalPointerPermission::unavailableReason() const {
+    return "portal consent not given or revoked (ask with --request-pointer-permission)";
+}
+
 void PortalPointerPermission::request() {
     session_.requestConsent();
 }

@@ -22,6 +22,7 @@ class PortalPointerPermission final : public PointerPermission {
 
     bool isGranted() override;
     void request() override;
+    std::string unavailableReason() const override;
     void setChangeHandler(std::function<void()> handler) override;
 
   private:

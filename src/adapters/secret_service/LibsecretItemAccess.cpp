@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "adapters/secret_service/CallDeadline.hpp"
+#include "adapters/session_bus/SessionBusAddress.hpp"
 #include "core/ApplicationIdentifier.hpp"
 
 namespace nimbletrace {
@@ -228,16 +229,17 @@ LibsecretItemAccess::LibsecretItemAccess(std::string collection,
     : collection_(std::move(collection)), callTimeout_(callTimeout) {}
 
 bool LibsecretItemAccess::isAvailable() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    // Connecting by an "autolaunch:" address would start a bus: never do that here.
-    if (address == nullptr || address[0] == '\0' || g_str_has_prefix(address, "autolaunch:")) {
+    // The bus the receiver's own D-Bus connections use, so the answer is about that bus.
+    std::string problem;
+    const auto address = SessionBusAddress::find(problem);
+    if (!address) {
         return false;
     }
     const CallDeadline deadline(availabilityTimeout);
     GError* error = nullptr;
     // A private connection: the process-wide session bus connection is left untouched.
     const ObjectPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
-        address,
+        address->c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, deadline.cancellable(), &error));

@@ -128,7 +128,7 @@ void AsioTlsConnection::cancel() {
     answerPendingLater("the connection is closed");
     scheduler_.post([weak = weak_from_this()] {
         if (auto self = weak.lock()) {
-            self->reportState({State::cancelled, {}});
+            self->reportState({State::cancelled, {}, {}});
         }
     });
 }
@@ -174,12 +174,12 @@ void AsioTlsConnection::deliverHandshake(std::shared_ptr<TlsEndpoint> endpoint) 
             .failed =
                 [weak](const std::string& errorText) {
                     if (auto self = weak.lock()) {
-                        self->deliverState({State::failed, errorText});
+                        self->deliverState({State::failed, errorText, {}});
                     }
                 },
         });
     stream_->start();
-    reportState({State::ready, {}});
+    reportState({State::ready, {}, {}});
     for (; !earlyReads_.empty() && stream_; earlyReads_.pop_front()) {
         stream_->read(earlyReads_.front());
     }

@@ -5,6 +5,8 @@
 
 #include <mbedtls/dhm.h>
 
+#include "adapters/tls_asio/TlsEndpoint.hpp"
+
 #include <algorithm>
 
 namespace nimbletrace {
@@ -18,6 +20,7 @@ constexpr unsigned char ffdhe2048Generator[] = MBEDTLS_DHM_RFC7919_FFDHE2048_G_B
 // Runs on the handshake thread; the keys never change once the context is made.
 int serverKeyForIdentity(void* context, mbedtls_ssl_context* ssl, const unsigned char* identity,
                          std::size_t length) {
+    TlsEndpoint::noteOfferedIdentity(identity, length);
     const PreSharedKey* key =
         static_cast<const ServerTlsContext*>(context)->keyFor(identity, length);
     if (key == nullptr || key->key.empty()) {

@@ -92,8 +92,26 @@ int TlsEndpoint::receive(void* self, unsigned char* data, std::size_t length) {
     return asResult(count);
 }
 
+namespace {
+
+// mbed TLS 2.28 calls the server's key lookup with the session alone and has no room for data
+// of the caller's own on it; the lookup runs inside mbedtls_ssl_handshake on this thread.
+thread_local TlsEndpoint* endpointInHandshake = nullptr;
+
+}  // namespace
+
 TlsEndpoint::Outcome TlsEndpoint::handshake() {
-    return outcomeOf(mbedtls_ssl_handshake(&ssl_));
+    endpointInHandshake = this;
+    const int result = mbedtls_ssl_handshake(&ssl_);
+    endpointInHandshake = nullptr;
+    return outcomeOf(result);
+}
+
+void TlsEndpoint::noteOfferedIdentity(const unsigned char* identity, std::size_t length) {
+    if (endpointInHandshake != nullptr) {
+        endpointInHandshake->offeredIdentity_.assign(reinterpret_cast<const char*>(identity),
+                                                     length);
+    }
 }
 
 TlsEndpoint::Transfer TlsEndpoint::read(std::uint8_t* data, std::size_t size) {

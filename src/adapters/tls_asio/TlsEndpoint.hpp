@@ -50,6 +50,13 @@ class TlsEndpoint {
     /// Bytes that are already in the session (decrypted, or read from the socket and not yet
     /// processed): read() has them without waiting for the socket.
     bool hasPending() const;
+    /// The pre-shared key identity the peer offered in its handshake, known or not; empty when
+    /// it offered none (yet). Lets a failed handshake say whether a pairing or a resume failed.
+    const std::string& offeredIdentity() const { return offeredIdentity_; }
+    /// For the server's key lookup, which runs inside handshake(): records the identity the
+    /// peer offered on the endpoint whose handshake is running on this thread.
+    static void noteOfferedIdentity(const unsigned char* identity, std::size_t length);
+
     /// Whether any byte has come from the peer yet.
     bool hasReceivedAny() const { return hasReceivedAny_; }
 
@@ -76,6 +83,7 @@ class TlsEndpoint {
     bool hasReceivedAny_ = false;
     bool lastFailureWasReset_ = false;
     std::string lastError_;
+    std::string offeredIdentity_;
 };
 
 }  // namespace nimbletrace

@@ -4,6 +4,7 @@
 #include "adapters/tls_asio/TlsHandshake.hpp"
 
 #include "adapters/tls_asio/AsioTlsConnection.hpp"
+#include "adapters/tls_asio/ServerTlsContext.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -93,7 +94,7 @@ void TlsHandshake::reportFirstBytes() {
     reportedFirstBytes_ = true;
     scheduler_.post([owner = owner_] {
         if (auto connection = owner.lock()) {
-            connection->deliverState({State::handshaking, {}});
+            connection->deliverState({State::handshaking, {}, {}});
         }
     });
 }
@@ -112,10 +113,11 @@ void TlsHandshake::succeed() {
 void TlsHandshake::fail(const std::string& text) {
     phase_ = Phase::finished;
     releaseSocket();
+    auto identity = endpoint_ ? endpoint_->offeredIdentity() : std::string();
     endpoint_.reset();  // closes the connection
-    scheduler_.post([owner = owner_, text] {
+    scheduler_.post([owner = owner_, text, identity = std::move(identity)] {
         if (auto connection = owner.lock()) {
-            connection->deliverState({State::failed, text});
+            connection->deliverState({State::failed, text, identity});
         }
     });
 }

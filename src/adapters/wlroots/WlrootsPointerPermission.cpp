@@ -20,6 +20,10 @@ bool WlrootsPointerPermission::isGranted() {
     return pointer_.isReady();
 }
 
+std::string WlrootsPointerPermission::unavailableReason() const {
+    return "the compositor offers no virtual pointer (or its display is gone)";
+}
+
 void WlrootsPointerPermission::request() {
     pointer_.connectNow();
 }

@@ -23,6 +23,7 @@ class WlrootsPointerPermission final : public PointerPermission {
     bool isGranted() override;
     /// Connects now if the display was not reached, instead of waiting for the next retry.
     void request() override;
+    std::string unavailableReason() const override;
     void setChangeHandler(std::function<void()> handler) override;
 
   private:

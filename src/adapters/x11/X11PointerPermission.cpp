@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/x11/X11PointerPermission.hpp"
 
+#include <cstdlib>
 #include <utility>
 
 #include "adapters/x11/XTestDisplayOwner.hpp"
@@ -17,5 +18,15 @@ bool X11PointerPermission::isGranted() {
 }
 
 void X11PointerPermission::request() {}
+
+std::string X11PointerPermission::unavailableReason() const {
+    const char* fromEnvironment = std::getenv("DISPLAY");
+    const std::string name =
+        display_->displayName().value_or(fromEnvironment != nullptr ? fromEnvironment : "");
+    if (display_->connectionCount() > 0) {
+        return "display lost (" + name + " stopped answering; waiting for it to return)";
+    }
+    return "the X display " + name + " does not open or offers no XTEST";
+}
 
 }  // namespace nimbletrace

@@ -26,6 +26,7 @@ class X11PointerPermission final : public PointerPermission {
 
     /// X has no consent to ask for; the read that follows a request shows the current answer.
     void request() override;
+    std::string unavailableReason() const override;
 
   private:
     std::shared_ptr<XTestDisplayOwner> display_;

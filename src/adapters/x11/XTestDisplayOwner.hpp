@@ -63,6 +63,9 @@ class XTestDisplayOwner {
     /// pointer is) sees from a changed count that the connection it learnt it on was replaced.
     std::uint64_t connectionCount() const { return connectionCount_; }
 
+    /// The display asked for; nothing means $DISPLAY.
+    const std::optional<std::string>& displayName() const { return displayName_; }
+
   private:
     void dropLostConnection();
     void connect();

@@ -19,6 +19,8 @@ LineFramer::Verdict LineFramer::processChunk(std::span<const std::uint8_t> chunk
     if (limiter_.admitBytes(chunk.size())) {
         buffer_.insert(buffer_.end(), chunk.begin(), chunk.end());
         verdict = consumeLines(handler);
+    } else {
+        breach_ = Breach::bytes;
     }
     if (verdict != Verdict::keepReading) {
         finalVerdict_ = verdict;
@@ -41,6 +43,7 @@ LineFramer::Verdict LineFramer::consumeLines(Handler& handler) {
         if (delimiter == nullptr) {
             if (remaining > maximumUnterminatedLength) {
                 verdict = Verdict::close;
+                breach_ = Breach::bytes;
             }
             break;
         }
@@ -51,6 +54,9 @@ LineFramer::Verdict LineFramer::consumeLines(Handler& handler) {
         // the line budget is already spent.
         if (length == 0 || length > maximumLineLength || !limiter_.admitFrame()) {
             verdict = Verdict::close;
+            breach_ = length == 0                  ? Breach::malformed
+                      : length > maximumLineLength ? Breach::bytes
+                                                   : Breach::rate;
             break;
         }
         // The line is decoded where it lies; the buffer is not touched until the loop ends.
@@ -62,6 +68,7 @@ LineFramer::Verdict LineFramer::consumeLines(Handler& handler) {
                 continue;
             }
             verdict = Verdict::close;
+            breach_ = Breach::malformed;
             break;
         }
         if (!handler.handleMessage(std::move(*message))) {

@@ -24,6 +24,8 @@ namespace nimbletrace {
 class LineFramer {
   public:
     enum class Verdict { keepReading, close, stopped };
+    /// Which budget a close verdict broke.
+    enum class Breach { bytes, rate, malformed };
 
     /// The line delimiter; a carriage return before it is part of the line.
     static constexpr std::uint8_t lineDelimiter = 0x0A;
@@ -45,6 +47,9 @@ class LineFramer {
     /// Once a call has answered close or stopped, later calls do nothing and answer the same.
     Verdict processChunk(std::span<const std::uint8_t> chunk, Handler& handler);
 
+    /// Which budget was broken, once a call has answered close.
+    std::optional<Breach> breach() const { return breach_; }
+
     /// Bytes received but not yet consumed as lines.
     std::size_t bufferedByteCount() const { return buffer_.size(); }
 
@@ -63,6 +68,7 @@ class LineFramer {
     std::vector<std::uint8_t> buffer_;
     NativeFrameIngressLimiter limiter_;
     std::optional<Verdict> finalVerdict_;
+    std::optional<Breach> breach_;
 };
 
 }  // namespace nimbletrace

@@ -51,6 +51,17 @@ Bytes NativeTLSConfiguration::keyData(const Credential& credential) {
     return bytesOf(sha256(credential.value));
 }
 
+std::optional<NativeTLSConfiguration::Credential::Kind> NativeTLSConfiguration::kindOfIdentity(
+    std::string_view identity) {
+    if (identity == pairingIdentity) {
+        return Credential::Kind::pairingCode;
+    }
+    if (identity.starts_with(trustIdentityPrefix)) {
+        return Credential::Kind::trustedToken;
+    }
+    return std::nullopt;
+}
+
 Bytes NativeTLSConfiguration::identity(const Credential& credential) {
     if (credential.kind == Credential::Kind::pairingCode) {
         return bytesOf(pairingIdentity);

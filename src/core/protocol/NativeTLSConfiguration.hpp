@@ -3,7 +3,9 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/Bytes.hpp"
@@ -32,6 +34,10 @@ struct NativeTLSConfiguration {
 
     /// The identity a client presents to select the credential's key.
     static Bytes identity(const Credential& credential);
+
+    /// Which kind of credential a client's identity stands for, whether or not the listener
+    /// knows it; nothing for an identity of neither form.
+    static std::optional<Credential::Kind> kindOfIdentity(std::string_view identity);
 
     /// One pre-shared key per credential, in the order given.
     static TLSParameters parameters(const std::vector<Credential>& credentials);

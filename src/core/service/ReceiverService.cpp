@@ -23,6 +23,7 @@ std::shared_ptr<ReceiverService> ReceiverService::create(
     std::shared_ptr<ReceiverService> service(
         new ReceiverService(std::move(ports), std::move(configuration)));
     service->watchAccessibilityPermission();
+    service->watchAdvertisingState();
     return service;
 }
 
@@ -31,6 +32,9 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
     : ports_(std::move(ports)),
       configuration_(std::move(configuration)),
       hasAccessibilityPermission_(ports_.pointerPermission.isGranted()),
+      pointerUnavailableReason_(hasAccessibilityPermission_
+                                    ? std::string()
+                                    : ports_.pointerPermission.unavailableReason()),
       cursor_(ports_.pointerSink),
       trustedDevices_(ports_.secretItems, configuration_.trustedDevices,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
@@ -47,6 +51,7 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
 
 ReceiverService::~ReceiverService() {
     ports_.pointerPermission.setChangeHandler(nullptr);
+    ports_.advertiser.setStateHandler(nullptr);
     // Sessions and the listener end with the process; here only their callbacks are cut, so
     // nothing reaches a service that is gone.
     if (listener_) {
@@ -135,11 +140,22 @@ void ReceiverService::setInvertIncomingScrolling(bool invert) {
     ports_.preferences.setBool(invertScrollingPreferenceKey, invert);
 }
 
+std::string ReceiverService::pointerStateText() const {
+    if (hasAccessibilityPermission_) {
+        return "ready";
+    }
+    return pointerUnavailableReason_.empty() ? "unavailable"
+                                             : "unavailable " + pointerUnavailableReason_;
+}
+
 void ReceiverService::readAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
     const bool granted = ports_.pointerPermission.isGranted();
-    if (granted != hasAccessibilityPermission_) {
+    auto reason = granted ? std::string() : ports_.pointerPermission.unavailableReason();
+    // A new reason is news too: the display came back without XTEST, the consent was revoked.
+    if (granted != hasAccessibilityPermission_ || reason != pointerUnavailableReason_) {
         hasAccessibilityPermission_ = granted;
+        pointerUnavailableReason_ = std::move(reason);
         notify(Property::hasAccessibilityPermission);
     }
 }
@@ -150,6 +166,28 @@ void ReceiverService::watchAccessibilityPermission() {
     ports_.pointerPermission.setChangeHandler([weak = weak_from_this()] {
         if (auto service = weak.lock()) {
             service->readAccessibilityPermission();
+        }
+    });
+}
+
+std::string ReceiverService::advertisingStateText() const {
+    switch (advertisingState_.kind) {
+        case AdvertisingState::Kind::advertising:
+            return "advertising " + advertisingState_.detail;
+        case AdvertisingState::Kind::unavailable:
+            return "unavailable " + advertisingState_.detail;
+        case AdvertisingState::Kind::idle:
+            break;
+    }
+    return {};
+}
+
+void ReceiverService::watchAdvertisingState() {
+    ports_.advertiser.setStateHandler([weak = weak_from_this()](const AdvertisingState& state) {
+        auto service = weak.lock();
+        if (service && state != service->advertisingState_) {
+            service->advertisingState_ = state;
+            service->notify(Property::advertisingState);
         }
     });
 }
@@ -174,6 +212,13 @@ void ReceiverService::start() {
         startListener();
     }
     readAccessibilityPermission();
+}
+
+void ReceiverService::secretStoreMayBeReadable() {
+    assert(ports_.scheduler.isMainThread());
+    if (hasStarted_ && !secretsLoaded_) {
+        start();
+    }
 }
 
 std::optional<std::vector<NativeTLSConfiguration::Credential>>
@@ -442,6 +487,12 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
         notify(Property::inputEventCount);
     }
     setStatus(Status::connected(record->id, record->name));
+    // Backends that cannot tell a lost display by themselves are asked again here, so the
+    // pointer line tells a controller's user why its input would go nowhere.
+    readAccessibilityPermission();
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
+    }
 }
 
 void ReceiverService::showAuthorizedDevice() {
@@ -463,6 +514,9 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
             closePairingWindow(true);
         }
+    }
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
     }
     if (sessionAuthorizations_.isEmpty()) {
         setStatus(Status::waiting());
@@ -533,7 +587,8 @@ void ReceiverService::closePairingWindow(bool restartingListener) {
 
 bool ReceiverService::saveConnectionPIN(const std::string& pin) {
     assert(ports_.scheduler.isMainThread());
-    if (!connectionPINStore_.save(pin)) {
+    // A PIN that could not be read is not replaced: the user would lose it unseen.
+    if ((!secretsLoaded_ && !loadSecrets()) || !connectionPINStore_.save(pin)) {
         return false;
     }
     if (connectionPIN_ != pin) {

@@ -90,6 +90,22 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     // "Accessibility permission" is the protocol vocabulary's name for the right to post pointer
     // events (PointerPermission), the name the status texts use.
     bool hasAccessibilityPermission() const { return hasAccessibilityPermission_; }
+    /// Why the pointer cannot be driven, while hasAccessibilityPermission() is false.
+    const std::string& pointerUnavailableReason() const { return pointerUnavailableReason_; }
+    /// "ready", or "unavailable <reason>": the pointer line's words and the bus's PointerState.
+    std::string pointerStateText() const;
+    /// False while the secret store could not be read (a locked keyring): then nothing is
+    /// written, and no PIN, device or identity is taken for absent.
+    bool secretsReadable() const { return secretsLoaded_; }
+    const std::string& secretStoreName() const { return configuration_.secretStoreName; }
+    /// The secret store may be readable again (the keyring was unlocked): a started receiver
+    /// that could not read it reads it now, and listens with what it finds.
+    void secretStoreMayBeReadable();
+    /// Whether phones can find the receiver by DNS-SD.
+    const AdvertisingState& advertisingState() const { return advertisingState_; }
+    /// "advertising <name>", "unavailable <reason>", or empty before anything is known: the
+    /// bus's AdvertisingState.
+    std::string advertisingStateText() const;
     std::int64_t inputEventCount() const { return inputEventCount_; }
     bool invertIncomingScrolling() const { return invertIncomingScrolling_; }
     const PairingWindow& pairingWindow() const { return pairingWindow_; }
@@ -163,6 +179,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
 
     void readAccessibilityPermission();
     void watchAccessibilityPermission();
+    void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
 
     void setStatus(Status status);
@@ -176,6 +193,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::optional<std::string> connectionPIN_;
     std::vector<TrustedDeviceRecord> trustedDeviceRecords_;
     bool hasAccessibilityPermission_ = false;
+    std::string pointerUnavailableReason_;
+    AdvertisingState advertisingState_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
     std::unique_ptr<TransportListener> listener_;

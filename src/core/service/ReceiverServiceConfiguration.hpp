@@ -20,6 +20,9 @@ struct ReceiverServiceConfiguration {
     std::string identityService = ReceiverIdentityStore::standardService();
     std::string identityAccount = std::string(ReceiverIdentityStore::standardAccount);
     std::uint16_t listenerPort = 0;  // 0: chosen by the system
+    /// Which store holds the secrets, as people name it ("secret-service", "file"): shown,
+    /// never acted on.
+    std::string secretStoreName;
 
     /// This receiver's own names, the system-chosen port.
     static ReceiverServiceConfiguration standard() { return {}; }

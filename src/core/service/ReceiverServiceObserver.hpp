@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "core/session/SessionEndReason.hpp"
 
 namespace nimbletrace {
 
@@ -18,6 +21,7 @@ class ReceiverServiceObserver {
         inputEventCount,
         invertIncomingScrolling,
         pairingWindow,
+        advertisingState,
     };
 
     virtual ~ReceiverServiceObserver() = default;
@@ -25,6 +29,22 @@ class ReceiverServiceObserver {
 
     /// A listener became ready and is advertised on `port`.
     virtual void receiverServiceListenerDidBecomeReady(std::uint16_t port) { (void)port; }
+
+    /// A controller from `peer` (its address) paired or resumed; its TLS handshake took
+    /// `handshakeSeconds`.
+    virtual void receiverServiceSessionDidAuthenticate(const std::string& peer,
+                                                       double handshakeSeconds) {
+        (void)peer;
+        (void)handshakeSeconds;
+    }
+
+    /// A controller's session ended, and why; `peer` is its address.
+    virtual void receiverServiceSessionDidEnd(SessionEndReason reason, bool wasAuthorized,
+                                              const std::string& peer) {
+        (void)reason;
+        (void)wasAuthorized;
+        (void)peer;
+    }
 };
 
 }  // namespace nimbletrace

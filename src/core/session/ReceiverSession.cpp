@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 
+#include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -48,6 +49,7 @@ ReceiverSession::~ReceiverSession() {
 
 void ReceiverSession::start() {
     assert(scheduler_.isMainThread());
+    startedAt_ = scheduler_.now();
     scheduleAuthenticationTimeout();
     scheduleHandshakeDeadlines();
     connection_->setStateHandler(
@@ -62,8 +64,20 @@ void ReceiverSession::start() {
 void ReceiverSession::close() {
     assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
+    noteEndReason(SessionEndReason::closedByReceiver);
     connection_->cancel();
     finish();
+}
+
+void ReceiverSession::closeFor(SessionEndReason reason) {
+    noteEndReason(reason);
+    close();
+}
+
+void ReceiverSession::noteEndReason(SessionEndReason reason) {
+    if (!endReason_) {
+        endReason_ = reason;
+    }
 }
 
 void ReceiverSession::finish() {
@@ -87,7 +101,9 @@ void ReceiverSession::finish() {
         report({Event::ReleaseHeldButton{release}});
     }
     const bool failedAttempt = failedPairingAttempt_ && !authorized_;
-    report({Event::Ended{id_, authorized_, failedAttempt}});
+    report({Event::Ended{id_, authorized_, failedAttempt,
+                         endReason_.value_or(SessionEndReason::peerClosed),
+                         connection_->peerDescription()}});
 }
 
 void ReceiverSession::handleStateChange(const TransportConnection::StateChange& change) {
@@ -101,6 +117,7 @@ void ReceiverSession::handleStateChange(const TransportConnection::StateChange& 
             transportBecameReady_ = true;
             firstBytesTask_.reset();
             handshakeTask_.reset();
+            handshakeSeconds_ = scheduler_.now() - startedAt_;
             receiveNext();
             break;
         case TransportConnection::State::cancelled:
@@ -112,6 +129,8 @@ void ReceiverSession::handleStateChange(const TransportConnection::StateChange& 
             if (!authorized_ && !transportBecameReady_ && countPreAuthorizationTransportFailures_) {
                 failedPairingAttempt_ = true;
             }
+            noteEndReason(transportBecameReady_ ? SessionEndReason::connectionFailed
+                                                : handshakeFailureReason(change.offeredIdentity));
             finish();
             break;
     }
@@ -143,6 +162,8 @@ void ReceiverSession::handleReceive(const TransportConnection::Received& receive
     }
     if (received.isComplete || received.error) {
         // The stream is over either way; cancelling releases the connection at once.
+        noteEndReason(received.error ? SessionEndReason::connectionFailed
+                                     : SessionEndReason::peerClosed);
         connection_->cancel();
         finish();
         return;
@@ -156,7 +177,17 @@ void ReceiverSession::processIncoming(const Bytes& chunk) {
     }
     allowStallBacklog(scheduler_.now());
     if (framer_.processChunk(chunk, *this) == LineFramer::Verdict::close) {
-        close();
+        switch (framer_.breach().value_or(LineFramer::Breach::malformed)) {
+            case LineFramer::Breach::bytes:
+                closeFor(SessionEndReason::bytes);
+                break;
+            case LineFramer::Breach::rate:
+                closeFor(SessionEndReason::rate);
+                break;
+            case LineFramer::Breach::malformed:
+                closeFor(SessionEndReason::malformed);
+                break;
+        }
     }
 }
 
@@ -182,7 +213,7 @@ void ReceiverSession::handleAuthenticationMessage(const InputMessage& message) {
             handleResume(message);
             break;
         default:
-            refuse();
+            refuse(SessionEndReason::malformed);
             break;
     }
 }
@@ -190,7 +221,7 @@ void ReceiverSession::handleAuthenticationMessage(const InputMessage& message) {
 void ReceiverSession::handlePair(const InputMessage& message) {
     failedPairingAttempt_ = true;
     if (!message.code || !ConnectionPINPolicy::isAcceptable(*message.code)) {
-        refuse();
+        refuse(SessionEndReason::pairingRefused);
         return;
     }
     const auto token =
@@ -198,13 +229,13 @@ void ReceiverSession::handlePair(const InputMessage& message) {
             ? callbacks_.pairWithCode(*message.code, message.deviceID, message.deviceName)
             : std::nullopt;
     if (!token || hasFinished_) {
-        refuse();
+        refuse(SessionEndReason::pairingRefused);
         return;
     }
     failedPairingAttempt_ = false;
     becomeAuthorized();
     sendReply("paired:" + *token + "\n", nullptr);
-    report({Event::Paired{id_, *token, connection_->peerDescription()}});
+    report({Event::Paired{id_, *token, connection_->peerDescription(), handshakeSeconds_}});
 }
 
 void ReceiverSession::handleResume(const InputMessage& message) {
@@ -213,6 +244,7 @@ void ReceiverSession::handleResume(const InputMessage& message) {
         callbacks_.resumeToken(*message.token, message.deviceID, message.deviceName);
     if (!accepted) {
         refused_ = true;
+        noteEndReason(SessionEndReason::resumeRefused);
         sendReply("pair\n", [weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->close();
@@ -225,13 +257,17 @@ void ReceiverSession::handleResume(const InputMessage& message) {
     }
     becomeAuthorized();
     sendReply("ok\n", nullptr);
-    report({Event::Paired{id_, *message.token, connection_->peerDescription()}});
+    report({Event::Paired{id_, *message.token, connection_->peerDescription(), handshakeSeconds_}});
 }
 
 void ReceiverSession::handleAuthorizedMessage(const InputMessage& message) {
     restartWatchdog();
-    if (!inputRateLimiter_.recordMessage(scheduler_.now()) || !message.isValidInput()) {
-        close();
+    if (!inputRateLimiter_.recordMessage(scheduler_.now())) {
+        closeFor(SessionEndReason::rate);
+        return;
+    }
+    if (!message.isValidInput()) {
+        closeFor(SessionEndReason::malformed);
         return;
     }
     switch (message.kind) {
@@ -276,8 +312,9 @@ void ReceiverSession::allowStallBacklog(WallInstant now) {
     framer_.allowBacklog(backlog, now);
 }
 
-void ReceiverSession::refuse() {
+void ReceiverSession::refuse(SessionEndReason reason) {
     // Only the transport stops here; the session finishes when it reports the cancellation.
+    noteEndReason(reason);
     refused_ = true;
     connection_->cancel();
 }
@@ -285,7 +322,7 @@ void ReceiverSession::refuse() {
 void ReceiverSession::restartWatchdog() {
     watchdogTask_ = scheduler_.runAfter(watchdogTimeout, [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
-            self->close();
+            self->closeFor(SessionEndReason::watchdog);
         }
     });
 }
@@ -293,7 +330,7 @@ void ReceiverSession::restartWatchdog() {
 void ReceiverSession::scheduleAuthenticationTimeout() {
     authenticationTask_ = scheduler_.runAfter(authenticationTimeout_, [weak = weak_from_this()] {
         if (auto self = weak.lock(); self && !self->authorized_) {
-            self->close();
+            self->closeFor(SessionEndReason::authenticationTimeout);
         }
     });
 }
@@ -303,11 +340,23 @@ void ReceiverSession::scheduleAuthenticationTimeout() {
 void ReceiverSession::scheduleHandshakeDeadlines() {
     auto closeUnlessReady = [weak = weak_from_this()] {
         if (auto self = weak.lock(); self && !self->transportBecameReady_) {
-            self->close();
+            self->closeFor(SessionEndReason::handshakeTimeout);
         }
     };
     firstBytesTask_ = scheduler_.runAfter(firstBytesTimeout, closeUnlessReady);
     handshakeTask_ = scheduler_.runAfter(handshakeTimeout, closeUnlessReady);
+}
+
+SessionEndReason ReceiverSession::handshakeFailureReason(const std::string& offeredIdentity) const {
+    // A wrong PIN fails the handshake with the pairing identity, and so does any PIN while no
+    // pairing window is open; an unknown or forgotten token fails it with a trust identity.
+    const auto kind = NativeTLSConfiguration::kindOfIdentity(offeredIdentity);
+    if (!kind) {
+        return SessionEndReason::handshakeFailed;
+    }
+    return *kind == NativeTLSConfiguration::Credential::Kind::pairingCode
+               ? SessionEndReason::pairingRefused
+               : SessionEndReason::resumeRefused;
 }
 
 void ReceiverSession::sendReply(const std::string& text, std::function<void()> completion) {

@@ -69,7 +69,8 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     /// Starts the authentication timeout and the connection.
     void start();
 
-    /// Cancels the connection, then finishes.
+    /// Cancels the connection, then finishes: for the receiver's own reasons (another device
+    /// took over, the device was forgotten) unless the session already had one.
     void close();
 
     /// Ends the session once: releases a held button, then reports `ended`.
@@ -90,7 +91,11 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     void handleAuthorizedMessage(const InputMessage& message);
     void becomeAuthorized();
     void allowStallBacklog(WallInstant now);
-    void refuse();
+    void refuse(SessionEndReason reason);
+    /// Closes for a rule the session itself enforces; the first reason given is the one told.
+    void closeFor(SessionEndReason reason);
+    void noteEndReason(SessionEndReason reason);
+    SessionEndReason handshakeFailureReason(const std::string& offeredIdentity) const;
     void restartWatchdog();
     void scheduleAuthenticationTimeout();
     void scheduleHandshakeDeadlines();
@@ -117,6 +122,9 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     std::unique_ptr<CancellableTask> firstBytesTask_;  // until the handshake begins
     std::unique_ptr<CancellableTask> handshakeTask_;   // until the transport is ready
     bool hasFinished_ = false;
+    std::optional<SessionEndReason> endReason_;
+    WallInstant startedAt_;
+    double handshakeSeconds_ = 0;
     bool failedPairingAttempt_ = false;
     // Set once an authentication message is refused: the connection is going away, so the
     // lines behind the refused one are not examined.

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/protocol/InputMessage.hpp"
+#include "core/session/SessionEndReason.hpp"
 #include "core/session/SessionID.hpp"
 
 namespace nimbletrace {
@@ -18,6 +19,7 @@ struct ReceiverSessionEvent {
         SessionID id;
         std::string token;
         std::string peer;
+        double handshakeSeconds = 0;  // from the start of the connection to its TLS session
     };
     struct Input {
         SessionID id;
@@ -30,6 +32,8 @@ struct ReceiverSessionEvent {
         SessionID id;
         bool wasAuthorized;
         bool failedPairingAttempt;
+        SessionEndReason reason = SessionEndReason::peerClosed;
+        std::string peer;
     };
 
     std::variant<Paired, Input, ReleaseHeldButton, Ended> value;

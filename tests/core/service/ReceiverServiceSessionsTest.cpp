@@ -161,7 +161,7 @@ TEST_F(ReceiverServiceSessionsTest, PairedWithATokenThatHasNoRecordAuthorisesNot
     const auto pendingID = *std::max_element(ids.begin(), ids.end());
     const auto before = service->status();
 
-    peer.handleSessionEvent({ReceiverSessionEvent::Paired{pendingID, "no-such-token", "p"}});
+    peer.handleSessionEvent({ReceiverSessionEvent::Paired{pendingID, "no-such-token", "p", 0}});
 
     EXPECT_EQ(service->status(), before);
     EXPECT_FALSE(service->sessionAuthorizations().contains(pendingID));

@@ -148,5 +148,37 @@ TEST_F(ReceiverServiceLockedAtStartTest, NeitherListensNorMakesAnIdentityUntilRe
     EXPECT_EQ(secrets.changeCount(), 2u);
 }
 
+// The keyring's unlock is news only to a receiver that could not read it; nothing is written
+// before, and the same identity and PIN come back after.
+TEST_F(ReceiverServiceLockedAtStartTest, AnUnlockStartsTheListenerAndAPINIsNotReplacedUnseen) {
+    ASSERT_TRUE(
+        ReceiverIdentityStore::standard(secrets).save("0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04"));
+    ASSERT_TRUE(ConnectionPINStore::standard(secrets).save(validPIN));
+    secrets.failAll(Operation::read);
+    makeService();
+    service->secretStoreMayBeReadable();
+    EXPECT_EQ(transport.createdCount, 0) << "an unlock before start() starts nothing";
+    service->start();
+    EXPECT_FALSE(service->secretsReadable());
+
+    EXPECT_FALSE(service->saveConnectionPIN("59173820"));
+    service->secretStoreMayBeReadable();  // still locked
+    EXPECT_EQ(transport.createdCount, 0);
+    EXPECT_EQ(secrets.changeCount(), 2u) << "written while the store could not be read";
+
+    secrets.failAll(Operation::read, false);
+    service->secretStoreMayBeReadable();
+    ASSERT_TRUE(service->hasListener());
+    listener().report(TransportListener::State::ready);
+    EXPECT_TRUE(service->secretsReadable());
+    EXPECT_EQ(service->status(), ReceiverStatus::waiting());
+    EXPECT_EQ(service->receiverID(), "0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04");
+    EXPECT_EQ(service->connectionPIN(), validPIN);
+
+    const auto listeners = transport.createdCount;
+    service->secretStoreMayBeReadable();  // a later unlock of a readable store: nothing to do
+    EXPECT_EQ(transport.createdCount, listeners);
+}
+
 }  // namespace
 }  // namespace nimbletrace::testing

@@ -433,5 +433,116 @@ TEST_F(ReceiverSessionTest, DroppedSessionIgnoresLateTransportCallbacks) {
     EXPECT_EQ(pairCalls, 0);
 }
 
+// Each way a session ends names its rule, so the receiver can say why a phone fails.
+TEST_F(ReceiverSessionTest, EverySessionEndNamesItsReason) {
+    const std::string pairingIdentity = "tarnwick-pair-v2";
+    const std::string trustIdentity = "tarnwick-trust-v2:c29tZSBkaWdlc3Q=";
+    struct Row {
+        const char* name;
+        std::function<void()> drive;
+        SessionEndReason reason;
+    };
+    const std::vector<Row> rows = {
+        {"handshake with the pairing identity fails (wrong PIN or window closed)",
+         [&] {
+             makeSession(true);
+             connection->fail("decrypt error", pairingIdentity);
+         },
+         SessionEndReason::pairingRefused},
+        {"handshake with a trust identity fails (unknown token)",
+         [&] {
+             makeSession();
+             connection->fail("unknown psk identity", trustIdentity);
+         },
+         SessionEndReason::resumeRefused},
+        {"handshake without an identity fails",
+         [&] {
+             makeSession();
+             connection->fail("wrong version number");
+         },
+         SessionEndReason::handshakeFailed},
+        {"pair message with a wrong code",
+         [&] {
+             acceptPair = false;
+             startAndBecomeReady();
+             connection->deliver(pairLine(validPIN));
+             settle();
+         },
+         SessionEndReason::pairingRefused},
+        {"resume message with a refused token",
+         [&] {
+             acceptResume = false;
+             startAndBecomeReady();
+             connection->deliver(resumeLine(issuedToken));
+             connection->completeSends();
+             settle();
+         },
+         SessionEndReason::resumeRefused},
+        {"input before authentication",
+         [&] {
+             startAndBecomeReady();
+             connection->deliver(inputLine("heartbeat"));
+             settle();
+         },
+         SessionEndReason::malformed},
+        {"no pair or resume in 15 s",
+         [&] {
+             startAndBecomeReady();
+             scheduler.advance(15);
+         },
+         SessionEndReason::authenticationTimeout},
+        {"silent after authorisation",
+         [&] {
+             resume();
+             scheduler.advance(10);
+         },
+         SessionEndReason::watchdog},
+        {"line too long",
+         [&] {
+             resume();
+             connection->deliver(std::string(3000, 'x') + "\n");
+         },
+         SessionEndReason::bytes},
+        {"empty line",
+         [&] {
+             resume();
+             connection->deliver("\n");
+         },
+         SessionEndReason::malformed},
+        {"more messages than the rate allows",
+         [&] {
+             resume();
+             std::string burst;
+             for (int i = 0; i < 361; ++i) {
+                 burst += inputLine("heartbeat");
+             }
+             connection->deliver(burst);
+         },
+         SessionEndReason::rate},
+        {"controller ends its stream",
+         [&] {
+             resume();
+             connection->deliverEndOfStream();
+         },
+         SessionEndReason::peerClosed},
+        {"receiver closes it",
+         [&] {
+             resume();
+             session->close();
+         },
+         SessionEndReason::closedByReceiver},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        connection = std::make_shared<FakeTransportConnection>();
+        ended.reset();
+        acceptPair = acceptResume = true;
+        row.drive();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(sessionEndReasonName(ended->reason), sessionEndReasonName(row.reason));
+        EXPECT_EQ(sessionEndReasonNamed(sessionEndReasonName(row.reason)), row.reason);
+    }
+}
+
 }  // namespace
 }  // namespace nimbletrace
