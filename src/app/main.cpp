@@ -51,7 +51,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     // Claimed before anything else, so a second receiver touches neither the stores nor the
     // network.
     ReceiverBusEndpoint busEndpoint;
-    const auto instance = ReceiverInstance::claim(busEndpoint);
+    auto instance = ReceiverInstance::claim(busEndpoint);
     if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
         std::cerr << "Nimbletrace Receiver is already running." << std::endl;
         return exitFailure;
@@ -67,6 +67,11 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
     const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
+    instance.keepClaimed([&busObject](QDBusConnection connection) {
+        if (busObject) {
+            busObject->signalOn(connection);
+        }
+    });
 
     TerminationSignalWatcher terminationSignals([&] {
         service->removeObserver(printer);

@@ -286,20 +286,42 @@ class PrivateSessionBus:
   </policy>
 </busconfig>
 """)
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--config-file", config, "--nofork", "--print-address"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-        self.address = LineReader(self.process.stdout).read_line(10.0).strip()
+        self.config = config
+        self.socket_path = socket_path
+        self.daemon_env = env
+        self.start_daemon()
         if open_to_all_users:
             os.chmod(self.folder, 0o755)
             os.chmod(socket_path, 0o777)
         self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
 
+    def start_daemon(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--config-file", self.config, "--nofork", "--print-address"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            env=self.daemon_env)
+        self.address = LineReader(self.process.stdout).read_line(10.0).strip()
+
+    def kill(self):
+        """Ends the bus daemon at once, as a crash would; its socket file stays behind."""
+        self.process.kill()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+    def restart(self):
+        """A new bus daemon at the same socket path, so the same address reaches it."""
+        if self.process.poll() is None:
+            self.kill()
+        if os.path.exists(self.socket_path):
+            os.remove(self.socket_path)
+        self.start_daemon()
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
-        self.process.stdout.close()
+        if not self.process.stdout.closed:
+            self.process.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
