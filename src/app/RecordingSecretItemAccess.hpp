@@ -13,7 +13,9 @@
 namespace nimbletrace {
 
 /// The chosen secret store, which records in the preferences that it holds this user's secrets
-/// as soon as it has stored one: from then on `--secret-store auto` keeps to it.
+/// as soon as it has stored one: from then on `--secret-store auto` keeps to it. A store that
+/// cannot be recorded keeps nothing: the first write is taken back and fails, and standard
+/// error says why, once.
 class RecordingSecretItemAccess : public SecretItemAccess {
   public:
     RecordingSecretItemAccess(std::unique_ptr<SecretItemAccess> backend, SecretStoreKind kind,
@@ -30,12 +32,17 @@ class RecordingSecretItemAccess : public SecretItemAccess {
     SecretStoreKind kind() const { return kind_; }
 
   private:
-    void record();
+    bool isRecorded();
+    bool record();
+    void restore(const SecretItemRead& previous, const std::string& service,
+                 const std::string& account);
+    static void eraseSecret(SecretItemRead& read);
 
     std::unique_ptr<SecretItemAccess> backend_;
     SecretStoreKind kind_;
     Preferences& preferences_;
     bool recorded_ = false;
+    bool reportedFailure_ = false;
 };
 
 }  // namespace nimbletrace

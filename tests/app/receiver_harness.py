@@ -250,8 +250,8 @@ def fresh_data_home() -> str:
 
 
 class PrivateSessionBus:
-    """A session bus of its own, so a test's receiver owns io.nimbletrace.Receiver without
-    meeting another test's. open_to_all_users lets every local user connect (the socket and
+    """A session bus of its own, so a test's receiver owns io.nimbletrace.Receiver (and the
+    instance lock in the session's runtime folder) without meeting another test's. open_to_all_users lets every local user connect (the socket and
     the bus policy allow it), for tests of the receiver's own check of its callers. activates
     maps a bus name to the command line the bus starts for a call to that name, and
     service_files are more such files to copy as they are; started programs get env as their
@@ -293,7 +293,9 @@ class PrivateSessionBus:
         if open_to_all_users:
             os.chmod(self.folder, 0o755)
             os.chmod(socket_path, 0o777)
-        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+        # A session of its own: its runtime folder holds the bus socket, as $XDG_RUNTIME_DIR/bus
+        # does, and the receiver's instance lock.
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": self.folder}
 
     def start_daemon(self):
         self.process = subprocess.Popen(

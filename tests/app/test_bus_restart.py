@@ -27,10 +27,6 @@ class BusRestartTest(ReceiverTestCase):
         # As a session's own address reads: the path alone. With the first daemon's guid in it,
         # libdbus would rightly refuse the new daemon.
         self.extra_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + self.bus.socket_path
-        # The instance lock of this test's user only, not the one of the session running it.
-        runtime = os.path.join(self.data_home, "run")
-        os.mkdir(runtime, 0o700)
-        self.extra_env["XDG_RUNTIME_DIR"] = runtime
         self.set_pin()
 
     def name_owner_pid(self):
