@@ -36,6 +36,19 @@ bool isPlainKey(const QString& key) {
     return !key.isEmpty();
 }
 
+// Words and numbers are written bare, as QSettings writes them; anything else quoted.
+bool isBareWord(const QString& text) {
+    for (const QChar character : text) {
+        const bool bare = character.isLetterOrNumber() || character == u'.' || character == u'-' ||
+                          character == u'_' || character == u'/' || character == u':' ||
+                          character == u'+';
+        if (!bare || character.unicode() > 0x7e) {
+            return false;
+        }
+    }
+    return !text.isEmpty();
+}
+
 // A quoted INI value as QSettings reads one back: backslash and quote escaped, control
 // characters as \x escapes.
 QString quoted(const QString& text) {
@@ -67,8 +80,10 @@ QString iniValue(const QVariant& value) {
             }
             return items.join(QStringLiteral(", "));
         }
-        default:
-            return quoted(value.toString());
+        default: {
+            const auto text = value.toString();
+            return isBareWord(text) ? text : quoted(text);
+        }
     }
 }
 
