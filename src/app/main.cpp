@@ -14,6 +14,7 @@
 #include "app/ReceiverControlCommand.hpp"
 #include "app/ReceiverOptions.hpp"
 #include "app/ReceiverPlatform.hpp"
+#include "app/SecretMemoryProtection.hpp"
 #include "app/SetPINCommand.hpp"
 #include "app/SetPortCommand.hpp"
 #include "app/TerminationSignalWatcher.hpp"
@@ -109,6 +110,7 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SecretMemoryProtection::apply();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = ReceiverOptions::parse(arguments);
     if (!parsed.options) {

@@ -86,7 +86,7 @@ class Receiver:
     extra_env overrides more of its environment; stderr may be a file to keep what it wrote."""
 
     def __init__(self, binary: str, data_home: str, *options: str, extra_env=None,
-                 stderr=subprocess.PIPE):
+                 stderr=subprocess.PIPE, **popen_options):
         self.binary = binary
         self.data_home = data_home
         env = dict(os.environ)
@@ -100,6 +100,7 @@ class Receiver:
             stdout=subprocess.PIPE,
             stderr=stderr,
             env=env,
+            **popen_options,
         )
         self.out = LineReader(self.process.stdout)
         self.lines = []
@@ -519,11 +520,14 @@ class ReceiverTestCase(unittest.TestCase):
         return subprocess.run([RECEIVER, *arguments], input=input_text, capture_output=True,
                               text=True, env=env, timeout=60)
 
-    def start_receiver(self, *options: str, data_home: str = None, extra_env=None) -> Receiver:
-        """extra_env replaces the test's own (for a receiver on a session bus of its own)."""
+    def start_receiver(self, *options: str, data_home: str = None, extra_env=None,
+                       **popen_options) -> Receiver:
+        """extra_env replaces the test's own (for a receiver on a session bus of its own);
+        popen_options go to subprocess.Popen (a working folder, a preexec_fn)."""
         receiver = Receiver(RECEIVER, data_home or self.data_home, "--secret-store", self.store,
                             "--pointer", self.pointer, *options,
-                            extra_env=self.extra_env if extra_env is None else extra_env)
+                            extra_env=self.extra_env if extra_env is None else extra_env,
+                            **popen_options)
         self.receivers.append(receiver)
         return receiver
 

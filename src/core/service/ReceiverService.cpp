@@ -11,6 +11,7 @@
 
 #include "core/crypto/Base64.hpp"
 #include "core/crypto/ConstantTime.hpp"
+#include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/SecureRandom.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -204,8 +205,11 @@ void ReceiverService::startListener() {
         listenerFailed(secretsUnreadableMessage);
         return;
     }
-    const auto parameters = NativeTLSConfiguration::parameters(*credentials);
+    auto parameters = NativeTLSConfiguration::parameters(*credentials);
     auto creation = ports_.transport.makeListener(parameters, configuration_.listenerPort);
+    for (auto& key : parameters.preSharedKeys) {
+        eraseSecret(key.key);  // the listener holds its own copy, the one it needs
+    }
     if (!creation.listener) {
         listenerFailed(creation.errorText + listenerRetryAdvice);
         return;
