@@ -61,6 +61,13 @@ bool endsTheStream(const asio::error_code& error) {
     return error == asio::error::eof || error == asio::ssl::error::stream_truncated;
 }
 
+// The receiver refuses a key it does not hold with a TLS alert. A connection it ends without
+// one (it closes connections that crowd its slots or stall) says nothing about the credential.
+bool closedWithoutAVerdict(const asio::error_code& error) {
+    return endsTheStream(error) || error == asio::error::connection_reset ||
+           error == asio::error::connection_aborted || error == asio::error::broken_pipe;
+}
+
 // Configured before any stream exists: an SSL session copies the suites and the callback
 // from its context when it is made.
 asio::ssl::context configuredContext(const ControllerClient* client) {
@@ -131,6 +138,13 @@ void ControllerClient::connected(const asio::error_code& error) {
 
 void ControllerClient::handshakeDone(const asio::error_code& error) {
     if (finished_) {
+        return;
+    }
+    if (error && closedWithoutAVerdict(error)) {
+        std::cerr << "nimbletrace-controller: TLS handshake failed (" << error.message()
+                  << "): the receiver closed the connection during the handshake. It may be "
+                     "busy with other connections; try again.\n";
+        finish(connectionFailed);
         return;
     }
     if (error) {

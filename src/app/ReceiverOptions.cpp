@@ -94,7 +94,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     bool setPIN = false;
     bool setPort = false;
     bool portGiven = false;
-    bool startOptionGiven = false;  // --port, --pointer or --secret-store
+    bool startOptionGiven = false;  // --port, --pointer, --secret-store or --no-status-icon
     std::vector<std::string> verbsGiven;
     const auto takeVerb = [&](Verb verb, std::string_view name) {
         options.verb = verb;
@@ -121,6 +121,9 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             setPIN = true;
         } else if (name == "--open-pairing" && !inlineValue) {
             options.openPairing = true;
+        } else if (name == "--no-status-icon" && !inlineValue) {
+            options.statusIcon = false;
+            startOptionGiven = true;
         } else if (const auto verb = flagVerb(name); verb && !inlineValue) {
             takeVerb(*verb, name);
         } else if (name == "--yes" && !inlineValue) {
@@ -192,7 +195,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     }
     if (setPIN &&
         (options.openPairing || portGiven || options.pointer != PointerBackendChoice::automatic ||
-         !verbsGiven.empty() || options.assumeYes)) {
+         !options.statusIcon || !verbsGiven.empty() || options.assumeYes)) {
         return failure("--set-pin only takes --secret-store.");
     }
     if (setPIN) {
@@ -217,7 +220,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
     if (headless || startOptionGiven) {
         return failure(verbsGiven[0] +
                        " talks to the running receiver and takes no --headless, --port, "
-                       "--secret-store or --pointer.");
+                       "--secret-store, --pointer or --no-status-icon.");
     }
     if (options.assumeYes && options.verb != Verb::forgetAll) {
         return failure("--yes only goes with --forget-all.");
@@ -230,7 +233,7 @@ const char* ReceiverOptions::usage() {
     return R"(Usage:
   nimbletrace-receiver [--headless] [--open-pairing] [--port N]
                        [--secret-store auto|secret-service|file]
-                       [--pointer auto|x11|portal|wlroots|none]
+                       [--pointer auto|x11|portal|wlroots|none] [--no-status-icon]
   nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file]
   nimbletrace-receiver --set-port N
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
@@ -266,6 +269,10 @@ Starting the receiver:
                     XTEST), x11, portal (the desktop portal's remote desktop, which asks the
                     user first), wlroots (the virtual pointer of sway and other wlroots
                     compositors), or none (input is counted, not posted).
+  --no-status-icon  With --headless: show no status icon. Otherwise, where the desktop has
+                    a tray (a StatusNotifierWatcher on the session bus: KDE Plasma, GNOME
+                    with the AppIndicator extension, Xfce), the receiver shows its status
+                    there, with a menu to open the window, add a device or quit.
   --set-pin         Set the Connection PIN: 8-12 digits, not repeated or sequential. On a
                     terminal it asks twice and the PIN is never echoed; otherwise it reads
                     one line from standard input. It goes through the running receiver when

@@ -40,6 +40,7 @@ struct ReceiverOptions {
     std::uint16_t portToSave = 0;       // --set-port
     SecretStoreKind secretStore = SecretStoreKind::automatic;
     PointerBackendChoice pointer = PointerBackendChoice::automatic;
+    bool statusIcon = true;  // --no-status-icon turns it off
 
     struct Parsed;
     /// The options, or a message that says what is wrong with them.

@@ -17,6 +17,7 @@
 #include "app/SecretMemoryProtection.hpp"
 #include "app/SetPINCommand.hpp"
 #include "app/SetPortCommand.hpp"
+#include "app/StatusIconPublication.hpp"
 #include "app/TerminationSignalWatcher.hpp"
 #if NIMBLETRACE_WINDOW_IN_PROCESS
 #include "app/WindowApplication.hpp"
@@ -74,15 +75,22 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         }
     });
 
-    TerminationSignalWatcher terminationSignals([&] {
+    const auto quit = [&] {
         service->removeObserver(printer);
         service->shutDown();
         QCoreApplication::quit();
-    });
+    };
+    TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
         std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
         return exitFailure;
     }
+    // The icon's Quit has answered the menu's call by then; the loop still sends that answer.
+    const auto quitSoon = [&] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
+    };
+    const auto statusIcon =
+        options.statusIcon ? publishStatusIcon(instance, *service, quitSoon) : nullptr;
     service->start();
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.

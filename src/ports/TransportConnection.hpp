@@ -16,7 +16,9 @@ namespace nimbletrace {
 /// the main thread (the adapter posts through the Scheduler); methods are called there too.
 class TransportConnection {
   public:
-    enum class State { ready, failed, cancelled };
+    /// handshaking: the peer's first bytes arrived and its TLS handshake is under way (at
+    /// most once, before ready or failed); ready: the handshake succeeded.
+    enum class State { handshaking, ready, failed, cancelled };
 
     struct StateChange {
         State state;
@@ -45,6 +47,10 @@ class TransportConnection {
 
     /// The peer's address and port, as text.
     virtual std::string peerDescription() const = 0;
+
+    /// The peer's address without its port, as a key that only compares: two connections
+    /// from the same address have equal keys, whatever port or address family they used.
+    virtual std::string peerAddress() const = 0;
 
     /// Closes the connection; the state handler then reports cancelled (once).
     virtual void cancel() = 0;

@@ -146,8 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"SetPortWithHeadless", {"--headless", "--set-port", "47000"}},
                       RefusedCase{"SetPortWithPort", {"--set-port", "47000", "--port", "1"}},
                       RefusedCase{"SetPortWithVerb", {"--set-port", "47000", "--status"}},
-                      RefusedCase{"SetPortWithSetPIN", {"--set-pin", "--set-port", "47000"}}),
+                      RefusedCase{"SetPortWithSetPIN", {"--set-pin", "--set-port", "47000"}},
+                      RefusedCase{"NoStatusIconWithValue", {"--headless", "--no-status-icon=yes"}},
+                      RefusedCase{"NoStatusIconWithSetPIN", {"--set-pin", "--no-status-icon"}},
+                      RefusedCase{"NoStatusIconWithVerb", {"--status", "--no-status-icon"}}),
     [](const auto& row) { return row.param.name; });
+
+TEST(ReceiverOptionsStatusIconTest, IsOnUnlessTurnedOff) {
+    const auto on = ReceiverOptions::parse({"--headless"});
+    ASSERT_TRUE(on.options) << on.error;
+    EXPECT_TRUE(on.options->statusIcon);
+    const auto off = ReceiverOptions::parse({"--headless", "--no-status-icon"});
+    ASSERT_TRUE(off.options) << off.error;
+    EXPECT_FALSE(off.options->statusIcon);
+    EXPECT_EQ(off.options->mode, Mode::headless);
+}
 
 struct SetPortCase {
     const char* name;

@@ -451,12 +451,22 @@ class Frozen:
 
 
 class RawConnection:
-    """A plain TCP connection to the receiver that never starts TLS."""
+    """A plain TCP connection to the receiver that never completes TLS, from `source` (another
+    loopback address) when given."""
 
-    def __init__(self, port: int):
-        self.socket = socket.create_connection(("127.0.0.1", port), timeout=5)
+    # The first byte of a TLS record that carries a handshake message: the receiver takes it as
+    # the start of a handshake and waits for the rest.
+    HANDSHAKE_RECORD_TYPE = b"\x16"
+
+    def __init__(self, port: int, source: str = None):
+        self.socket = socket.create_connection(
+            ("127.0.0.1", port), timeout=5, source_address=(source, 0) if source else None)
         self.opened = time.monotonic()
         self.closed_at = None
+
+    def begin_handshake(self):
+        """Sends the first byte of a ClientHello, and nothing after it."""
+        self.socket.sendall(self.HANDSHAKE_RECORD_TYPE)
 
     def closed_within(self, timeout: float) -> bool:
         """Whether the receiver closes the connection within timeout seconds."""

@@ -25,6 +25,8 @@ from receiver_harness import (  # noqa: E402
 )
 
 MAXIMUM_SESSIONS = 8
+FIRST_BYTES_TIMEOUT = 3.0
+HANDSHAKE_TIMEOUT = 10.0
 LONGEST_LINE = 2048
 BYTES_PER_SECOND = 262144
 AUTHENTICATION_TIMEOUT = 15.0
@@ -58,21 +60,37 @@ def flood_of(total: int) -> bytes:
 
 
 class ConnectionLimitTest(ReceiverTestCase):
-    def test_a_ninth_connection_is_dropped_until_one_of_the_eight_ends(self):
-        receiver, port, token = self.paired_receiver()
-        held = [RawConnection(port) for _ in range(MAXIMUM_SESSIONS)]
-        for connection in held:
+    def hold(self, port: int, count: int) -> list:
+        """Connections that began a handshake and stall: they keep a slot for 10 s."""
+        held = []
+        for _ in range(count):
+            connection = RawConnection(port)
             self.addCleanup(connection.close)
+            connection.begin_handshake()
+            held.append(connection)
+        time.sleep(0.3)  # every one of them registered before the next connection arrives
+        return held
 
-        ninth = self.controller(Controller.trusted, port, token)
-        ninth.send_bytes(message("resume", token=token, deviceID=TEST_PHONE).encode() + b"\n")
-        self.assert_closes(ninth, within=3.0)  # at once, not after the 15 s timeout
+    def assert_open(self, connections, what: str):
+        for index, connection in enumerate(connections):
+            self.assertFalse(connection.closed_within(0.01), f"{what} {index} was closed")
 
-        held[0].close()
-        time.sleep(0.5)  # the receiver sees the end and drops that session
-        self.resume(port, token)
-        for connection in held[1:]:
-            self.assertFalse(connection.closed_within(0.01), "a held session was closed")
+    def test_a_full_receiver_admits_a_controller_by_closing_the_oldest_waiting_connection(self):
+        receiver, port, token = self.paired_receiver()
+        held = self.hold(port, MAXIMUM_SESSIONS)
+
+        controller = self.resume(port, token)  # takes the oldest waiter's slot at once
+        self.assertTrue(held[0].closed_within(1.0), "the oldest waiting connection stayed")
+        self.assert_open(held[1:], "a younger waiting connection")
+
+        # The cap stays: with the controller and seven waiters in, each newcomer closes the
+        # oldest waiter, never the controller.
+        newcomers = self.hold(port, 2)
+        self.assertTrue(held[1].closed_within(1.0) and held[2].closed_within(1.0),
+                        "newcomers were not admitted in place of the oldest waiters")
+        self.assert_open(held[3:] + newcomers, "a waiting connection")
+        self.assert_still_reading(controller)
+        self.assert_serving(receiver, token)
 
 
 class SilentPeerTest(ReceiverTestCase):
@@ -86,9 +104,12 @@ class SilentPeerTest(ReceiverTestCase):
         other, other_port, other_token = self.paired_receiver(data_home=other_home,
                                                               extra_env=other_session.env)
 
-        # All four run side by side, so the test takes one authentication timeout.
+        # All five run side by side, so the test takes one authentication timeout.
         raw = RawConnection(port)
         self.addCleanup(raw.close)
+        stalled = RawConnection(port)
+        self.addCleanup(stalled.close)
+        stalled.begin_handshake()
         quiet_started = time.monotonic()
         quiet = self.controller(Controller.trusted, port, token)  # TLS, then no line at all
         silent = self.resume(port, token)
@@ -99,13 +120,15 @@ class SilentPeerTest(ReceiverTestCase):
         closed = {}
         next_beat = beating_started + HEARTBEAT_INTERVAL
         deadline = raw.opened + AUTHENTICATION_TIMEOUT + 3.0
-        while time.monotonic() < deadline and len(closed) < 3:
+        while time.monotonic() < deadline and len(closed) < 4:
             now = time.monotonic()
             if now >= next_beat:
                 beating.send(message("heartbeat"))
                 next_beat += HEARTBEAT_INTERVAL
             if "raw" not in closed and raw.closed_within(0.01):
                 closed["raw"] = time.monotonic() - raw.opened
+            if "stalled" not in closed and stalled.closed_within(0.01):
+                closed["stalled"] = time.monotonic() - stalled.opened
             if "quiet" not in closed and quiet.wait_closed(0.01):
                 closed["quiet"] = time.monotonic() - quiet_started
             if "silent" not in closed and silent.wait_closed(0.01):
@@ -117,10 +140,13 @@ class SilentPeerTest(ReceiverTestCase):
               f"{time.monotonic() - beating_started:.1f} s", file=sys.stderr)
 
         self.assertIn("raw", closed, "a peer without TLS was never closed")
+        self.assertIn("stalled", closed, "a peer that stalled in its handshake was never closed")
         self.assertIn("quiet", closed, "a peer that never authenticated was never closed")
         self.assertIn("silent", closed, "a silent authorised peer was never closed")
-        self.assertGreaterEqual(closed["raw"], AUTHENTICATION_TIMEOUT - 0.5)
-        self.assertLessEqual(closed["raw"], AUTHENTICATION_TIMEOUT + 2.0)
+        self.assertGreaterEqual(closed["raw"], FIRST_BYTES_TIMEOUT - 0.5)
+        self.assertLessEqual(closed["raw"], FIRST_BYTES_TIMEOUT + 2.0)
+        self.assertGreaterEqual(closed["stalled"], HANDSHAKE_TIMEOUT - 0.5)
+        self.assertLessEqual(closed["stalled"], HANDSHAKE_TIMEOUT + 2.0)
         self.assertGreaterEqual(closed["quiet"], AUTHENTICATION_TIMEOUT - 0.5)
         self.assertLessEqual(closed["quiet"], AUTHENTICATION_TIMEOUT + 2.0)
         self.assertGreaterEqual(closed["silent"], WATCHDOG_TIMEOUT - 0.5)

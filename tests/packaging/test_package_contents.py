@@ -84,6 +84,8 @@ class PackageContentsTest(unittest.TestCase):
             "etc/ufw/applications.d/nimbletrace-receiver",
             "usr/lib/firewalld/services/nimbletrace-receiver.xml",
             "usr/share/doc/nimbletrace-receiver/copyright",
+            *(f"usr/share/icons/hicolor/symbolic/apps/{APPLICATION_ID}-{state}-symbolic.svg"
+              for state in ("waiting", "pairing", "connected", "attention")),
         ]:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.root, path)))
@@ -93,7 +95,8 @@ class PackageContentsTest(unittest.TestCase):
 
     def test_library_dependencies_are_computed(self):
         depends = self.field("Depends")
-        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libavahi-client3 (>=",
+        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libmbedtls14 (>=",
+                        "libavahi-client3 (>=",
                         "libqt6quick6 (>="):
             with self.subTest(library=library):
                 self.assertIn(library, depends)

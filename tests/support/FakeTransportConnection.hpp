@@ -16,8 +16,9 @@ namespace nimbletrace::testing {
 /// records what the session sent and whether it was cancelled.
 class FakeTransportConnection : public TransportConnection {
   public:
-    explicit FakeTransportConnection(std::string peer = "127.0.0.1:50000")
-        : peer_(std::move(peer)) {}
+    explicit FakeTransportConnection(std::string peer = "127.0.0.1:50000",
+                                     std::string address = "127.0.0.1")
+        : peer_(std::move(peer)), address_(std::move(address)) {}
 
     void setStateHandler(std::function<void(const StateChange&)> handler) override {
         stateHandler_ = std::move(handler);
@@ -26,11 +27,13 @@ class FakeTransportConnection : public TransportConnection {
     void receive(std::size_t maximum, std::function<void(Received)> completion) override;
     void send(Bytes content, std::function<void()> completion) override;
     std::string peerDescription() const override { return peer_; }
+    std::string peerAddress() const override { return address_; }
 
     /// Cancels like a real transport: the cancelled state is reported later, once.
     void cancel() override;
 
     // Driving the connection.
+    void beginHandshake() { report({State::handshaking, {}}); }
     void becomeReady() { report({State::ready, {}}); }
     void fail(const std::string& text = "handshake failed") { report({State::failed, text}); }
     void deliverCancellation();
@@ -54,6 +57,7 @@ class FakeTransportConnection : public TransportConnection {
     }
 
     std::string peer_;
+    std::string address_;
     std::function<void(const StateChange&)> stateHandler_;
     std::function<void(Received)> pendingReceive_;
     std::vector<Bytes> sent_;

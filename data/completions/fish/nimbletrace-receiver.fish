@@ -9,6 +9,7 @@ complete -c nimbletrace-receiver -l open-pairing -d 'Open the 120-second pairing
 complete -c nimbletrace-receiver -l port -x -d 'Listen on this TCP port for this run'
 complete -c nimbletrace-receiver -l secret-store -x -a 'auto secret-service file' -d 'Where the PIN, devices and identity are kept'
 complete -c nimbletrace-receiver -l pointer -x -a 'auto x11 portal wlroots none' -d 'How pointer events are posted'
+complete -c nimbletrace-receiver -l no-status-icon -d 'Show no status icon in the tray'
 complete -c nimbletrace-receiver -l set-pin -d 'Set the Connection PIN'
 complete -c nimbletrace-receiver -l set-port -x -d 'Save the port to listen on from the next start'
 complete -c nimbletrace-receiver -l status -d "Print the running receiver's status"

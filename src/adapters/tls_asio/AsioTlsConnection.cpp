@@ -11,12 +11,17 @@
 namespace nimbletrace {
 namespace {
 
-// IPv4 peers of the dual-stack socket arrive as ::ffff:a.b.c.d; people know them as a.b.c.d.
-std::string describe(const asio::ip::tcp::endpoint& endpoint) {
-    auto address = endpoint.address();
+// IPv4 peers of the dual-stack socket arrive as ::ffff:a.b.c.d; people know them as a.b.c.d,
+// and the same peer over plain IPv4 must get the same address key.
+asio::ip::address unmapped(asio::ip::address address) {
     if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     }
+    return address;
+}
+
+std::string describe(const asio::ip::tcp::endpoint& endpoint) {
+    const auto address = unmapped(endpoint.address());
     const std::string port = std::to_string(endpoint.port());
     if (address.is_v6()) {
         return "[" + address.to_string() + "]:" + port;
@@ -24,10 +29,19 @@ std::string describe(const asio::ip::tcp::endpoint& endpoint) {
     return address.to_string() + ":" + port;
 }
 
-std::string peerOf(const asio::ip::tcp::socket& socket) {
+struct Peer {
+    std::string description;
+    std::string address;
+};
+
+Peer peerOf(const asio::ip::tcp::socket& socket) {
     asio::error_code error;
     const auto endpoint = socket.remote_endpoint(error);
-    return error ? std::string("unknown peer") : describe(endpoint);
+    if (error) {
+        // Peers that cannot be told apart share one key, so they compete only with each other.
+        return {"unknown peer", "unknown"};
+    }
+    return {describe(endpoint), unmapped(endpoint.address()).to_string()};
 }
 
 }  // namespace
@@ -37,21 +51,23 @@ std::shared_ptr<AsioTlsConnection> AsioTlsConnection::make(Scheduler& scheduler,
                                                            std::shared_ptr<NetworkThread> network,
                                                            asio::ip::tcp::socket socket,
                                                            std::shared_ptr<ServerTlsContext> tls) {
-    std::string peer = peerOf(socket);
+    Peer peer = peerOf(socket);
     auto handshake = std::make_shared<TlsHandshake>(scheduler, std::move(network),
                                                     std::move(socket), std::move(tls));
-    std::shared_ptr<AsioTlsConnection> connection(
-        new AsioTlsConnection(scheduler, watcher, handshake, std::move(peer)));
+    std::shared_ptr<AsioTlsConnection> connection(new AsioTlsConnection(
+        scheduler, watcher, handshake, std::move(peer.description), std::move(peer.address)));
     handshake->setOwner(connection);
     return connection;
 }
 
 AsioTlsConnection::AsioTlsConnection(Scheduler& scheduler, DescriptorWatcher& watcher,
-                                     std::shared_ptr<TlsHandshake> handshake, std::string peer)
+                                     std::shared_ptr<TlsHandshake> handshake, std::string peer,
+                                     std::string peerAddress)
     : scheduler_(scheduler),
       watcher_(watcher),
       handshake_(std::move(handshake)),
-      peer_(std::move(peer)) {}
+      peer_(std::move(peer)),
+      peerAddress_(std::move(peerAddress)) {}
 
 AsioTlsConnection::~AsioTlsConnection() {
     if (handshake_) {
@@ -177,6 +193,9 @@ void AsioTlsConnection::deliverState(const StateChange& change) {
     // a failure of the peer's.
     if (cancelled_ || failed_) {
         return;
+    }
+    if (change.state == State::handshaking && (stream_ || !handshake_)) {
+        return;  // the handshake is already over
     }
     failed_ = change.state == State::failed;
     if (failed_) {

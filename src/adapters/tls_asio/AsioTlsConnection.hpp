@@ -42,6 +42,7 @@ class AsioTlsConnection final : public TransportConnection,
     void receive(std::size_t maximum, std::function<void(Received)> completion) override;
     void send(Bytes content, std::function<void()> completion) override;
     std::string peerDescription() const override { return peer_; }
+    std::string peerAddress() const override { return peerAddress_; }
     void cancel() override;
 
     // From the network thread's handshake, delivered on the main thread.
@@ -50,7 +51,8 @@ class AsioTlsConnection final : public TransportConnection,
 
   private:
     AsioTlsConnection(Scheduler& scheduler, DescriptorWatcher& watcher,
-                      std::shared_ptr<TlsHandshake> handshake, std::string peer);
+                      std::shared_ptr<TlsHandshake> handshake, std::string peer,
+                      std::string peerAddress);
 
     void reportState(const StateChange& change);
     void deliverReceived(Received received);
@@ -62,6 +64,7 @@ class AsioTlsConnection final : public TransportConnection,
     std::shared_ptr<TlsHandshake> handshake_;  // until the handshake is over
     std::shared_ptr<EstablishedTlsStream> stream_;
     std::string peer_;
+    std::string peerAddress_;
     std::function<void(const StateChange&)> stateHandler_;
     std::deque<std::function<void(Received)>> receiveCompletions_;
     std::deque<std::function<void()>> sendCompletions_;

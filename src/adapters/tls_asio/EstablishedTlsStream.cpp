@@ -3,8 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/tls_asio/EstablishedTlsStream.hpp"
 
-#include <openssl/err.h>
-
+#include <algorithm>
 #include <climits>
 
 namespace nimbletrace {
@@ -36,7 +35,7 @@ void EstablishedTlsStream::read(std::size_t maximum) {
     readRequests_.push_back(maximum == 0 ? 1 : std::min<std::size_t>(maximum, INT_MAX));
     if (failed_ || ended_) {
         pump();  // completes it at once with the error
-    } else if (!pumping_ && SSL_has_pending(endpoint_->ssl())) {
+    } else if (!pumping_ && endpoint_->hasPending()) {
         pump();
     } else {
         updateInterest();
@@ -89,14 +88,12 @@ void EstablishedTlsStream::pumpReads() {
             continue;
         }
         Bytes buffer(readRequests_.front());
-        ERR_clear_error();
-        const int count =
-            SSL_read(endpoint_->ssl(), buffer.data(), static_cast<int>(buffer.size()));
-        if (count > 0) {
+        const auto transfer = endpoint_->read(buffer.data(), buffer.size());
+        if (transfer.outcome == TlsEndpoint::Outcome::done) {
             readRequests_.pop_front();
-            buffer.resize(static_cast<std::size_t>(count));
+            buffer.resize(transfer.count);
             events_.received({std::move(buffer), false, std::nullopt});
-            if (endpoint_ && !SSL_has_pending(endpoint_->ssl())) {
+            if (endpoint_ && !endpoint_->hasPending()) {
                 // A controller's message comes alone in its segment, so the socket is most
                 // likely empty now; readiness is level-triggered and calls back if it is not.
                 // Waiting for it spares the read that would only find nothing.
@@ -105,13 +102,12 @@ void EstablishedTlsStream::pumpReads() {
             }
             continue;
         }
-        const int error = SSL_get_error(endpoint_->ssl(), count);
-        if (error == SSL_ERROR_ZERO_RETURN) {
+        if (transfer.outcome == TlsEndpoint::Outcome::ended) {
             endStream();
-        } else if ((readBlocked_ = blockedBy(error)) != Blocked::no) {
+        } else if ((readBlocked_ = blockedBy(transfer.outcome)) != Blocked::no) {
             return;
         } else {
-            fail("The connection failed: " + TlsEndpoint::lastErrorText("it was reset"));
+            fail("The connection failed: " + endpoint_->lastErrorText());
         }
     }
 }
@@ -123,30 +119,36 @@ void EstablishedTlsStream::pumpWrites() {
             events_.sent();
             continue;
         }
-        const Bytes& content = writeQueue_.front();
-        int written = 0;
-        if (!content.empty()) {
-            ERR_clear_error();
-            written = SSL_write(endpoint_->ssl(), content.data(), static_cast<int>(content.size()));
-        }
-        if (content.empty() || written > 0) {
+        Bytes& content = writeQueue_.front();
+        if (content.empty()) {
             writeQueue_.pop_front();
-            writeBlocked_ = Blocked::no;
             events_.sent();
             continue;
         }
-        if ((writeBlocked_ = blockedBy(SSL_get_error(endpoint_->ssl(), written))) != Blocked::no) {
+        // The session may take a part (a record's worth at most); the rest goes next.
+        const auto transfer = endpoint_->write(content.data(), content.size());
+        if (transfer.outcome == TlsEndpoint::Outcome::done) {
+            writeBlocked_ = Blocked::no;
+            content.erase(content.begin(),
+                          content.begin() + static_cast<std::ptrdiff_t>(transfer.count));
+            if (content.empty()) {
+                writeQueue_.pop_front();
+                events_.sent();
+            }
+            continue;
+        }
+        if ((writeBlocked_ = blockedBy(transfer.outcome)) != Blocked::no) {
             return;
         }
-        fail("The connection failed: " + TlsEndpoint::lastErrorText("it was reset"));
+        fail("The connection failed: " + endpoint_->lastErrorText());
     }
 }
 
-EstablishedTlsStream::Blocked EstablishedTlsStream::blockedBy(int error) {
-    switch (error) {
-        case SSL_ERROR_WANT_READ:
+EstablishedTlsStream::Blocked EstablishedTlsStream::blockedBy(TlsEndpoint::Outcome outcome) {
+    switch (outcome) {
+        case TlsEndpoint::Outcome::wantRead:
             return Blocked::onRead;
-        case SSL_ERROR_WANT_WRITE:
+        case TlsEndpoint::Outcome::wantWrite:
             return Blocked::onWrite;
         default:
             return Blocked::no;

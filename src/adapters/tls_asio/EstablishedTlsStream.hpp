@@ -47,7 +47,7 @@ class EstablishedTlsStream : public std::enable_shared_from_this<EstablishedTlsS
     void pump();
     void pumpReads();
     void pumpWrites();
-    Blocked blockedBy(int result);
+    Blocked blockedBy(TlsEndpoint::Outcome outcome);
     void endStream();
     void fail(const std::string& text);
     void release();

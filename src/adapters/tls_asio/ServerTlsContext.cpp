@@ -3,104 +3,59 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/tls_asio/ServerTlsContext.hpp"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
+#include <mbedtls/dhm.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace nimbletrace {
 namespace {
 
-constexpr const char* onlyCipherSuite = "DHE-PSK-AES128-GCM-SHA256";
+// RFC 7919's ffdhe2048: a group of at least 2048 bits, as the suite needs for AES-128's
+// strength, and a well-known one, so no client has to trust parameters made here.
+constexpr unsigned char ffdhe2048Prime[] = MBEDTLS_DHM_RFC7919_FFDHE2048_P_BIN;
+constexpr unsigned char ffdhe2048Generator[] = MBEDTLS_DHM_RFC7919_FFDHE2048_G_BIN;
 
-// Security level 2 makes OpenSSL's automatic DHE group at least 2048 bits; below it, a PSK
-// suite with AES-128 gets a 1024-bit group. Debian's default is 2, but a local openssl.cnf
-// may lower it.
-constexpr int minimumSecurityLevel = 2;
-
-std::string lastOpenSslError(const char* what) {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    std::string text = std::string("TLS setup failed: ") + what;
-    if (code != 0) {
-        char reason[256];
-        ERR_error_string_n(code, reason, sizeof reason);
-        text += " (";
-        text += reason;
-        text += ")";
+// Runs on the handshake thread; the keys never change once the context is made.
+int serverKeyForIdentity(void* context, mbedtls_ssl_context* ssl, const unsigned char* identity,
+                         std::size_t length) {
+    const PreSharedKey* key = static_cast<const ServerTlsContext*>(context)->keyFor(identity, length);
+    if (key == nullptr || key->key.empty()) {
+        return -1;  // mbed TLS then fails the handshake with unknown_psk_identity
     }
-    return text;
-}
-
-// Asio keeps its verify callback in the context's app data, so this uses its own slot.
-int contextSlot() {
-    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return slot;
-}
-
-unsigned int serverKeyForIdentity(SSL* ssl, const char* identity, unsigned char* psk,
-                                  unsigned int maximumLength) {
-    const auto* context = static_cast<const ServerTlsContext*>(
-        SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), contextSlot()));
-    if (context == nullptr || identity == nullptr) {
-        return 0;
-    }
-    const PreSharedKey* key = context->keyFor(identity);
-    if (key == nullptr || key->key.empty() || key->key.size() > maximumLength) {
-        return 0;  // OpenSSL then fails the handshake
-    }
-    std::memcpy(psk, key->key.data(), key->key.size());
-    return static_cast<unsigned int>(key->key.size());
+    return mbedtls_ssl_set_hs_psk(ssl, key->key.data(), key->key.size());
 }
 
 }  // namespace
 
 ServerTlsContext::Creation ServerTlsContext::make(const TLSParameters& parameters) {
-    try {
-        std::shared_ptr<ServerTlsContext> context(new ServerTlsContext(parameters.preSharedKeys));
-        if (auto error = context->configure()) {
-            return Creation{nullptr, *error};
-        }
-        return Creation{std::move(context), {}};
-    } catch (const std::exception& error) {
-        return Creation{nullptr, std::string("TLS setup failed: ") + error.what()};
+    std::string errorText;
+    auto configuration = PskTlsConfiguration::make(PskTlsConfiguration::Role::server, errorText);
+    if (!configuration) {
+        return Creation{nullptr, errorText};
     }
+    const int result = mbedtls_ssl_conf_dh_param_bin(configuration->native(), ffdhe2048Prime,
+                                                     sizeof ffdhe2048Prime, ffdhe2048Generator,
+                                                     sizeof ffdhe2048Generator);
+    if (result != 0) {
+        return Creation{nullptr, "TLS setup failed: no Diffie-Hellman group (" +
+                                     PskTlsConfiguration::errorText(result) + ")"};
+    }
+    std::shared_ptr<ServerTlsContext> context(
+        new ServerTlsContext(parameters.preSharedKeys, std::move(configuration)));
+    mbedtls_ssl_conf_psk_cb(context->configuration()->native(), serverKeyForIdentity,
+                            context.get());
+    return Creation{std::move(context), {}};
 }
 
-ServerTlsContext::ServerTlsContext(std::vector<PreSharedKey> keys)
-    : keys_(std::move(keys)), context_(asio::ssl::context::tls_server) {}
+ServerTlsContext::ServerTlsContext(std::vector<PreSharedKey> keys,
+                                   std::shared_ptr<PskTlsConfiguration> configuration)
+    : keys_(std::move(keys)), configuration_(std::move(configuration)) {}
 
-std::optional<std::string> ServerTlsContext::configure() {
-    SSL_CTX* ctx = context_.native_handle();
-    if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1) {
-        return lastOpenSslError("TLS 1.2 is not available");
-    }
-    if (SSL_CTX_set_cipher_list(ctx, onlyCipherSuite) != 1 ||
-        SSL_CTX_set_ciphersuites(ctx, "") != 1) {
-        return lastOpenSslError("the DHE-PSK cipher suite is not available");
-    }
-    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
-    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
-    if (SSL_CTX_get_security_level(ctx) < minimumSecurityLevel) {
-        SSL_CTX_set_security_level(ctx, minimumSecurityLevel);
-    }
-    if (SSL_CTX_set_dh_auto(ctx, 1) != 1) {
-        return lastOpenSslError("no Diffie-Hellman group");
-    }
-    if (contextSlot() < 0 || SSL_CTX_set_ex_data(ctx, contextSlot(), this) != 1) {
-        return lastOpenSslError("no room for the keys");
-    }
-    SSL_CTX_set_psk_server_callback(ctx, serverKeyForIdentity);
-    return std::nullopt;
-}
-
-const PreSharedKey* ServerTlsContext::keyFor(const std::string& identity) const {
+const PreSharedKey* ServerTlsContext::keyFor(const unsigned char* identity,
+                                             std::size_t length) const {
     const auto found = std::find_if(keys_.begin(), keys_.end(), [&](const PreSharedKey& key) {
-        return key.identity.size() == identity.size() &&
-               std::equal(key.identity.begin(), key.identity.end(), identity.begin(),
-                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+        return key.identity.size() == length &&
+               std::equal(key.identity.begin(), key.identity.end(), identity);
     });
     return found == keys_.end() ? nullptr : &*found;
 }

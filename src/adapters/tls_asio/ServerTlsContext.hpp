@@ -3,24 +3,22 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <asio/ssl/context.hpp>
-
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "adapters/tls_asio/PskTlsConfiguration.hpp"
 #include "ports/TransportListener.hpp"
 
 namespace nimbletrace {
 
-/// The server side of TLS for one listener: TLS 1.2 only, DHE-PSK-AES128-GCM-SHA256 only, no
-/// tickets, no session cache, no renegotiation, and the key chosen by the client's identity
-/// among this listener's keys. Connections keep it alive after their listener is gone.
+/// The server side of TLS for one listener: the shared settings (PskTlsConfiguration), a
+/// Diffie-Hellman group of 2048 bits, and the key chosen by the client's identity among this
+/// listener's keys. Connections keep it alive after their listener is gone.
 class ServerTlsContext {
   public:
     struct Creation {
-        std::shared_ptr<ServerTlsContext> context;  // nothing when OpenSSL refused a setting
+        std::shared_ptr<ServerTlsContext> context;  // nothing when the TLS library refused
         std::string errorText;
     };
 
@@ -29,18 +27,19 @@ class ServerTlsContext {
     ServerTlsContext(const ServerTlsContext&) = delete;
     ServerTlsContext& operator=(const ServerTlsContext&) = delete;
 
-    asio::ssl::context& native() { return context_; }
+    const std::shared_ptr<PskTlsConfiguration>& configuration() const { return configuration_; }
 
     /// The key registered for identity, if any.
-    const PreSharedKey* keyFor(const std::string& identity) const;
+    const PreSharedKey* keyFor(const unsigned char* identity, std::size_t length) const;
 
   private:
-    explicit ServerTlsContext(std::vector<PreSharedKey> keys);
-
-    std::optional<std::string> configure();
+    ServerTlsContext(std::vector<PreSharedKey> keys,
+                     std::shared_ptr<PskTlsConfiguration> configuration);
 
     std::vector<PreSharedKey> keys_;
-    asio::ssl::context context_;
+    // Outlives this context while an established session holds it; only a handshake, which
+    // holds this context, looks keys up through it.
+    std::shared_ptr<PskTlsConfiguration> configuration_;
 };
 
 }  // namespace nimbletrace

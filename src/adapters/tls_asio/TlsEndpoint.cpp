@@ -4,113 +4,138 @@
 #include "adapters/tls_asio/TlsEndpoint.hpp"
 
 #include <fcntl.h>
-#include <openssl/err.h>
+#include <mbedtls/net_sockets.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <string>
+#include <climits>
+#include <cstring>
 
 namespace nimbletrace {
 namespace {
 
-// OpenSSL's own socket BIO writes with write(), which raises SIGPIPE on a connection the peer
-// has closed and would end the receiver; this one sends with MSG_NOSIGNAL instead.
-int sendTo(BIO* bio, const char* data, int length) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t sent = send(static_cast<int>(BIO_get_fd(bio, nullptr)), data,
-                              static_cast<std::size_t>(length), MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        BIO_set_retry_write(bio);
-    }
-    return static_cast<int>(sent);
+// A whole record of the largest size TLS 1.2 allows, header included: a controller's message
+// and its record header then arrive with one receive.
+constexpr std::size_t readAheadCapacity = 16384 + 2048 + 5;
+
+int asResult(std::size_t count) {
+    return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
 }
 
-int receiveFrom(BIO* bio, char* data, int length) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t received =
-        recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length), 0);
-    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        BIO_set_retry_read(bio);
-    }
-    return static_cast<int>(received);
-}
-
-long control(BIO* bio, int command, long number, void* pointer) {
-    switch (command) {
-        case BIO_C_SET_FD:
-            BIO_set_data(
-                bio, reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int*>(pointer))));
-            BIO_set_init(bio, 1);
-            return 1;
-        case BIO_C_GET_FD: {
-            const int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
-            if (pointer) {
-                *static_cast<int*>(pointer) = descriptor;
-            }
-            return descriptor;
-        }
-        case BIO_CTRL_FLUSH:
-            return 1;
-        default:
-            (void)number;
-            return 0;
-    }
-}
-
-BIO_METHOD* noSignalSocketMethod() {
-    static BIO_METHOD* method = [] {
-        BIO_METHOD* made = BIO_meth_new(
-            BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "nimbletrace socket");
-        if (made) {
-            BIO_meth_set_write(made, sendTo);
-            BIO_meth_set_read(made, receiveFrom);
-            BIO_meth_set_ctrl(made, control);
-        }
-        return made;
-    }();
-    return method;
+bool wouldBlock() {
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
 }  // namespace
 
-std::unique_ptr<TlsEndpoint> TlsEndpoint::make(SSL_CTX* context, int descriptor) {
+std::unique_ptr<TlsEndpoint> TlsEndpoint::make(
+    std::shared_ptr<PskTlsConfiguration> configuration, int descriptor) {
+    std::unique_ptr<TlsEndpoint> endpoint(new TlsEndpoint(std::move(configuration), descriptor));
     const int flags = fcntl(descriptor, F_GETFL);
-    BIO_METHOD* method = noSignalSocketMethod();
-    SSL* ssl = nullptr;
-    BIO* bio = nullptr;
-    if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0 || !method ||
-        !(ssl = SSL_new(context)) || !(bio = BIO_new(method))) {
-        SSL_free(ssl);
-        close(descriptor);
-        return nullptr;
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        mbedtls_ssl_setup(&endpoint->ssl_, endpoint->configuration_->native()) != 0) {
+        return nullptr;  // the endpoint closes the descriptor
     }
-    BIO_set_fd(bio, descriptor, BIO_NOCLOSE);
-    SSL_set_bio(ssl, bio, bio);  // the session owns the BIO now
-    // A peer that closes TCP without close_notify has still ended its stream; the line
-    // protocol drops any unfinished line either way.
-    SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    // One receive per readiness, not one for each record header and one for its body; what
-    // it reads beyond a record waits in the session (EstablishedTlsStream looks there first).
-    SSL_set_read_ahead(ssl, 1);
-    SSL_set_accept_state(ssl);
-    return std::unique_ptr<TlsEndpoint>(new TlsEndpoint(descriptor, ssl));
+    mbedtls_ssl_set_bio(&endpoint->ssl_, endpoint.get(), send, receive, nullptr);
+    return endpoint;
+}
+
+TlsEndpoint::TlsEndpoint(std::shared_ptr<PskTlsConfiguration> configuration, int descriptor)
+    : configuration_(std::move(configuration)), descriptor_(descriptor) {
+    mbedtls_ssl_init(&ssl_);
 }
 
 TlsEndpoint::~TlsEndpoint() {
-    SSL_free(ssl_);
+    mbedtls_ssl_free(&ssl_);
     close(descriptor_);
 }
 
-std::string TlsEndpoint::lastErrorText(const char* otherwise) {
-    const unsigned long error = ERR_peek_last_error();
-    ERR_clear_error();
-    if (error == 0) {
-        return otherwise;
+// MSG_NOSIGNAL: a plain write() raises SIGPIPE on a connection the peer has closed, which
+// would end the program.
+int TlsEndpoint::send(void* self, const unsigned char* data, std::size_t length) {
+    auto* endpoint = static_cast<TlsEndpoint*>(self);
+    const ssize_t sent = ::send(endpoint->descriptor_, data, length, MSG_NOSIGNAL);
+    if (sent >= 0) {
+        return asResult(static_cast<std::size_t>(sent));
     }
-    char text[256];
-    ERR_error_string_n(error, text, sizeof text);
-    return text;
+    if (wouldBlock()) {
+        return MBEDTLS_ERR_SSL_WANT_WRITE;
+    }
+    return errno == EPIPE || errno == ECONNRESET ? MBEDTLS_ERR_NET_CONN_RESET
+                                                 : MBEDTLS_ERR_NET_SEND_FAILED;
+}
+
+int TlsEndpoint::receive(void* self, unsigned char* data, std::size_t length) {
+    auto* endpoint = static_cast<TlsEndpoint*>(self);
+    auto& buffer = endpoint->readAhead_;
+    if (endpoint->readAheadStart_ == buffer.size()) {
+        buffer.resize(readAheadCapacity);
+        const ssize_t received = recv(endpoint->descriptor_, buffer.data(), buffer.size(), 0);
+        buffer.resize(received > 0 ? static_cast<std::size_t>(received) : 0);
+        endpoint->readAheadStart_ = 0;
+        if (received == 0) {
+            return 0;  // the peer ended the TCP stream
+        }
+        endpoint->hasReceivedAny_ = endpoint->hasReceivedAny_ || received > 0;
+        if (received < 0) {
+            if (wouldBlock()) {
+                return MBEDTLS_ERR_SSL_WANT_READ;
+            }
+            return errno == ECONNRESET ? MBEDTLS_ERR_NET_CONN_RESET : MBEDTLS_ERR_NET_RECV_FAILED;
+        }
+    }
+    const std::size_t count = std::min(length, buffer.size() - endpoint->readAheadStart_);
+    std::memcpy(data, buffer.data() + endpoint->readAheadStart_, count);
+    endpoint->readAheadStart_ += count;
+    return asResult(count);
+}
+
+TlsEndpoint::Outcome TlsEndpoint::handshake() {
+    return outcomeOf(mbedtls_ssl_handshake(&ssl_));
+}
+
+TlsEndpoint::Transfer TlsEndpoint::read(std::uint8_t* data, std::size_t size) {
+    const int result = mbedtls_ssl_read(&ssl_, data, size);
+    if (result > 0) {
+        return {Outcome::done, static_cast<std::size_t>(result)};
+    }
+    return {result == 0 ? Outcome::ended : outcomeOf(result), 0};
+}
+
+TlsEndpoint::Transfer TlsEndpoint::write(const std::uint8_t* data, std::size_t size) {
+    const int result = mbedtls_ssl_write(&ssl_, data, size);
+    if (result >= 0) {
+        return {Outcome::done, static_cast<std::size_t>(result)};
+    }
+    return {outcomeOf(result), 0};
+}
+
+bool TlsEndpoint::hasPending() const {
+    return readAheadStart_ < readAhead_.size() || mbedtls_ssl_get_bytes_avail(&ssl_) > 0 ||
+           mbedtls_ssl_check_pending(&ssl_) != 0;
+}
+
+TlsEndpoint::Outcome TlsEndpoint::outcomeOf(int result) {
+    switch (result) {
+        case 0:
+            return Outcome::done;
+        case MBEDTLS_ERR_SSL_WANT_READ:
+            return Outcome::wantRead;
+        case MBEDTLS_ERR_SSL_WANT_WRITE:
+            return Outcome::wantWrite;
+        case MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY:
+        case MBEDTLS_ERR_SSL_CONN_EOF:
+            lastError_ = "the peer closed the connection";
+            return Outcome::ended;
+        case MBEDTLS_ERR_NET_CONN_RESET:
+            lastError_ = "the connection was reset";
+            return Outcome::failed;
+        default:
+            lastError_ = PskTlsConfiguration::errorText(result);
+            return Outcome::failed;
+    }
 }
 
 }  // namespace nimbletrace

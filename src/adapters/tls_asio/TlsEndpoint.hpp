@@ -3,36 +3,75 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <openssl/ssl.h>
+#include <mbedtls/ssl.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "adapters/tls_asio/PskTlsConfiguration.hpp"
 
 namespace nimbletrace {
 
-/// One server-side TLS session on its own TCP socket: the socket descriptor and the OpenSSL
-/// session that reads and writes it directly. Owned by one thread at a time: the network
-/// thread while it handshakes, then the main thread. Destroying it closes both.
+/// One TLS session on its own non-blocking TCP socket: the descriptor and the mbed TLS session
+/// that reads and writes it directly, for either end of a connection. Owned by one thread at a
+/// time (on the receiver: the handshake thread while it handshakes, then the main thread).
+/// Destroying it closes both.
 class TlsEndpoint {
   public:
-    /// A session of `context` on `descriptor` (non-blocking from now on); it owns the
+    /// What one step of the session came to. `wantRead` and `wantWrite` ask the caller to wait
+    /// for that readiness of descriptor() and try again.
+    enum class Outcome { done, wantRead, wantWrite, ended, failed };
+
+    struct Transfer {
+        Outcome outcome;
+        std::size_t count = 0;  // bytes read or written, with `done`
+    };
+
+    /// A session of `configuration` on `descriptor` (non-blocking from now on); it owns the
     /// descriptor from here, even when it fails (nullptr).
-    static std::unique_ptr<TlsEndpoint> make(SSL_CTX* context, int descriptor);
+    static std::unique_ptr<TlsEndpoint> make(std::shared_ptr<PskTlsConfiguration> configuration,
+                                             int descriptor);
     ~TlsEndpoint();
     TlsEndpoint(const TlsEndpoint&) = delete;
     TlsEndpoint& operator=(const TlsEndpoint&) = delete;
 
-    SSL* ssl() const { return ssl_; }
     int descriptor() const { return descriptor_; }
 
-    /// The reason OpenSSL gives for the last failure on this thread, for people.
-    static std::string lastErrorText(const char* otherwise);
+    /// One step of the handshake; `done` once it is complete.
+    Outcome handshake();
+    /// Decrypted application data, at most `size` bytes; `ended` when the peer closed its
+    /// stream (with close_notify or not: the line protocol drops an unfinished line either way).
+    Transfer read(std::uint8_t* data, std::size_t size);
+    /// Encrypts and sends; `done` with the count taken (all of it or a part).
+    Transfer write(const std::uint8_t* data, std::size_t size);
+    /// Bytes that are already in the session (decrypted, or read from the socket and not yet
+    /// processed): read() has them without waiting for the socket.
+    bool hasPending() const;
+    /// Whether any byte has come from the peer yet.
+    bool hasReceivedAny() const { return hasReceivedAny_; }
+
+    /// The reason for the last `failed`, for people.
+    const std::string& lastErrorText() const { return lastError_; }
 
   private:
-    TlsEndpoint(int descriptor, SSL* ssl) : descriptor_(descriptor), ssl_(ssl) {}
+    TlsEndpoint(std::shared_ptr<PskTlsConfiguration> configuration, int descriptor);
 
+    static int send(void* self, const unsigned char* data, std::size_t length);
+    static int receive(void* self, unsigned char* data, std::size_t length);
+    Outcome outcomeOf(int result);
+
+    std::shared_ptr<PskTlsConfiguration> configuration_;  // the session points into it
     int descriptor_;
-    SSL* ssl_;
+    mbedtls_ssl_context ssl_;
+    // What one receive() took from the socket beyond what the session asked for: a record
+    // header and its body then cost one system call, not two.
+    std::vector<std::uint8_t> readAhead_;
+    std::size_t readAheadStart_ = 0;
+    bool hasReceivedAny_ = false;
+    std::string lastError_;
 };
 
 }  // namespace nimbletrace

@@ -3,8 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/tls_asio/TlsHandshake.hpp"
 
-#include <openssl/err.h>
-
 #include "adapters/tls_asio/AsioTlsConnection.hpp"
 
 namespace nimbletrace {
@@ -20,7 +18,7 @@ TlsHandshake::TlsHandshake(Scheduler& scheduler, std::shared_ptr<NetworkThread> 
       network_(std::move(network)),
       tls_(std::move(tls)),
       socket_(std::move(socket)),
-      endpoint_(TlsEndpoint::make(tls_->native().native_handle(), socket_.native_handle())) {
+      endpoint_(TlsEndpoint::make(tls_->configuration(), socket_.native_handle())) {
     if (!endpoint_) {
         releaseSocket();  // make() closed the descriptor
     }
@@ -53,22 +51,24 @@ void TlsHandshake::step() {
     if (phase_ != Phase::handshaking) {
         return;
     }
-    ERR_clear_error();
-    const int result = SSL_do_handshake(endpoint_->ssl());
-    if (result == 1) {
-        succeed();
-        return;
-    }
-    switch (SSL_get_error(endpoint_->ssl(), result)) {
-        case SSL_ERROR_WANT_READ:
+    const auto outcome = endpoint_->handshake();
+    reportFirstBytes();
+    switch (outcome) {
+        case TlsEndpoint::Outcome::done:
+            succeed();
+            return;
+        case TlsEndpoint::Outcome::wantRead:
             awaitSocket(asio::socket_base::wait_read);
             return;
-        case SSL_ERROR_WANT_WRITE:
+        case TlsEndpoint::Outcome::wantWrite:
             awaitSocket(asio::socket_base::wait_write);
             return;
-        default:
-            fail("TLS handshake failed: " +
-                 TlsEndpoint::lastErrorText("the peer closed the connection"));
+        case TlsEndpoint::Outcome::ended:
+            fail("TLS handshake failed: the peer closed the connection");
+            return;
+        case TlsEndpoint::Outcome::failed:
+            fail("TLS handshake failed: " + endpoint_->lastErrorText());
+            return;
     }
 }
 
@@ -81,6 +81,20 @@ void TlsHandshake::awaitSocket(asio::socket_base::wait_type wait) {
             return;
         }
         self->step();
+    });
+}
+
+// The receiver gives a peer a few seconds to begin its handshake: it says when the first
+// bytes were taken, once.
+void TlsHandshake::reportFirstBytes() {
+    if (reportedFirstBytes_ || !endpoint_->hasReceivedAny()) {
+        return;
+    }
+    reportedFirstBytes_ = true;
+    scheduler_.post([owner = owner_] {
+        if (auto connection = owner.lock()) {
+            connection->deliverState({State::handshaking, {}});
+        }
     });
 }
 

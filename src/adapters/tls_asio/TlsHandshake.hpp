@@ -43,6 +43,7 @@ class TlsHandshake : public std::enable_shared_from_this<TlsHandshake> {
 
     void step();
     void awaitSocket(asio::socket_base::wait_type wait);
+    void reportFirstBytes();
     void succeed();
     void fail(const std::string& text);
     void releaseSocket();
@@ -54,6 +55,7 @@ class TlsHandshake : public std::enable_shared_from_this<TlsHandshake> {
     std::unique_ptr<TlsEndpoint> endpoint_;
     std::weak_ptr<AsioTlsConnection> owner_;
     Phase phase_ = Phase::created;
+    bool reportedFirstBytes_ = false;
 };
 
 }  // namespace nimbletrace

@@ -9,6 +9,8 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "core/service/StatusHeadline.hpp"
+
 namespace nimbletrace {
 namespace {
 
@@ -56,6 +58,17 @@ QString ViewText::abbreviatedDate(double unixSeconds, const QLocale& locale) {
 
 QString ViewText::pairedOnText(double createdAt) {
     return QStringLiteral("Paired on ") + abbreviatedDate(createdAt, QLocale());
+}
+
+QString ViewText::statusHeadline(bool hasConnectionPIN, const QString& statusKind,
+                                 bool isPairingWindowOpen) {
+    using Kind = ReceiverStatus::Kind;
+    const Kind kind = statusKind == QLatin1String("connected") ? Kind::connected
+                      : statusKind == QLatin1String("failed")  ? Kind::failed
+                      : statusKind == QLatin1String("waiting") ? Kind::waiting
+                                                               : Kind::stopped;
+    const auto headline = nimbletrace::statusHeadline(hasConnectionPIN, kind, isPairingWindowOpen);
+    return QString::fromUtf8(headline.data(), static_cast<qsizetype>(headline.size()));
 }
 
 QString ViewText::elapsedText(double then, double now) {

@@ -29,6 +29,11 @@ class ViewText : public QObject {
     Q_INVOKABLE static QString pairedOnText(double createdAt);
     static QString abbreviatedDate(double unixSeconds, const QLocale& locale);
 
+    /// The status headline for the status kind the bridge publishes ("connected", "failed",
+    /// "stopped", "waiting"), worded where the status icon's title is too.
+    Q_INVOKABLE static QString statusHeadline(bool hasConnectionPIN, const QString& statusKind,
+                                              bool isPairingWindowOpen);
+
     /// How long ago `then` was, seen from `now`, as "5 minutes ago"; "just now" under a minute.
     Q_INVOKABLE static QString elapsedText(double then, double now);
 };

@@ -317,7 +317,15 @@ void ReceiverService::handleNewConnection(std::uint64_t generation,
 
 // Sessions
 
+// A full registry makes room by closing a session that has not authenticated, taken from the
+// address that holds the most of them, so that one address flooding the listener only ever
+// displaces its own connections; an authorised controller is never closed for a newcomer.
 void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
+    if (sessions_.size() >= maximumSessions) {
+        if (const auto victim = sessionToEvict()) {
+            closeSessions({*victim});
+        }
+    }
     if (sessions_.size() >= maximumSessions) {
         connection->cancel();
         return;
@@ -344,6 +352,35 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
                                            std::move(callbacks), windowOpen);
     sessions_.emplace(session->id(), session);
     session->start();
+}
+
+std::optional<SessionID> ReceiverService::sessionToEvict() const {
+    struct Unauthorized {
+        std::size_t count = 0;
+        SessionID oldest = 0;
+    };
+    std::map<std::string, Unauthorized> byAddress;
+    // Session identities grow with every session made: the map runs from oldest to newest.
+    for (const auto& [id, session] : sessions_) {
+        if (session->authorized()) {
+            continue;
+        }
+        auto& entry = byAddress[session->peerAddress()];
+        if (entry.count++ == 0) {
+            entry.oldest = id;
+        }
+    }
+    // Between equally busy addresses, the one whose waiting session is older gives way.
+    const auto givesWayLess = [](const auto& left, const auto& right) {
+        const Unauthorized& a = left.second;
+        const Unauthorized& b = right.second;
+        return a.count != b.count ? a.count < b.count : a.oldest > b.oldest;
+    };
+    const auto most = std::max_element(byAddress.begin(), byAddress.end(), givesWayLess);
+    if (most == byAddress.end()) {
+        return std::nullopt;
+    }
+    return most->second.oldest;
 }
 
 bool ReceiverService::isAcceptedToken(const std::string& token) const {

@@ -159,6 +159,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::optional<std::vector<NativeTLSConfiguration::Credential>> listenerCredentials();
 
     void accept(std::shared_ptr<TransportConnection> connection);
+    /// The session to close when a new connection finds every slot taken, if any may go.
+    std::optional<SessionID> sessionToEvict() const;
     bool resumeTrustedDevice(const std::string& token, const std::optional<std::string>& deviceID,
                              const std::optional<std::string>& deviceName);
     std::optional<std::string> pairDevice(const std::string& code,

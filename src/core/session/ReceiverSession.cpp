@@ -36,6 +36,7 @@ ReceiverSession::ReceiverSession(std::shared_ptr<TransportConnection> connection
                                  double authenticationTimeout)
     : id_(nextSessionID()),
       connection_(std::move(connection)),
+      peerAddress_(connection_->peerAddress()),
       scheduler_(scheduler),
       callbacks_(std::move(callbacks)),
       authenticationTimeout_(authenticationTimeout),
@@ -48,6 +49,7 @@ ReceiverSession::~ReceiverSession() {
 void ReceiverSession::start() {
     assert(scheduler_.isMainThread());
     scheduleAuthenticationTimeout();
+    scheduleHandshakeDeadlines();
     connection_->setStateHandler(
         [weak = weak_from_this()](const TransportConnection::StateChange& change) {
             if (auto self = weak.lock()) {
@@ -74,6 +76,8 @@ void ReceiverSession::finish() {
     hasFinished_ = true;
     watchdogTask_.reset();
     authenticationTask_.reset();
+    firstBytesTask_.reset();
+    handshakeTask_.reset();
     if (auto button = heldMouseButton_.button) {
         heldMouseButton_.button.reset();
         InputMessage release;
@@ -89,8 +93,13 @@ void ReceiverSession::handleStateChange(const TransportConnection::StateChange& 
     assert(scheduler_.isMainThread());
     auto keepAlive = shared_from_this();
     switch (change.state) {
+        case TransportConnection::State::handshaking:
+            firstBytesTask_.reset();
+            break;
         case TransportConnection::State::ready:
             transportBecameReady_ = true;
+            firstBytesTask_.reset();
+            handshakeTask_.reset();
             receiveNext();
             break;
         case TransportConnection::State::cancelled:
@@ -265,6 +274,18 @@ void ReceiverSession::scheduleAuthenticationTimeout() {
             self->close();
         }
     });
+}
+
+// Closing for lack of progress is the receiver's own decision, not a guess at the PIN: it
+// sets no failed pairing attempt (a peer that stalls learns nothing about the key).
+void ReceiverSession::scheduleHandshakeDeadlines() {
+    auto closeUnlessReady = [weak = weak_from_this()] {
+        if (auto self = weak.lock(); self && !self->transportBecameReady_) {
+            self->close();
+        }
+    };
+    firstBytesTask_ = scheduler_.runAfter(firstBytesTimeout, closeUnlessReady);
+    handshakeTask_ = scheduler_.runAfter(handshakeTimeout, closeUnlessReady);
 }
 
 void ReceiverSession::sendReply(const std::string& text, std::function<void()> completion) {

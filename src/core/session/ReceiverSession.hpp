@@ -35,6 +35,10 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     using OnEvent = std::function<void(const Event&)>;
 
     static constexpr double defaultAuthenticationTimeout = 15.0;
+    /// A connection slot is for a controller: a peer that has not begun its TLS handshake
+    /// this long after start, or not finished it, is closed.
+    static constexpr double firstBytesTimeout = 3.0;
+    static constexpr double handshakeTimeout = 10.0;
     static constexpr double watchdogTimeout = 10.0;
     static constexpr std::size_t maximumReceiveLength = 65536;
 
@@ -55,6 +59,8 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
 
     SessionID id() const { return id_; }
     bool authorized() const { return authorized_; }
+    /// The connection's peer address key, as the transport gave it at construction.
+    const std::string& peerAddress() const { return peerAddress_; }
     bool hasFinished() const { return hasFinished_; }
     /// Bytes received but not yet consumed as lines.
     std::size_t bufferedByteCount() const { return framer_.bufferedByteCount(); }
@@ -85,6 +91,7 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     void refuse();
     void restartWatchdog();
     void scheduleAuthenticationTimeout();
+    void scheduleHandshakeDeadlines();
     void sendReply(const std::string& text, std::function<void()> completion);
     void report(Event event);
 
@@ -95,6 +102,7 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
 
     const SessionID id_;
     std::shared_ptr<TransportConnection> connection_;
+    const std::string peerAddress_;
     Scheduler& scheduler_;
     Callbacks callbacks_;
     const double authenticationTimeout_;
@@ -104,6 +112,8 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     bool transportBecameReady_ = false;
     std::unique_ptr<CancellableTask> watchdogTask_;
     std::unique_ptr<CancellableTask> authenticationTask_;
+    std::unique_ptr<CancellableTask> firstBytesTask_;  // until the handshake begins
+    std::unique_ptr<CancellableTask> handshakeTask_;   // until the transport is ready
     bool hasFinished_ = false;
     bool failedPairingAttempt_ = false;
     // Set once an authentication message is refused: the connection is going away, so the

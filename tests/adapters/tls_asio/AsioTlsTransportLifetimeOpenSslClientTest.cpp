@@ -68,6 +68,8 @@ TEST_F(AsioTlsTransportLifetimeOpenSslClientTest,
 
     auto& waiting = *logs[0];
     EXPECT_TRUE(waiting.states.empty());
+    EXPECT_FALSE(waiting.handshakeBegan) << "a peer that sent nothing began a handshake";
+    EXPECT_TRUE(talking.handshakeBegan);
     waiting.connection->cancel();
     waiting.connection->cancel();
     EXPECT_TRUE(runUntil([&] { return silent.closedByServer(); }));

@@ -20,6 +20,7 @@ struct AcceptedCase {
     bool usesToken;
     std::string host;
     std::string peerPrefix;
+    std::string peerAddress;  // the key: no port, IPv4 without its IPv6 mapping
 };
 
 void PrintTo(const AcceptedCase& c, std::ostream* os) {
@@ -43,6 +44,8 @@ TEST_P(AsioTlsTransportAcceptedOpenSslClientTest, ExchangesLinesBothWays) {
     ASSERT_EQ(log.states.front().state, State::ready) << log.states.front().errorText;
     EXPECT_EQ(log.connection->peerDescription().rfind(c.peerPrefix, 0), 0u)
         << log.connection->peerDescription();
+    EXPECT_EQ(log.connection->peerAddress(), c.peerAddress);
+    EXPECT_TRUE(log.handshakeBegan);
 
     client->write("{\"kind\":\"heartbeat\"}\n");
     EXPECT_TRUE(runUntil([&] { return log.received == "{\"kind\":\"heartbeat\"}\n"; }))
@@ -63,9 +66,10 @@ TEST_P(AsioTlsTransportAcceptedOpenSslClientTest, ExchangesLinesBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, AsioTlsTransportAcceptedOpenSslClientTest,
-    ::testing::Values(AcceptedCase{"pairingIdentity", false, "127.0.0.1", "127.0.0.1:"},
-                      AcceptedCase{"trustIdentity", true, "127.0.0.1", "127.0.0.1:"},
-                      AcceptedCase{"overIpv6", true, "[::1]", "[::1]:"}),
+    ::testing::Values(AcceptedCase{"pairingIdentity", false, "127.0.0.1",
+                                   "127.0.0.1:", "127.0.0.1"},
+                      AcceptedCase{"trustIdentity", true, "127.0.0.1", "127.0.0.1:", "127.0.0.1"},
+                      AcceptedCase{"overIpv6", true, "[::1]", "[::1]:", "::1"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusedCase {

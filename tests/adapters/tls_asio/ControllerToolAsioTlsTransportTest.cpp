@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +210,69 @@ TEST_F(ControllerToolAsioTlsTransportTest, WrongPinFailsTheHandshakeWithoutShowi
     EXPECT_EQ(run->errors().find("87654321"), std::string::npos);
     EXPECT_EQ(run->output().find("87654321"), std::string::npos);
 }
+
+/// A TCP server on loopback that takes one connection and ends it during the TLS handshake:
+/// after reading the client's first bytes (an orderly close), or with them unread (a reset).
+class HandshakeEndingServer {
+  public:
+    explicit HandshakeEndingServer(bool readsFirst) : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* raw = reinterpret_cast<sockaddr*>(&address);
+        EXPECT_EQ(bind(listener_, raw, sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 1), 0);
+        EXPECT_EQ(getsockname(listener_, raw, &length), 0);
+        port_ = ntohs(address.sin_port);
+        server_ = std::thread([this, readsFirst] {
+            const int connection = accept(listener_, nullptr, nullptr);
+            pollfd readable{connection, POLLIN, 0};
+            poll(&readable, 1, 10000);
+            if (readsFirst) {
+                char hello[4096];
+                (void)!recv(connection, hello, sizeof hello, 0);
+            }
+            close(connection);
+        });
+    }
+    ~HandshakeEndingServer() {
+        shutdown(listener_, SHUT_RDWR);  // frees an accept that never got its connection
+        server_.join();
+        close(listener_);
+    }
+
+    std::uint16_t port() const { return port_; }
+
+  private:
+    int listener_;
+    std::uint16_t port_ = 0;
+    std::thread server_;
+};
+
+class ControllerToolHandshakeEndTest : public ControllerToolAsioTlsTransportTest,
+                                       public ::testing::WithParamInterface<bool> {};
+
+// A receiver that closes a connection mid-handshake (it admits only so many, and gives each a
+// deadline) has not judged the credential: the message must not send the user to pair again.
+TEST_P(ControllerToolHandshakeEndTest, SaysTheReceiverClosedTheConnectionNotThatItRefused) {
+    HandshakeEndingServer server(GetParam());
+    auto run = ChildProcess::start({NIMBLETRACE_CONTROLLER, "resume", "--host", "127.0.0.1",
+                                    "--port", std::to_string(server.port())},
+                                   {"NIMBLETRACE_TOKEN=" + issuedTokenText});
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(exits(*run));
+    EXPECT_EQ(run->exitCode(), 1);
+    EXPECT_NE(run->errors().find("closed the connection during the handshake"), std::string::npos)
+        << run->errors();
+    EXPECT_NE(run->errors().find("try again"), std::string::npos) << run->errors();
+    EXPECT_EQ(run->errors().find("did not accept"), std::string::npos) << run->errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ControllerToolHandshakeEndTest, ::testing::Bool(),
+                         [](const auto& row) {
+                             return std::string(row.param ? "closedAfterReading" : "resetUnread");
+                         });
 
 struct UsageCase {
     const char* name;

@@ -53,6 +53,12 @@ void TransportFixture::listen(const std::vector<Credential>& credentials) {
             if (!alive) {
                 return;
             }
+            if (change.state == TransportConnection::State::handshaking) {
+                EXPECT_TRUE(alive->states.empty()) << "the handshake began after it ended";
+                EXPECT_FALSE(alive->handshakeBegan) << "the handshake began twice";
+                alive->handshakeBegan = true;
+                return;
+            }
             alive->states.push_back(change);
             if (change.state == TransportConnection::State::ready) {
                 receiveContinuously(alive);

@@ -21,7 +21,8 @@ namespace nimbletrace::testing {
 /// What the main thread saw of one accepted connection.
 struct ConnectionLog {
     std::shared_ptr<TransportConnection> connection;
-    std::vector<TransportConnection::StateChange> states;
+    std::vector<TransportConnection::StateChange> states;  // all but handshaking
+    bool handshakeBegan = false;
     std::string received;
     bool peerEnded = false;
     int receiveErrors = 0;

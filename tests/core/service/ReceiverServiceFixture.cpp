@@ -35,8 +35,9 @@ FakeTransportListener& ReceiverServiceFixture::listener() {
     return *current;
 }
 
-std::shared_ptr<FakeTransportConnection> ReceiverServiceFixture::connect() {
-    auto connection = std::make_shared<FakeTransportConnection>();
+std::shared_ptr<FakeTransportConnection> ReceiverServiceFixture::connect(
+    const std::string& address) {
+    auto connection = std::make_shared<FakeTransportConnection>(address + ":50000", address);
     listener().handOver(connection);
     return connection;
 }

@@ -35,7 +35,8 @@ class ReceiverServiceFixture : public ::testing::Test {
     void startWithPIN(const std::string& pin = validPIN);
 
     FakeTransportListener& listener();
-    std::shared_ptr<FakeTransportConnection> connect();
+    /// A new connection handed to the service, from `address`.
+    std::shared_ptr<FakeTransportConnection> connect(const std::string& address = "127.0.0.1");
     /// Pairs a new connection; the issued token, or empty when refused.
     std::string pair(const std::shared_ptr<FakeTransportConnection>& connection,
                      const std::string& pin = validPIN, const std::string& deviceID = phoneA,

@@ -32,17 +32,22 @@ class ReceiverServiceSessionsTest : public ReceiverServiceFixture {
     std::string tokenB;
 };
 
-TEST_F(ReceiverServiceSessionsTest, NinthConnectionIsCancelledWithoutASession) {
+// The cap holds: a ninth connection takes the slot of the oldest one still authenticating,
+// never the authorised controller's.
+TEST_F(ReceiverServiceSessionsTest, NinthConnectionTakesTheSlotOfTheOldestWaiter) {
+    ASSERT_EQ(service->sessionCount(), 1u);  // phone B, authorised by its pairing
     std::vector<std::shared_ptr<FakeTransportConnection>> connections;
-    const auto before = service->sessionCount();
-    for (std::size_t i = before; i < ReceiverService::maximumSessions; ++i) {
+    for (std::size_t i = 1; i < ReceiverService::maximumSessions; ++i) {
         connections.push_back(connect());
         EXPECT_EQ(connections.back()->cancelCount, 0);
     }
     auto ninth = connect();
-    EXPECT_EQ(ninth->cancelCount, 1);
-    EXPECT_EQ(ninth->startCount, 0);
+    EXPECT_EQ(ninth->cancelCount, 0);
+    EXPECT_EQ(ninth->startCount, 1);
+    EXPECT_EQ(connections.front()->cancelCount, 1);
     EXPECT_EQ(service->sessionCount(), ReceiverService::maximumSessions);
+    EXPECT_FALSE(service->sessionAuthorizations().isEmpty());
+    EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
 }
 
 TEST_F(ReceiverServiceSessionsTest, NewAuthorisationDisplacesTheOldAndReleasesItsButton) {
@@ -123,8 +128,8 @@ TEST_F(ReceiverServiceSessionsTest, UnknownTokenIsAnsweredPairAndResumeRecordsTh
     auto a = connect();
     resume(a, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", phoneA);
     EXPECT_EQ(a->sentText(), "pair\n");
-    auto b = connect();
     scheduler.advance(3);
+    auto b = connect();
     resume(b, tokenA, phoneA);
     EXPECT_EQ(b->sentText(), "ok\n");
     const auto& records = service->trustedDeviceRecords();

@@ -41,17 +41,8 @@ PanelSurface {
     readonly property bool showsPINSetup: !receiver.hasConnectionPIN || isChangingPIN
 
     function headlineFor(kind) {
-        if (!receiver.hasConnectionPIN)
-            return "Set up Connection PIN"
-        switch (kind) {
-        case "failed":
-            return "Receiver needs attention"
-        case "stopped":
-            return "Starting receiver"
-        case "waiting":
-            return receiver.isPairingWindowOpen ? "Add Device is open" : "Ready for trusted devices"
-        }
-        return "Connected"
+        return ViewText.statusHeadline(receiver.hasConnectionPIN, kind,
+                                       receiver.isPairingWindowOpen)
     }
 
     minimumHeight: 330
