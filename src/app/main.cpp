@@ -69,11 +69,6 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
     const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
-    instance.keepClaimed([&busObject](QDBusConnection connection) {
-        if (busObject) {
-            busObject->signalOn(connection);
-        }
-    });
 
     const auto quit = [&] {
         service->removeObserver(printer);
@@ -89,8 +84,17 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     const auto quitSoon = [&] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
     };
-    const auto statusIcon =
+    auto statusIcon =
         options.statusIcon ? publishStatusIcon(instance, *service, quitSoon) : nullptr;
+    // After a restart of the bus, the objects are offered on the new connection.
+    instance.keepClaimed([&](QDBusConnection connection) {
+        if (busObject) {
+            busObject->signalOn(connection);
+        }
+        if (statusIcon) {
+            statusIcon = publishStatusIcon(instance, *service, quitSoon);
+        }
+    });
     service->start();
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.
