@@ -14,7 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,7 +24,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -32,6 +31,8 @@
 #include <vector>
 
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
+#include "adapters/tls_asio/PskTlsConfiguration.hpp"
+#include "adapters/tls_asio/TlsEndpoint.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 
 namespace {
@@ -141,21 +142,43 @@ class Receiver {
     std::vector<Connection> connections_;
 };
 
-struct Credential {
-    std::string identity;
-    Bytes key;
-};
+using nimbletrace::PskTlsConfiguration;
+using nimbletrace::TlsEndpoint;
 
-Credential benchCredential;
-
-unsigned int clientCredential(SSL*, const char*, char* identity, unsigned int maxIdentity,
-                              unsigned char* psk, unsigned int maxKey) {
-    if (benchCredential.identity.size() >= maxIdentity || benchCredential.key.size() > maxKey) {
-        return 0;
+std::shared_ptr<PskTlsConfiguration> clientConfiguration(const Bytes& identity, const Bytes& key) {
+    std::string errorText;
+    auto configuration = PskTlsConfiguration::make(PskTlsConfiguration::Role::client, errorText);
+    if (!configuration) {
+        std::fprintf(stderr, "bench_handshake: %s\n", errorText.c_str());
+        std::exit(1);
     }
-    std::memcpy(identity, benchCredential.identity.c_str(), benchCredential.identity.size() + 1);
-    std::memcpy(psk, benchCredential.key.data(), benchCredential.key.size());
-    return static_cast<unsigned int>(benchCredential.key.size());
+    const int result = mbedtls_ssl_conf_psk(configuration->native(), key.data(), key.size(),
+                                            identity.data(), identity.size());
+    if (result != 0) {
+        std::fprintf(stderr, "bench_handshake: %s\n",
+                     PskTlsConfiguration::errorText(result).c_str());
+        std::exit(1);
+    }
+    return configuration;
+}
+
+// Steps the session until `step` is done, waiting in poll() for what it asks; the outcome
+// that ended it.
+template <typename Step>
+TlsEndpoint::Outcome untilDone(TlsEndpoint& endpoint, Step step) {
+    while (true) {
+        const TlsEndpoint::Outcome outcome = step();
+        if (outcome != TlsEndpoint::Outcome::wantRead &&
+            outcome != TlsEndpoint::Outcome::wantWrite) {
+            return outcome;
+        }
+        pollfd ready{
+            endpoint.descriptor(),
+            static_cast<short>(outcome == TlsEndpoint::Outcome::wantRead ? POLLIN : POLLOUT), 0};
+        if (poll(&ready, 1, -1) < 0) {
+            return TlsEndpoint::Outcome::failed;
+        }
+    }
 }
 
 double cpuMilliseconds(clockid_t clock) {
@@ -170,7 +193,8 @@ struct Sample {
 };
 
 /// One handshake from the client's side; nothing when it failed.
-std::optional<Sample> handshakeOnce(SSL_CTX* context, std::uint16_t port) {
+std::optional<Sample> handshakeOnce(const std::shared_ptr<PskTlsConfiguration>& configuration,
+                                    std::uint16_t port) {
     const double processBefore = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double clientBefore = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
@@ -182,29 +206,34 @@ std::optional<Sample> handshakeOnce(SSL_CTX* context, std::uint16_t port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int on = 1;
     setsockopt(socketDescriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    std::optional<Sample> sample;
-    if (connect(socketDescriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        SSL* ssl = SSL_new(context);
-        SSL_set_fd(ssl, socketDescriptor);
-        char byte = 0;
-        if (SSL_connect(ssl) == 1 && SSL_read(ssl, &byte, 1) == 1) {
-            const auto firstByte = std::chrono::steady_clock::now();
-            // Let the receiver finish with this connection before the next starts, so its
-            // cleanup is counted here too.
-            SSL_shutdown(ssl);
-            shutdown(socketDescriptor, SHUT_WR);
-            char rest[64];
-            while (read(socketDescriptor, rest, sizeof rest) > 0) {
-            }
-            const double process = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
-            const double client = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - clientBefore;
-            sample = Sample{process - client,
-                            std::chrono::duration<double, std::milli>(firstByte - start).count()};
-        }
-        SSL_free(ssl);
+    if (connect(socketDescriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(socketDescriptor);
+        return std::nullopt;
     }
-    close(socketDescriptor);
-    return sample;
+    auto endpoint = TlsEndpoint::make(configuration, socketDescriptor);  // owns the socket now
+    if (!endpoint) {
+        return std::nullopt;
+    }
+    std::uint8_t byte = 0;
+    const bool gotFirstByte =
+        untilDone(*endpoint, [&] { return endpoint->handshake(); }) == TlsEndpoint::Outcome::done &&
+        untilDone(*endpoint, [&] { return endpoint->read(&byte, 1).outcome; }) ==
+            TlsEndpoint::Outcome::done;
+    if (!gotFirstByte) {
+        return std::nullopt;
+    }
+    const auto firstByte = std::chrono::steady_clock::now();
+    // Let the receiver finish with this connection before the next starts, so its cleanup is
+    // counted here too.
+    shutdown(endpoint->descriptor(), SHUT_WR);
+    pollfd closed{endpoint->descriptor(), POLLIN, 0};
+    char rest[64];
+    while (poll(&closed, 1, -1) > 0 && recv(endpoint->descriptor(), rest, sizeof rest, 0) > 0) {
+    }
+    const double process = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    const double client = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - clientBefore;
+    return Sample{process - client,
+                  std::chrono::duration<double, std::milli>(firstByte - start).count()};
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -219,9 +248,8 @@ int main(int argc, char** argv) {
     const int handshakes = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultHandshakes;
     const auto credential = NativeTLSConfiguration::Credential::trustedToken(
         "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
-    const auto identity = NativeTLSConfiguration::identity(credential);
-    benchCredential = {std::string(identity.begin(), identity.end()),
-                       NativeTLSConfiguration::keyData(credential)};
+    const auto configuration = clientConfiguration(NativeTLSConfiguration::identity(credential),
+                                                   NativeTLSConfiguration::keyData(credential));
 
     LoopScheduler scheduler;
     nimbletrace::AsioTlsTransport transport(scheduler);
@@ -229,18 +257,12 @@ int main(int argc, char** argv) {
         transport, NativeTLSConfiguration::parameters(
                        {NativeTLSConfiguration::Credential::pairingCode("12345678"), credential}));
 
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
-    SSL_CTX_set_cipher_list(context, "DHE-PSK-AES128-GCM-SHA256");
-    SSL_CTX_set_psk_client_callback(context, clientCredential);
-
     std::atomic<bool> done = false;
     std::vector<Sample> samples;
     int failures = 0;
     std::thread client([&] {
         for (int i = 0; i < warmUpHandshakes + handshakes; ++i) {
-            auto sample = handshakeOnce(context, receiver.port());
+            auto sample = handshakeOnce(configuration, receiver.port());
             if (!sample) {
                 ++failures;
             } else if (i >= warmUpHandshakes) {
@@ -251,7 +273,6 @@ int main(int argc, char** argv) {
     });
     scheduler.runUntil(done);
     client.join();
-    SSL_CTX_free(context);
 
     if (samples.empty()) {
         std::fprintf(stderr, "bench_handshake: no handshake succeeded\n");

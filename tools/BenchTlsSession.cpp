@@ -10,13 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
+#include "adapters/tls_asio/PskTlsConfiguration.hpp"
 
 namespace nimbletrace::controller {
 namespace {
 
-constexpr const char* cipherSuite = "DHE-PSK-AES128-GCM-SHA256";
 constexpr std::size_t readChunk = 4096;
+constexpr int waitForever = -1;  // poll()'s timeout
 
 int connectedSocket(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
@@ -43,79 +43,98 @@ int connectedSocket(const std::string& host, std::uint16_t port) {
     return connected;
 }
 
-unsigned int pskFor(SSL* ssl, const char* /*hint*/, char* identity, unsigned int maximumIdentity,
-                    unsigned char* psk, unsigned int maximumKey) {
-    const auto* credential = static_cast<const BenchTlsSession::Credential*>(SSL_get_app_data(ssl));
-    if (credential == nullptr || credential->identity.size() >= maximumIdentity ||
-        credential->key.size() > maximumKey || credential->key.empty()) {
-        return 0;
+std::shared_ptr<PskTlsConfiguration> clientConfiguration(
+    const BenchTlsSession::Credential& credential) {
+    std::string ignored;
+    auto configuration = PskTlsConfiguration::make(PskTlsConfiguration::Role::client, ignored);
+    if (!configuration ||
+        mbedtls_ssl_conf_psk(configuration->native(), credential.key.data(), credential.key.size(),
+                             reinterpret_cast<const unsigned char*>(credential.identity.data()),
+                             credential.identity.size()) != 0) {
+        return nullptr;
     }
-    std::memcpy(identity, credential->identity.c_str(), credential->identity.size() + 1);
-    std::memcpy(psk, credential->key.data(), credential->key.size());
-    return static_cast<unsigned int>(credential->key.size());
+    return configuration;
+}
+
+// Waits for what the session asked for; false when the time is up or poll() fails.
+bool awaitReadiness(int descriptor, TlsEndpoint::Outcome wanted, int timeoutMilliseconds) {
+    pollfd ready{descriptor,
+                 static_cast<short>(wanted == TlsEndpoint::Outcome::wantWrite ? POLLOUT : POLLIN),
+                 0};
+    return poll(&ready, 1, timeoutMilliseconds) > 0;
+}
+
+bool isWait(TlsEndpoint::Outcome outcome) {
+    return outcome == TlsEndpoint::Outcome::wantRead || outcome == TlsEndpoint::Outcome::wantWrite;
 }
 
 }  // namespace
 
 std::unique_ptr<BenchTlsSession> BenchTlsSession::open(const std::string& host, std::uint16_t port,
                                                        const Credential& credential) {
-    const int socket = connectedSocket(host, port);
+    auto configuration = clientConfiguration(credential);
+    const int socket = configuration ? connectedSocket(host, port) : -1;
     if (socket < 0) {
         return nullptr;
     }
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = context ? SSL_new(context) : nullptr;
-    std::unique_ptr<BenchTlsSession> session(new BenchTlsSession(socket, context, ssl));
-    if (!ssl) {
+    auto endpoint = TlsEndpoint::make(std::move(configuration), socket);
+    if (!endpoint) {
         return nullptr;
     }
-    SSL_set_min_proto_version(ssl, TLS1_2_VERSION);
-    SSL_set_max_proto_version(ssl, TLS1_2_VERSION);
-    SSL_set_cipher_list(ssl, cipherSuite);
-    // The credential outlives the handshake, the only time the callback runs.
-    SSL_set_app_data(ssl, const_cast<Credential*>(&credential));
-    SSL_set_psk_client_callback(ssl, pskFor);
-    SSL_set_fd(ssl, socket);
-    if (SSL_connect(ssl) != 1) {
+    auto outcome = endpoint->handshake();
+    while (isWait(outcome)) {
+        if (!awaitReadiness(endpoint->descriptor(), outcome, waitForever)) {
+            return nullptr;
+        }
+        outcome = endpoint->handshake();
+    }
+    if (outcome != TlsEndpoint::Outcome::done) {
         return nullptr;
     }
-    SSL_set_app_data(ssl, nullptr);
-    return session;
+    return std::unique_ptr<BenchTlsSession>(new BenchTlsSession(std::move(endpoint)));
 }
 
-BenchTlsSession::BenchTlsSession(int socket, SSL_CTX* context, SSL* ssl)
-    : socket_(socket), context_(context), ssl_(ssl) {}
-
-BenchTlsSession::~BenchTlsSession() {
-    SSL_free(ssl_);
-    SSL_CTX_free(context_);
-    close(socket_);
-}
+BenchTlsSession::BenchTlsSession(std::unique_ptr<TlsEndpoint> endpoint)
+    : endpoint_(std::move(endpoint)) {}
 
 bool BenchTlsSession::writeLine(std::string_view line) {
     std::string framed(line);
     framed += '\n';
-    return SSL_write(ssl_, framed.data(), static_cast<int>(framed.size())) ==
-           static_cast<int>(framed.size());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(framed.data());
+    std::size_t written = 0;
+    while (written < framed.size()) {
+        const auto transfer = endpoint_->write(data + written, framed.size() - written);
+        if (transfer.outcome == TlsEndpoint::Outcome::done) {
+            written += transfer.count;
+        } else if (!isWait(transfer.outcome) ||
+                   !awaitReadiness(endpoint_->descriptor(), transfer.outcome, waitForever)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::string> BenchTlsSession::readLine(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto wanted =
+        endpoint_->hasPending() ? TlsEndpoint::Outcome::done : TlsEndpoint::Outcome::wantRead;
     while (buffered_.find('\n') == std::string::npos) {
-        if (SSL_pending(ssl_) == 0) {
+        if (isWait(wanted)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            pollfd readable{socket_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+            if (left.count() <= 0 ||
+                !awaitReadiness(endpoint_->descriptor(), wanted, static_cast<int>(left.count()))) {
                 return std::nullopt;
             }
         }
-        char chunk[readChunk];
-        const int count = SSL_read(ssl_, chunk, sizeof chunk);
-        if (count <= 0) {
+        std::uint8_t chunk[readChunk];
+        const auto transfer = endpoint_->read(chunk, sizeof chunk);
+        wanted = transfer.outcome;
+        if (transfer.outcome == TlsEndpoint::Outcome::done) {
+            buffered_.append(reinterpret_cast<const char*>(chunk), transfer.count);
+        } else if (!isWait(transfer.outcome)) {
             return std::nullopt;
         }
-        buffered_.append(chunk, static_cast<std::size_t>(count));
     }
     const auto end = buffered_.find('\n');
     std::string line = buffered_.substr(0, end);

@@ -3,8 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <openssl/ssl.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -12,13 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/tls_asio/TlsEndpoint.hpp"
 #include "ports/SecretItemAccess.hpp"
 
 namespace nimbletrace::controller {
 
 /// A blocking TLS 1.2 pre-shared-key client connection for the bench: no event loop between
-/// the caller and the socket, so the time taken just before write() is the time the bytes
-/// left. Nothing here is shared between threads; each thread makes its own sessions.
+/// the caller and the socket (it waits in poll() only when the session asks to), so the time
+/// taken just before writeLine() is the time the bytes left. Nothing here is shared between
+/// threads; each thread makes its own sessions.
 class BenchTlsSession {
   public:
     struct Credential {
@@ -29,7 +29,6 @@ class BenchTlsSession {
     /// Connects over TCP (no Nagle delay) and completes the handshake; nothing on failure.
     static std::unique_ptr<BenchTlsSession> open(const std::string& host, std::uint16_t port,
                                                  const Credential& credential);
-    ~BenchTlsSession();
     BenchTlsSession(const BenchTlsSession&) = delete;
     BenchTlsSession& operator=(const BenchTlsSession&) = delete;
 
@@ -39,11 +38,9 @@ class BenchTlsSession {
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
 
   private:
-    BenchTlsSession(int socket, SSL_CTX* context, SSL* ssl);
+    explicit BenchTlsSession(std::unique_ptr<TlsEndpoint> endpoint);
 
-    int socket_;
-    SSL_CTX* context_;
-    SSL* ssl_;
+    std::unique_ptr<TlsEndpoint> endpoint_;
     std::string buffered_;
 };
 

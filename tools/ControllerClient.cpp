@@ -5,10 +5,8 @@
 
 #include <unistd.h>
 
-#include <openssl/ssl.h>
 #include <asio/connect.hpp>
 #include <asio/read_until.hpp>
-#include <asio/ssl/error.hpp>
 #include <asio/write.hpp>
 
 #include <chrono>
@@ -23,7 +21,6 @@ namespace {
 
 using asio::ip::tcp;
 
-constexpr const char* cipherSuite = "DHE-PSK-AES128-GCM-SHA256";
 constexpr std::string_view pairedPrefix = "paired:";
 constexpr std::string_view resumedReply = "ok";
 constexpr std::string_view refusedResumeReply = "pair";
@@ -33,32 +30,8 @@ constexpr std::size_t longestReply = 65536;
 
 enum ExitStatus { succeeded = 0, connectionFailed = 1, connectionBroke = 3, refused = 4 };
 
-int credentialSlot() {
-    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return slot;
-}
-
-unsigned int clientCredential(SSL* ssl, const char* /*hint*/, char* identity,
-                              unsigned int maximumIdentityLength, unsigned char* psk,
-                              unsigned int maximumKeyLength) {
-    const auto* client = static_cast<const ControllerClient*>(
-        SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), credentialSlot()));
-    if (client == nullptr) {
-        return 0;
-    }
-    const auto& credential = client->credential();
-    // The identity goes out as a C string: it needs room for its terminator.
-    if (credential.identity.size() >= maximumIdentityLength ||
-        credential.key.size() > maximumKeyLength || credential.key.empty()) {
-        return 0;
-    }
-    std::memcpy(identity, credential.identity.c_str(), credential.identity.size() + 1);
-    std::memcpy(psk, credential.key.data(), credential.key.size());
-    return static_cast<unsigned int>(credential.key.size());
-}
-
 bool endsTheStream(const asio::error_code& error) {
-    return error == asio::error::eof || error == asio::ssl::error::stream_truncated;
+    return error == asio::error::eof;
 }
 
 // The receiver refuses a key it does not hold with a TLS alert. A connection it ends without
@@ -68,16 +41,21 @@ bool closedWithoutAVerdict(const asio::error_code& error) {
            error == asio::error::connection_aborted || error == asio::error::broken_pipe;
 }
 
-// Configured before any stream exists: an SSL session copies the suites and the callback
-// from its context when it is made.
-asio::ssl::context configuredContext(const ControllerClient* client) {
-    asio::ssl::context tls(asio::ssl::context::tls_client);
-    SSL_CTX* ctx = tls.native_handle();
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_cipher_list(ctx, cipherSuite);
-    SSL_CTX_set_ex_data(ctx, credentialSlot(), const_cast<ControllerClient*>(client));
-    SSL_CTX_set_psk_client_callback(ctx, clientCredential);
+// The identity and key go into the configuration, which keeps its own copies of both.
+std::shared_ptr<PskTlsConfiguration> clientConfiguration(
+    const ControllerClient::Credential& credential, std::string& errorText) {
+    auto tls = PskTlsConfiguration::make(PskTlsConfiguration::Role::client, errorText);
+    if (!tls) {
+        return nullptr;
+    }
+    const int result =
+        mbedtls_ssl_conf_psk(tls->native(), credential.key.data(), credential.key.size(),
+                             reinterpret_cast<const unsigned char*>(credential.identity.data()),
+                             credential.identity.size());
+    if (result != 0) {
+        errorText = "TLS setup failed: " + PskTlsConfiguration::errorText(result);
+        return nullptr;
+    }
     return tls;
 }
 
@@ -90,13 +68,17 @@ ControllerClient::ControllerClient(const ControllerOptions& options, Credential 
       credential_(std::move(credential)),
       firstLine_(std::move(firstLine)),
       tokenSink_(std::move(tokenSink)),
-      tls_(configuredContext(this)),
+      tls_(clientConfiguration(credential_, tlsSetupError_)),
       stream_(io_, tls_),
       timer_(io_),
       heartbeat_(io_),
       input_(io_) {}
 
 int ControllerClient::run() {
+    if (!tls_) {
+        std::cerr << "nimbletrace-controller: " << tlsSetupError_ << "\n";
+        return connectionFailed;
+    }
     asio::error_code error;
     tcp::resolver resolver(io_);
     const auto endpoints = resolver.resolve(options_.host, std::to_string(options_.port), error);
@@ -114,7 +96,7 @@ int ControllerClient::run() {
         }
     });
     asio::async_connect(
-        stream_.lowest_layer(), endpoints,
+        stream_.socket(), endpoints,
         [this](const asio::error_code& failure, const tcp::endpoint&) { connected(failure); });
     io_.run();
     return status_;
@@ -131,9 +113,8 @@ void ControllerClient::connected(const asio::error_code& error) {
         return;
     }
     asio::error_code ignored;
-    stream_.lowest_layer().set_option(tcp::no_delay(true), ignored);
-    stream_.async_handshake(asio::ssl::stream_base::client,
-                            [this](const asio::error_code& failure) { handshakeDone(failure); });
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    stream_.asyncHandshake([this](const asio::error_code& failure) { handshakeDone(failure); });
 }
 
 void ControllerClient::handshakeDone(const asio::error_code& error) {
@@ -380,7 +361,7 @@ void ControllerClient::finish(int status) {
     timer_.cancel();
     heartbeat_.cancel();
     input_.close(ignored);
-    stream_.lowest_layer().close(ignored);
+    stream_.close();
     io_.stop();
 }
 

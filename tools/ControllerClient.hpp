@@ -6,17 +6,17 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>
-#include <asio/ssl/context.hpp>
-#include <asio/ssl/stream.hpp>
 #include <asio/steady_timer.hpp>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ControllerOptions.hpp"
+#include "ControllerTlsStream.hpp"
 #include "ports/SecretItemAccess.hpp"
 
 namespace nimbletrace::controller {
@@ -46,9 +46,6 @@ class ControllerClient {
     /// Runs until done; the process's exit status.
     int run();
 
-    /// The credential the TLS callback hands to OpenSSL.
-    const Credential& credential() const { return credential_; }
-
   private:
     void connected(const asio::error_code& error);
     void handshakeDone(const asio::error_code& error);
@@ -72,8 +69,9 @@ class ControllerClient {
     std::optional<std::string> firstLine_;
     std::optional<TokenSink> tokenSink_;
     asio::io_context io_;
-    asio::ssl::context tls_;
-    asio::ssl::stream<asio::ip::tcp::socket> stream_;
+    std::string tlsSetupError_;
+    std::shared_ptr<PskTlsConfiguration> tls_;  // nothing when the TLS library refused it
+    ControllerTlsStream stream_;
     asio::steady_timer timer_;
     asio::steady_timer heartbeat_;
     asio::posix::stream_descriptor input_;

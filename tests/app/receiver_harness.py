@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 # Licensed under the GNU General Public License, version 3 or later.
-"""Runs the headless receiver and plays a controller against it with `openssl s_client`, an
-independent TLS 1.2 PSK peer. The keys and identities are derived here from first principles,
-so these tests also check the receiver's derivation."""
+"""Runs the headless receiver and plays a controller against it with tls_psk_client, an
+independent TLS 1.2 PSK peer (mbed TLS's own sockets and random generator, none of the
+receiver's TLS code) that takes `openssl s_client`'s arguments. The keys and identities are
+derived here from first principles, so these tests also check the receiver's derivation."""
 
 import base64
 import hashlib
@@ -165,12 +166,14 @@ def set_pin(binary: str, data_home: str, pin: str, *options: str, extra_env=None
 
 
 class Controller:
-    """One TLS connection from `openssl s_client`; lines go in on stdin, replies come out."""
+    """One TLS connection from tls_psk_client; lines go in on stdin, replies come out."""
 
     def __init__(self, port: int, identity: str, key: bytes):
+        if not TLS_CLIENT:
+            raise RuntimeError("run through ctest (missing: NIMBLETRACE_TLS_CLIENT)")
         self.process = subprocess.Popen(
             [
-                "openssl", "s_client", "-connect", f"127.0.0.1:{port}", "-tls1_2",
+                TLS_CLIENT, "-connect", f"127.0.0.1:{port}", "-tls1_2",
                 "-cipher", "DHE-PSK-AES128-GCM-SHA256", "-psk_identity", identity,
                 "-psk", key.hex(), "-quiet",
             ],
@@ -333,6 +336,7 @@ class PrivateSessionBus:
 
 RECEIVER = os.environ.get("NIMBLETRACE_RECEIVER", "")
 CONTROLLER = os.environ.get("NIMBLETRACE_CONTROLLER", "")
+TLS_CLIENT = os.environ.get("NIMBLETRACE_TLS_CLIENT", "")
 TEST_PIN = "48201937"
 WRONG_PIN = "73914682"
 TEST_PHONE = "6F1C1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9D"

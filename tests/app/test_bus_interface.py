@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 # Licensed under the GNU General Public License, version 3 or later.
 """The receiver's D-Bus interface as independent clients see it: gdbus and busctl on a private
-session bus, against the headless receiver with `openssl s_client` as the controller."""
+session bus, against the headless receiver with tls_psk_client as the controller."""
 
 import base64
 import json

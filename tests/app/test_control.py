@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 # Licensed under the GNU General Public License, version 3 or later.
 """The command-line verbs against the running headless receiver, on a private session bus, with
-`openssl s_client` as the controller over real TLS: one receiver per user, forgetting, PIN
+tls_psk_client as the controller over real TLS: one receiver per user, forgetting, PIN
 changes and the pairing window from outside, and the watch."""
 
 import os

@@ -14,6 +14,9 @@ namespace {
 // mbed TLS keeps a pointer to the list, so it lives as long as the program.
 constexpr int cipherSuites[] = {PskTlsConfiguration::onlyCipherSuite, 0};
 
+// AES-128's strength needs a finite-field group of at least 2048 bits.
+constexpr unsigned int minimumGroupBits = 2048;
+
 // The system's CSPRNG through libcrypto, which is safe from any thread: sessions of one
 // configuration handshake on one thread and read on another.
 int systemRandom(void*, unsigned char* output, std::size_t length) {
@@ -38,8 +41,7 @@ PskTlsConfiguration::~PskTlsConfiguration() {
     mbedtls_ssl_config_free(&config_);
 }
 
-std::shared_ptr<PskTlsConfiguration> PskTlsConfiguration::make(Role role,
-                                                               std::string& errorText) {
+std::shared_ptr<PskTlsConfiguration> PskTlsConfiguration::make(Role role, std::string& errorText) {
     std::shared_ptr<PskTlsConfiguration> made(new PskTlsConfiguration());
     mbedtls_ssl_config* config = made->native();
     const int endpoint = role == Role::server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT;
@@ -55,6 +57,8 @@ std::shared_ptr<PskTlsConfiguration> PskTlsConfiguration::make(Role role,
     mbedtls_ssl_conf_rng(config, systemRandom, nullptr);
     mbedtls_ssl_conf_renegotiation(config, MBEDTLS_SSL_RENEGOTIATION_DISABLED);
     mbedtls_ssl_conf_session_tickets(config, MBEDTLS_SSL_SESSION_TICKETS_DISABLED);
+    // A client takes no Diffie-Hellman group weaker than the one a receiver offers.
+    mbedtls_ssl_conf_dhm_min_bitlen(config, minimumGroupBits);
     return made;
 }
 

@@ -18,7 +18,8 @@ constexpr unsigned char ffdhe2048Generator[] = MBEDTLS_DHM_RFC7919_FFDHE2048_G_B
 // Runs on the handshake thread; the keys never change once the context is made.
 int serverKeyForIdentity(void* context, mbedtls_ssl_context* ssl, const unsigned char* identity,
                          std::size_t length) {
-    const PreSharedKey* key = static_cast<const ServerTlsContext*>(context)->keyFor(identity, length);
+    const PreSharedKey* key =
+        static_cast<const ServerTlsContext*>(context)->keyFor(identity, length);
     if (key == nullptr || key->key.empty()) {
         return -1;  // mbed TLS then fails the handshake with unknown_psk_identity
     }

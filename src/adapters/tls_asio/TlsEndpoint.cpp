@@ -30,8 +30,8 @@ bool wouldBlock() {
 
 }  // namespace
 
-std::unique_ptr<TlsEndpoint> TlsEndpoint::make(
-    std::shared_ptr<PskTlsConfiguration> configuration, int descriptor) {
+std::unique_ptr<TlsEndpoint> TlsEndpoint::make(std::shared_ptr<PskTlsConfiguration> configuration,
+                                               int descriptor) {
     std::unique_ptr<TlsEndpoint> endpoint(new TlsEndpoint(std::move(configuration), descriptor));
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0 ||
@@ -118,6 +118,7 @@ bool TlsEndpoint::hasPending() const {
 }
 
 TlsEndpoint::Outcome TlsEndpoint::outcomeOf(int result) {
+    lastFailureWasReset_ = result == MBEDTLS_ERR_NET_CONN_RESET;
     switch (result) {
         case 0:
             return Outcome::done;

@@ -55,6 +55,9 @@ class TlsEndpoint {
 
     /// The reason for the last `failed`, for people.
     const std::string& lastErrorText() const { return lastError_; }
+    /// Whether the last `failed` was the peer resetting the connection rather than a TLS error
+    /// (such as an alert that refused the key).
+    bool lastFailureWasReset() const { return lastFailureWasReset_; }
 
   private:
     TlsEndpoint(std::shared_ptr<PskTlsConfiguration> configuration, int descriptor);
@@ -71,6 +74,7 @@ class TlsEndpoint {
     std::vector<std::uint8_t> readAhead_;
     std::size_t readAheadStart_ = 0;
     bool hasReceivedAny_ = false;
+    bool lastFailureWasReset_ = false;
     std::string lastError_;
 };
 

@@ -3,13 +3,14 @@
 # Licensed under the GNU General Public License, version 3 or later.
 # The one record of which picture stands for each symbol name the window uses. Left: the
 # symbol name the views ask for (qrc:/symbols/<name>.svg). Right: a Bootstrap Icons file
-# (Debian package bootstrap-icons, MIT licence) or, with a "local:" prefix, a combination of
-# them kept in symbols/ beside this file.
+# (Debian package bootstrap-icons, MIT licence) or, with a "local:" prefix, a picture kept in
+# symbols/ beside this file: a combination of Bootstrap Icons, or drawn here where the set has
+# no such picture (a raised hand, the pointer's arrow).
 set(NIMBLETRACE_SYMBOLS
     "arrow.clockwise=arrow-clockwise"
     "checkmark=check-lg"
     "checkmark.circle.fill=check-circle-fill"
-    "cursorarrow.motionlines=cursor"
+    "cursorarrow.motionlines=local:cursorarrow.motionlines"
     "dot.radiowaves.left.and.right=broadcast"
     "ellipsis.circle=local:ellipsis.circle"
     "exclamationmark.circle.fill=exclamation-circle-fill"
@@ -17,7 +18,7 @@ set(NIMBLETRACE_SYMBOLS
     "eye=eye"
     "eye.slash=eye-slash"
     "hand.draw=hand-index"
-    "hand.raised.fill=hand-index-fill"
+    "hand.raised.fill=local:hand.raised.fill"
     "iphone=phone"
     "iphone.and.arrow.forward=phone-vibrate"
     "iphone.slash=local:iphone.slash"

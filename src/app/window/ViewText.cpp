@@ -3,35 +3,20 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/window/ViewText.hpp"
 
-#include <QDateTime>
-#include <QRegularExpression>
+#include <QCoreApplication>
 #include <QStringList>
-#include <QTimeZone>
 #include <cmath>
 
+#include "app/window/DeviceDateFormatter.hpp"
 #include "core/service/StatusHeadline.hpp"
 
 namespace nimbletrace {
 namespace {
 
-constexpr double secondsPerMinute = 60;
-constexpr double secondsPerHour = 60 * secondsPerMinute;
-constexpr double secondsPerDay = 24 * secondsPerHour;
-constexpr double secondsPerMonth = 30 * secondsPerDay;
-constexpr double secondsPerYear = 365 * secondsPerDay;
-
-QString countOf(qint64 count, const char* unit) {
-    return QString::number(count) + ' ' + unit + (count == 1 ? "" : "s") + " ago";
-}
-
-/// The locale's long date pattern without the weekday and with the month name shortened:
-/// "dddd, MMMM d, yyyy" becomes "MMM d, yyyy", "dddd d. MMMM yyyy" becomes "d. MMM yyyy".
-QString abbreviatedPattern(const QLocale& locale) {
-    QString pattern = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    pattern.remove(weekday);
-    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return pattern.trimmed();
+/// Made on first use, after the application has its environment; formatters are costly.
+const DeviceDateFormatter& userDates() {
+    static const DeviceDateFormatter formatter(DeviceDateFormatter::userLocaleName());
+    return formatter;
 }
 
 }  // namespace
@@ -39,7 +24,8 @@ QString abbreviatedPattern(const QLocale& locale) {
 QString ViewText::countdownText(double endsAt, double now) {
     const double remaining = std::ceil(endsAt - now);
     const auto seconds = remaining < 1 ? 0 : static_cast<qint64>(remaining);
-    return QStringLiteral("Closes in ") + QString::number(seconds) + QStringLiteral(" seconds");
+    return QCoreApplication::translate("PairingWindowControlView", "Closes in %1 seconds")
+        .arg(seconds);
 }
 
 QString ViewText::spokenPIN(const QString& pin) {
@@ -50,14 +36,8 @@ QString ViewText::spokenPIN(const QString& pin) {
     return characters.join(QStringLiteral(", "));
 }
 
-QString ViewText::abbreviatedDate(double unixSeconds, const QLocale& locale) {
-    const auto instant = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(unixSeconds)),
-                                                       QTimeZone::systemTimeZone());
-    return locale.toString(instant.date(), abbreviatedPattern(locale));
-}
-
-QString ViewText::pairedOnText(double createdAt) {
-    return QStringLiteral("Paired on ") + abbreviatedDate(createdAt, QLocale());
+QString ViewText::abbreviatedDate(double unixSeconds) {
+    return userDates().abbreviatedDate(unixSeconds);
 }
 
 QString ViewText::statusHeadline(bool hasConnectionPIN, const QString& statusKind,
@@ -68,27 +48,12 @@ QString ViewText::statusHeadline(bool hasConnectionPIN, const QString& statusKin
                       : statusKind == QLatin1String("waiting") ? Kind::waiting
                                                                : Kind::stopped;
     const auto headline = nimbletrace::statusHeadline(hasConnectionPIN, kind, isPairingWindowOpen);
-    return QString::fromUtf8(headline.data(), static_cast<qsizetype>(headline.size()));
+    const QByteArray source(headline.data(), static_cast<qsizetype>(headline.size()));
+    return QCoreApplication::translate("StatusHeadline", source.constData());
 }
 
 QString ViewText::elapsedText(double then, double now) {
-    const double elapsed = std::max(0.0, now - then);
-    if (elapsed < secondsPerMinute) {
-        return QStringLiteral("just now");
-    }
-    if (elapsed < secondsPerHour) {
-        return countOf(static_cast<qint64>(elapsed / secondsPerMinute), "minute");
-    }
-    if (elapsed < secondsPerDay) {
-        return countOf(static_cast<qint64>(elapsed / secondsPerHour), "hour");
-    }
-    if (elapsed < secondsPerMonth) {
-        return countOf(static_cast<qint64>(elapsed / secondsPerDay), "day");
-    }
-    if (elapsed < secondsPerYear) {
-        return countOf(static_cast<qint64>(elapsed / secondsPerMonth), "month");
-    }
-    return countOf(static_cast<qint64>(elapsed / secondsPerYear), "year");
+    return userDates().elapsedText(then, now);
 }
 
 }  // namespace nimbletrace

@@ -3,14 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <QLocale>
 #include <QObject>
 #include <QString>
 
 namespace nimbletrace {
 
-/// The texts the window derives from values: countdown, spoken PIN, device dates. Pure
-/// functions, published to QML as the singleton `ViewText`.
+/// The texts the window derives from values: countdown, spoken PIN, device dates in the
+/// user's locale. Published to QML as the singleton `ViewText`.
 class ViewText : public QObject {
     Q_OBJECT
 
@@ -24,17 +23,17 @@ class ViewText : public QObject {
     /// The PIN's characters joined by ", " so a screen reader says them one by one.
     Q_INVOKABLE static QString spokenPIN(const QString& pin);
 
-    /// "Paired on " and the date in the locale's abbreviated style (month name short, day,
-    /// year; no time).
-    Q_INVOKABLE static QString pairedOnText(double createdAt);
-    static QString abbreviatedDate(double unixSeconds, const QLocale& locale);
+    /// The date in the user's locale's abbreviated style (month name short, day, year; no
+    /// time).
+    Q_INVOKABLE static QString abbreviatedDate(double unixSeconds);
 
     /// The status headline for the status kind the bridge publishes ("connected", "failed",
-    /// "stopped", "waiting"), worded where the status icon's title is too.
+    /// "stopped", "waiting"), worded where the status icon's title is too, and translated in
+    /// the context "StatusHeadline".
     Q_INVOKABLE static QString statusHeadline(bool hasConnectionPIN, const QString& statusKind,
                                               bool isPairingWindowOpen);
 
-    /// How long ago `then` was, seen from `now`, as "5 minutes ago"; "just now" under a minute.
+    /// How long ago `then` was, seen from `now`, in the user's locale: "5 minutes ago".
     Q_INVOKABLE static QString elapsedText(double then, double now);
 };
 

@@ -10,7 +10,8 @@ namespace nimbletrace {
 
 /// The window's eleven adaptive colours. Each holds a dark and a light value; the one in use
 /// follows `isDark`, so switching the appearance recolours every binding that reads a colour
-/// without recreating any view. Published to QML as the singleton `Colors`.
+/// without recreating any view. Published to QML as the singleton `Colors`. The `…OnInk`
+/// colours are the ones drawn on the dark ink card.
 class WindowPalette : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isDark READ isDark WRITE setDark NOTIFY appearanceChanged)
@@ -25,6 +26,8 @@ class WindowPalette : public QObject {
     Q_PROPERTY(QColor critical READ critical NOTIFY appearanceChanged)
     Q_PROPERTY(QColor inkBackground READ inkBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor inkText READ inkText NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor accentOnInk READ accentOnInk CONSTANT)
+    Q_PROPERTY(QColor criticalOnInk READ criticalOnInk CONSTANT)
 
   public:
     /// One colour's two values, as 0xRRGGBB.
@@ -61,6 +64,11 @@ class WindowPalette : public QObject {
     QColor critical() const { return resolve(criticalValues); }
     QColor inkBackground() const { return resolve(inkBackgroundValues); }
     QColor inkText() const { return resolve(inkTextValues); }
+
+    // The ink card is dark in both appearances, so a colour drawn on it takes its dark
+    // value in both: the light values of these two fall below 4.5:1 against inkBackground.
+    QColor accentOnInk() const { return QColor::fromRgb(accentValues.dark); }
+    QColor criticalOnInk() const { return QColor::fromRgb(criticalValues.dark); }
 
   Q_SIGNALS:
     void appearanceChanged();

@@ -9,6 +9,7 @@
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/ViewText.hpp"
 #include "app/window/WindowPalette.hpp"
+#include "app/window/WindowSizing.hpp"
 
 namespace nimbletrace {
 
@@ -17,6 +18,9 @@ void registerWindowTypes(WindowPalette& palette) {
     qmlRegisterSingletonInstance(module, 1, 0, "Colors", &palette);
     qmlRegisterSingletonType<ViewText>(
         module, 1, 0, "ViewText", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ViewText; });
+    qmlRegisterSingletonType<WindowSizing>(
+        module, 1, 0, "WindowSizing",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new WindowSizing; });
     qmlRegisterType<LaunchAtLoginController>(module, 1, 0, "LaunchAtLoginController");
     qmlRegisterUncreatableType<ReceiverBridge>(module, 1, 0, "ReceiverBridge",
                                                "The window is given its receiver.");

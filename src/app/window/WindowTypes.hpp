@@ -12,7 +12,8 @@ namespace nimbletrace {
 class WindowPalette;
 
 /// What the window's QML needs from C++: the module "Nimbletrace" with the singletons
-/// `Colors` (the palette given) and `ViewText`, and the type `LaunchAtLoginController`.
+/// `Colors` (the palette given), `ViewText` and `WindowSizing`, and the type
+/// `LaunchAtLoginController`.
 /// Register once per process, before the first engine loads the views.
 void registerWindowTypes(WindowPalette& palette);
 

@@ -58,7 +58,7 @@ TEST_F(AsioTlsTransportLifetimeOpenSslClientTest,
     ASSERT_TRUE(silent.connected());
     ASSERT_TRUE(waitForConnection(1));
 
-    auto client = connect(clientArgs(optionsFor(pairing)));
+    auto client = connect(clientCommand(optionsFor(pairing)));
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForConnection(2));
     auto& talking = *logs[1];
@@ -80,7 +80,7 @@ TEST_F(AsioTlsTransportLifetimeOpenSslClientTest,
 
 TEST_F(AsioTlsTransportLifetimeOpenSslClientTest, CancelCompletesEveryPendingOperationOnce) {
     listen({pairing});
-    auto client = connect(clientArgs(optionsFor(pairing)));
+    auto client = connect(clientCommand(optionsFor(pairing)));
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForConnection(1));
     auto& log = *logs.front();
@@ -114,7 +114,7 @@ TEST_F(AsioTlsTransportLifetimeOpenSslClientTest, DroppingAConnectionInItsOwnHan
     });
     listener->start();
 
-    auto client = connect(clientArgs(optionsFor(pairing)));
+    auto client = connect(clientCommand(optionsFor(pairing)));
     ASSERT_TRUE(client);
     EXPECT_TRUE(runUntil([&] { return reports == 1; }));
     EXPECT_TRUE(runUntil([&] { return client->hasExited(); })) << client->output();
@@ -123,7 +123,7 @@ TEST_F(AsioTlsTransportLifetimeOpenSslClientTest, DroppingAConnectionInItsOwnHan
 
 TEST_F(AsioTlsTransportLifetimeOpenSslClientTest, DestroyingTheTransportLeavesHeldObjectsInert) {
     listen({pairing});
-    auto client = connect(clientArgs(optionsFor(pairing)));
+    auto client = connect(clientCommand(optionsFor(pairing)));
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForConnection(1));
     auto& log = *logs.front();

@@ -36,7 +36,7 @@ TEST_P(AsioTlsTransportAcceptedOpenSslClientTest, ExchangesLinesBothWays) {
     listen({pairing, issuedToken});
     auto options = optionsFor(c.usesToken ? issuedToken : pairing);
     options.host = c.host;
-    auto client = connect(clientArgs(options));
+    auto client = connect(clientCommand(options));
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForConnection(1));
     auto& log = *logs.front();
@@ -88,13 +88,19 @@ TransportFixture::ClientOptions with(TransportFixture::ClientOptions options,
     return options;
 }
 
+// An offer tls_psk_client cannot make: `openssl s_client` makes it.
+TransportFixture::ClientOptions throughOpenSsl(TransportFixture::ClientOptions options) {
+    options.openSsl = true;
+    return options;
+}
+
 class AsioTlsTransportRefusedOpenSslClientTest : public TransportFixture,
                                                  public ::testing::WithParamInterface<RefusedCase> {
 };
 
 TEST_P(AsioTlsTransportRefusedOpenSslClientTest, FailsBeforeReady) {
     listen({pairing, issuedToken});
-    auto client = connect(clientArgs(GetParam().options));
+    auto client = connect(clientCommand(GetParam().options));
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForConnection(1));
     auto& log = *logs.front();
@@ -115,18 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknownIdentity", with(TransportFixture::optionsFor(Credential::trustedToken(
                                                 "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=")),
                                             &Options::identity, "tarnwick-trust-v2:unknown")},
-        RefusedCase{"tls13Only", with(pairingClient, &Options::version, "-tls1_3")},
+        // No TLS 1.2 cipher list: a system OpenSSL without DHE-PSK refuses that one before
+        // connecting, and a TLS 1.3 offer carries none.
+        RefusedCase{"tls13Only",
+                    throughOpenSsl(with(with(pairingClient, &Options::version, "-tls1_3"),
+                                        &Options::cipher, ""))},
         RefusedCase{"pskWithoutDhe",
-                    with(pairingClient, &Options::cipher, "PSK-AES128-GCM-SHA256")},
-        RefusedCase{"ecdhePsk",
-                    with(pairingClient, &Options::cipher, "ECDHE-PSK-AES128-CBC-SHA256")}),
+                    throughOpenSsl(with(pairingClient, &Options::cipher, "PSK-AES128-GCM-SHA256"))},
+        RefusedCase{"ecdhePsk", throughOpenSsl(with(pairingClient, &Options::cipher,
+                                                    "ECDHE-PSK-AES128-CBC-SHA256"))}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AsioTlsTransportOpenSslClientTest, NegotiatesDhePskOverALargeGroupWithoutTicket) {
     listen({pairing});
     auto options = optionsFor(pairing);
     options.quiet = false;
-    auto client = connect(clientArgs(options));
+    auto client = connect(clientCommand(options));
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForOutput(*client, "Extended master secret")) << client->output();
     const std::string printed = client->output();
@@ -142,7 +152,7 @@ TEST_F(AsioTlsTransportOpenSslClientTest, NegotiatesDhePskOverALargeGroupWithout
 
 TEST_F(AsioTlsTransportOpenSslClientTest, EmptyCredentialListAcceptsTcpButCompletesNoHandshake) {
     listen({});
-    auto client = connect(clientArgs(optionsFor(pairing)));
+    auto client = connect(clientCommand(optionsFor(pairing)));
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForConnection(1));
     auto& log = *logs.front();
@@ -153,7 +163,7 @@ TEST_F(AsioTlsTransportOpenSslClientTest, EmptyCredentialListAcceptsTcpButComple
 
 TEST_F(AsioTlsTransportOpenSslClientTest, ConnectionOutlivesTheListenerThatAcceptedIt) {
     listen({pairing});
-    const auto clientOfThisPort = clientArgs(optionsFor(pairing));
+    const auto clientOfThisPort = clientCommand(optionsFor(pairing));
     auto client = connect(clientOfThisPort);
     ASSERT_TRUE(client);
     ASSERT_TRUE(waitForConnection(1));

@@ -11,9 +11,9 @@
 
 namespace nimbletrace::testing {
 
-/// A child process with piped standard streams, such as `openssl s_client` (the independent
-/// TLS peer) or the reference controller. Its standard input stays open until closeInput();
-/// the destructor kills it.
+/// A child process with piped standard streams, such as tls_psk_client (the independent TLS
+/// peer), `openssl s_client` or the reference controller. Its standard input stays open until
+/// closeInput(); the destructor kills it.
 class ChildProcess {
   public:
     /// Starts command (looked up in PATH) with extra environment entries ("NAME=value");

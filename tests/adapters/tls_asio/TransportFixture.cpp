@@ -97,31 +97,31 @@ TransportFixture::ClientOptions TransportFixture::optionsFor(const Credential& c
                          .key = NativeTLSConfiguration::keyData(credential)};
 }
 
-std::vector<std::string> TransportFixture::clientArgs(const ClientOptions& options) const {
-    std::vector<std::string> args{"-connect",
-                                  options.host + ":" + std::to_string(listener->port()),
-                                  options.version,
-                                  "-cipher",
-                                  options.cipher,
-                                  "-ciphersuites",
-                                  "TLS_AES_128_GCM_SHA256",
-                                  "-psk_identity",
-                                  options.identity,
-                                  "-psk",
-                                  hexOf(options.key),
-                                  "-no_ign_eof"};
+std::vector<std::string> TransportFixture::clientCommand(const ClientOptions& options) const {
+    std::vector<std::string> command;
+    if (options.openSsl) {
+        // Its TLS 1.3 suites too, so that a TLS 1.3 offer is a real one.
+        command = {"openssl", "s_client", "-ciphersuites", "TLS_AES_128_GCM_SHA256"};
+    } else {
+        command = {NIMBLETRACE_TLS_CLIENT};
+    }
+    const std::string address = options.host + ":" + std::to_string(listener->port());
+    command.insert(command.end(), {"-connect", address, options.version});
+    if (!options.cipher.empty()) {
+        command.insert(command.end(), {"-cipher", options.cipher});
+    }
+    command.insert(command.end(), {"-psk_identity", options.identity, "-psk", hexOf(options.key)});
     // -quiet implies -ign_eof, so it must come before -no_ign_eof to leave that in force.
     if (options.quiet) {
-        args.insert(args.end() - 1, "-quiet");
+        command.push_back("-quiet");
     }
-    return args;
+    command.push_back("-no_ign_eof");
+    return command;
 }
 
-std::unique_ptr<ChildProcess> TransportFixture::connect(const std::vector<std::string>& args) {
-    std::vector<std::string> command{"openssl", "s_client"};
-    command.insert(command.end(), args.begin(), args.end());
+std::unique_ptr<ChildProcess> TransportFixture::connect(const std::vector<std::string>& command) {
     auto client = ChildProcess::start(command);
-    EXPECT_TRUE(client) << "openssl s_client could not be started";
+    EXPECT_TRUE(client) << command.front() << " could not be started";
     return client;
 }
 

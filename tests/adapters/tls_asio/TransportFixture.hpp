@@ -50,17 +50,21 @@ class TransportFixture : public ::testing::Test {
         Bytes key;
         std::string host = "127.0.0.1";
         std::string version = "-tls1_2";
-        std::string cipher = "DHE-PSK-AES128-GCM-SHA256";
-        bool quiet = true;  // otherwise s_client prints the session it negotiated
+        std::string cipher = "DHE-PSK-AES128-GCM-SHA256";  // TLS 1.2's; none when empty
+        bool quiet = true;  // otherwise the client prints the session it negotiated
+        // `openssl s_client` instead of tls_psk_client, for offers that only it makes (TLS 1.3,
+        // other suites); with the one suite it needs a system OpenSSL that still has DHE.
+        bool openSsl = false;
     };
 
     /// Connects with credential's identity and key.
     static ClientOptions optionsFor(const Credential& credential);
 
-    /// s_client arguments that connect to the listener.
-    std::vector<std::string> clientArgs(const ClientOptions& options) const;
-    /// Starts `openssl s_client` with args.
-    std::unique_ptr<ChildProcess> connect(const std::vector<std::string>& args);
+    /// The client's command line that connects to the listener: tls_psk_client, or
+    /// `openssl s_client`, with the s_client arguments both take.
+    std::vector<std::string> clientCommand(const ClientOptions& options) const;
+    /// Starts the client command.
+    std::unique_ptr<ChildProcess> connect(const std::vector<std::string>& command);
 
     bool runUntil(const std::function<bool()>& predicate);
     bool waitForConnection(std::size_t count);

@@ -1,64 +1,166 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-// Renders the window with a connected device, a second trusted device and the pairing window
-// open, at 980 x 760 in light and dark appearance and at 760 x 620 (stacked panels), and
-// writes the PNGs to the folder given as the only argument.
+// Renders the window and writes the PNGs to the folder given as the first argument. Without a
+// second argument: with a connected device, a second trusted device and the pairing window
+// open, at 980 x 760 in light and dark appearance and at 760 x 620 (stacked panels); and
+// with four devices and the permission panel at the first size on a 1280 x 800 screen.
+// With the second argument "dialogs" (run with QT_SCALE_FACTOR=2): both confirmation
+// dialogs over a device with a 64-character name, light and dark, at the first size on a
+// 1920 x 1200 screen.
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "WindowTestFixture.hpp"
+#include "app/window/WindowSizing.hpp"
 #include "app/window/WindowTypes.hpp"
 
 using namespace nimbletrace;
 
 namespace {
 
+const QSize idealSize(980, 760);
+const QString phoneA = QStringLiteral("6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d");
+const QString phoneB = QStringLiteral("0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04");
+const QString phoneC = QStringLiteral("5a1d7c3e-2b4f-4e8a-9c6d-1f3b5d7e9a2c");
+const QString phoneD = QStringLiteral("9e2b4c6d-8f1a-4b3c-8d5e-7f9a1b3c5d7e");
+const QString longName =
+    QStringLiteral("Alexander’s iPhone 15 Pro Max in the blue case on kitchen tables");
+
 struct Shot {
     const char* file;
-    int width;
-    int height;
+    QSize size;
     bool dark;
+    std::function<void(testing::WindowTestFixture&)> arrange;
+    // Run on the loaded view, before the picture is taken: opens a dialog.
+    std::function<void(QQuickItem&)> open;
 };
 
-constexpr Shot shots[] = {
-    {"window-980x760-light.png", 980, 760, false},
-    {"window-980x760-dark.png", 980, 760, true},
-    {"window-760x620-light.png", 760, 620, false},
-};
-
-void arrange(testing::WindowTestFixture& fixture) {
+void connectedWithPairingOpen(testing::WindowTestFixture& fixture) {
+    fixture.setPermissionGranted(true);
     fixture.reset(true, true);
-    fixture.pairDevice(QStringLiteral("Work iPhone"),
-                       QStringLiteral("0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04"));
-    fixture.endSession(QStringLiteral("0b6a2f44-1c7e-4e59-8d3a-5f2e7c9b1a04"));
+    fixture.pairDevice(QStringLiteral("Work iPhone"), phoneB);
+    fixture.endSession(phoneB);
     fixture.advance(3 * 3600);
-    fixture.pairDevice(QStringLiteral("Studio iPad"),
-                       QStringLiteral("6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d"));
-    fixture.sendInput(QStringLiteral("6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d"));
+    fixture.pairDevice(QStringLiteral("Studio iPad"), phoneA);
+    fixture.sendInput(phoneA);
     fixture.service().openPairingWindow();
     fixture.advance(5.4);  // within the session's 10-second watchdog
 }
 
-bool render(QQuickView& view, testing::WindowTestFixture& fixture, const Shot& shot,
+void fourDevicesWithoutPermission(testing::WindowTestFixture& fixture) {
+    fixture.setPermissionGranted(false);
+    fixture.reset(true, true);
+    fixture.addMigratedDevice();
+    const std::pair<QString, QString> devices[] = {
+        {QStringLiteral("Work iPhone"), phoneB},
+        {QStringLiteral("Alexander’s iPhone 15 Pro"), phoneC},
+        {QStringLiteral("Kitchen iPad"), phoneD}};
+    for (const auto& [name, id] : devices) {
+        fixture.pairDevice(name, id);
+        fixture.endSession(id);
+        fixture.advance(26 * 3600);
+    }
+    fixture.resumeDevice(phoneC);
+}
+
+void deviceWithALongName(testing::WindowTestFixture& fixture) {
+    fixture.setPermissionGranted(true);
+    fixture.reset(true, true);
+    fixture.pairDevice(QStringLiteral("Work iPhone"), phoneB);
+    fixture.endSession(phoneB);
+    fixture.advance(90);
+    fixture.pairDevice(longName, phoneA);
+    fixture.endSession(phoneA);
+}
+
+void openForgetOne(QQuickItem& content) {
+    auto* panel = content.findChild<QObject*>(QStringLiteral("trustedDevicesPanel"));
+    const auto devices = panel->property("receiver").value<QObject*>()->property("trustedDevices");
+    panel->setProperty("devicePendingRevocation", devices.toList().first());
+    panel->setProperty("confirmingRevocation", true);
+}
+
+void openForgetAll(QQuickItem& content) {
+    content.setProperty("confirmingReset", true);
+}
+
+/// The first size of the window on a screen of `screen` device pixels at `scale`.
+QSize firstSizeOn(QSize screen, int scale) {
+    return WindowSizing::fitted(idealSize, screen / scale);
+}
+
+std::vector<Shot> windowShots() {
+    return {
+        {"window-980x760-light.png", idealSize, false, connectedWithPairingOpen, {}},
+        {"window-980x760-dark.png", idealSize, true, connectedWithPairingOpen, {}},
+        {"window-760x620-light.png", QSize(760, 620), false, connectedWithPairingOpen, {}},
+        {"window-1280x800-four-devices-light.png",
+         firstSizeOn(QSize(1280, 800), 1),
+         false,
+         fourDevicesWithoutPermission,
+         {}},
+        {"window-1280x800-four-devices-dark.png",
+         firstSizeOn(QSize(1280, 800), 1),
+         true,
+         fourDevicesWithoutPermission,
+         {}},
+    };
+}
+
+std::vector<Shot> dialogShots() {
+    const QSize size = firstSizeOn(QSize(1920, 1200), 2);
+    return {
+        {"dialog-forget-one-1920x1200@2x-light.png", size, false, deviceWithALongName,
+         openForgetOne},
+        {"dialog-forget-one-1920x1200@2x-dark.png", size, true, deviceWithALongName, openForgetOne},
+        {"dialog-forget-all-1920x1200@2x-light.png", size, false, deviceWithALongName,
+         openForgetAll},
+        {"dialog-forget-all-1920x1200@2x-dark.png", size, true, deviceWithALongName, openForgetAll},
+    };
+}
+
+// One engine for all views: the palette is a singleton instance, which belongs to the first
+// engine that reads it.
+bool render(QQmlEngine& engine, testing::WindowTestFixture& fixture, const Shot& shot,
             const QDir& folder) {
+    shot.arrange(fixture);
     fixture.setDark(shot.dark);
-    view.resize(shot.width, shot.height);
+    QQuickView view(&engine, nullptr);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties(
+        {{QStringLiteral("receiver"), QVariant::fromValue(fixture.receiver())}});
+    view.setSource(QUrl(QStringLiteral("qrc:/Nimbletrace/Window/ContentView.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& error : view.errors()) {
+            std::cerr << error.toString().toStdString() << "\n";
+        }
+        return false;
+    }
+    view.resize(shot.size);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)) {
         std::cerr << "the window was not exposed\n";
         return false;
     }
-    QTest::qWait(300);  // lets layouts settle and images load
+    if (shot.open) {
+        shot.open(*view.rootObject());
+    }
+    QTest::qWait(400);  // lets layouts settle, images load and a dialog finish opening
     const auto image = view.grabWindow();
     const auto path = folder.filePath(QString::fromLatin1(shot.file));
-    if (image.width() != shot.width || image.height() != shot.height || !image.save(path)) {
-        std::cerr << "could not write " << path.toStdString() << "\n";
+    const QSize expected = shot.size * view.devicePixelRatio();
+    if (image.size() != expected || !image.save(path)) {
+        std::cerr << "could not write " << path.toStdString() << " (" << image.width() << "x"
+                  << image.height() << ")\n";
         return false;
     }
     std::cout << path.toStdString() << "\n";
@@ -69,8 +171,9 @@ bool render(QQuickView& view, testing::WindowTestFixture& fixture, const Shot& s
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: window_screenshots FOLDER\n";
+    const bool dialogs = argc == 3 && QByteArray(argv[2]) == "dialogs";
+    if (argc != 2 && !dialogs) {
+        std::cerr << "usage: window_screenshots FOLDER [dialogs]\n";
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -79,24 +182,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     testing::WindowTestFixture fixture;
-    fixture.setPermissionGranted(true);
     registerWindowTypes(fixture.palette());
-    arrange(fixture);
-
-    QQuickView view;
-    addWindowImportPath(*view.engine());
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties(
-        {{QStringLiteral("receiver"), QVariant::fromValue(fixture.receiver())}});
-    view.setSource(QUrl(QStringLiteral("qrc:/Nimbletrace/Window/ContentView.qml")));
-    if (view.status() != QQuickView::Ready) {
-        for (const auto& error : view.errors()) {
-            std::cerr << error.toString().toStdString() << "\n";
-        }
-        return 1;
-    }
-    for (const auto& shot : shots) {
-        if (!render(view, fixture, shot, folder)) {
+    QQmlEngine engine;
+    addWindowImportPath(engine);
+    for (const auto& shot : dialogs ? dialogShots() : windowShots()) {
+        if (!render(engine, fixture, shot, folder)) {
             return 1;
         }
     }

@@ -13,6 +13,7 @@
 #include "adapters/xdg/XdgAutostartLoginItem.hpp"
 #include "app/window/LaunchAtLoginController.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
+#include "core/trust/TrustedDeviceStoreNames.hpp"
 
 namespace nimbletrace::testing {
 namespace {
@@ -63,6 +64,12 @@ void WindowTestFixture::restart(bool dropPIN) {
         const auto store = ConnectionPINStore::standard(secrets_);
         secrets_.deleteItem(store.service(), store.account());
     }
+    makeService(true);
+}
+
+void WindowTestFixture::addMigratedDevice() {
+    const auto names = TrustedDeviceStoreNames::standard();
+    secrets_.putText(names.service, names.legacyTokensAccount, R"(["legacy-token"])");
     makeService(true);
 }
 

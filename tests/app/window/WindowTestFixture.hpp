@@ -49,6 +49,9 @@ class WindowTestFixture : public QObject {
     /// A new service on the same stored secrets (trusted devices stay), started; without
     /// the PIN when `dropPIN`.
     Q_INVOKABLE void restart(bool dropPIN);
+    /// A trust token left by the earlier layout, then a restart: the service migrates it into
+    /// a record of unknown date (year 1).
+    Q_INVOKABLE void addMigratedDevice();
     /// Opens the pairing window and pairs a new controller that stays connected; its
     /// record's id, or empty when the pairing failed.
     Q_INVOKABLE QString pairDevice(const QString& name, const QString& controllerID);

@@ -67,8 +67,8 @@ def walk(node, depth=0):
 class Window:
     """The receiver with its window, and its node in the accessibility tree."""
 
-    def __init__(self, root: str, port: int):
-        env = dict(os.environ)
+    def __init__(self, root: str, port: int, extra_env=None):
+        env = dict(os.environ, **(extra_env or {}))
         env.update({
             "XDG_DATA_HOME": os.path.join(root, "data"),
             "XDG_CONFIG_HOME": os.path.join(root, "config"),
@@ -206,6 +206,22 @@ class WindowEndToEndTest(ReceiverTestCase):
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertIsNone(self.window.process.poll(), "the running receiver goes on")
         self.window.node("Set up Connection PIN")
+
+    def test_at_twice_the_scale_the_first_size_fits_the_screen(self):
+        self.window.stop()
+        window = Window(self.root, free_port(), {"QT_SCALE_FACTOR": "2"})
+        self.addCleanup(window.stop)
+        screen = subprocess.run(["xdotool", "getdisplaygeometry"], check=True,
+                                capture_output=True, text=True).stdout.split()
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                str(window.process.pid)],
+                               check=True, capture_output=True, text=True, timeout=20).stdout
+        shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found.split()[0]],
+                               check=True, capture_output=True, text=True).stdout
+        geometry = dict(line.split("=") for line in shown.split())
+        # Its ideal size, 980 x 760 at 2x, is larger than the test display in both directions.
+        self.assertLessEqual(int(geometry["X"]) + int(geometry["WIDTH"]), int(screen[0]))
+        self.assertLessEqual(int(geometry["Y"]) + int(geometry["HEIGHT"]), int(screen[1]))
 
     def test_accessibility_tree_carries_the_labels(self):
         self.window.node("Nimbletrace Receiver controls")

@@ -99,7 +99,7 @@ TestCase {
         verify(validation.visible)
         compare(validation.text, row.message)
         compare(validation.symbol, "exclamationmark.circle.fill")
-        verify(Qt.colorEqual(validation.color, Colors.critical))
+        verify(Qt.colorEqual(validation.color, Colors.criticalOnInk), "the ink card takes the dark value")
         compare(Announcements.history.slice(before), [row.message])
         compare(view.focusedField, row.focus)
         compare(field(view, "pinField").activeFocus, row.focus === "pin")

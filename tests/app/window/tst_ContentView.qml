@@ -3,8 +3,10 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
+import QtQuick.Controls
 import Nimbletrace
 import Nimbletrace.Window
+import "WindowChecks.js" as Checks
 
 TestCase {
     id: testCase
@@ -61,7 +63,23 @@ TestCase {
             verify(devices.y >= status.y + status.height + 20 - 1)
         }
         compare(findChild(content, "settingsView").isWide, row.wide)
+        compare(Checks.shortenedButtonLabels(content), [], "every button has room for its label")
         compare(findChild(content, "receiver.main").Accessible.name, "Nimbletrace Receiver controls")
+    }
+
+    function test_content_taller_than_the_window_shows_its_scroll_bar() {
+        fixture.permissionGranted = false
+        fixture.reset(true, true)
+        fixture.pairDevice("Studio iPad", phoneA)
+        testCase.width = 760
+        testCase.height = 620
+        const content = makeContent()
+        const bar = findChild(content, "scrollIndicator")
+        verify(findChild(content, "receiver.main").contentHeight > content.height)
+        compare(bar.policy, ScrollBar.AlwaysOn)
+        verify(bar.visible && bar.contentItem.visible && bar.contentItem.height > 0)
+        verify(Checks.contrast(bar.contentItem.color, Colors.windowBackground) >= 3,
+               "the handle stands out from the window")
     }
 
     function test_permission_panel_only_while_permission_is_missing() {

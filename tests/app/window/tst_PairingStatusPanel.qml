@@ -172,4 +172,20 @@ TestCase {
         verify(findChild(pinArea.item, "pinText") !== null, "control view after the first save")
         compare(findChild(panel, "receiver.status").text, "Ready for trusted devices")
     }
+
+    function test_content_inset_alike_at_top_and_bottom() {
+        fixture.reset(true, true)
+        fixture.pairDevice("Studio iPad", "6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d")
+        const panel = makePanel()
+        waitForRendering(panel)
+        const shown = []
+        for (const id of ["receiver.status", "pinArea", "receiver.input-status"])
+            shown.push(findChild(panel, id))
+        verify(panel.height > 330, "taller than its minimum: " + panel.height)
+        const top = shown[0].mapToItem(panel, 0, 0).y
+        const last = shown[shown.length - 1]
+        const bottom = panel.height - (last.mapToItem(panel, 0, 0).y + last.height)
+        fuzzyCompare(top, 24, 1)
+        fuzzyCompare(bottom, 24, 1)
+    }
 }

@@ -35,12 +35,18 @@ TestCase {
         compare(pin.Accessible.description, "Hidden")
         compare(reveal.text, "Reveal PIN")
         compare(reveal.symbol, "eye")
+        verify(Qt.colorEqual(reveal.labelColor, Colors.accentOnInk), "the accent tint, as drawn on ink")
+        const width = reveal.width
+        const x = reveal.mapToItem(view, 0, 0).x
 
         mouseClick(reveal)
         compare(pin.text, fixture.validPIN)
         compare(pin.Accessible.description, "4, 8, 2, 0, 1, 9, 3, 7")
         compare(reveal.text, "Hide PIN")
         compare(reveal.symbol, "eye.slash")
+        compare(reveal.width, width, "one width for both labels")
+        compare(reveal.mapToItem(view, 0, 0).x, x, "the button does not move")
+        verify(!findChild(reveal, "buttonText").truncated)
 
         mouseClick(reveal)
         compare(pin.text, "•••• ••••")
@@ -107,7 +113,7 @@ TestCase {
         verify(error.visible)
         compare(error.text, "Set a valid Connection PIN before adding a device.")
         compare(error.symbol, "exclamationmark.circle.fill")
-        verify(Qt.colorEqual(error.color, Colors.critical))
+        verify(Qt.colorEqual(error.color, Colors.criticalOnInk), "the ink card takes the dark value")
         compare(Announcements.history.slice(before), ["Set a valid Connection PIN before adding a device."])
         verify(!fixture.receiver.isPairingWindowOpen)
         verify(findChild(view, "closedPairingBlock").visible)

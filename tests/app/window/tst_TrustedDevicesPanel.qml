@@ -90,7 +90,7 @@ TestCase {
         verify(Qt.colorEqual(shown[1].border.color, Colors.outline))
         compare(findChild(shown[1], "deviceSymbol").symbol, "iphone")
         verify(Qt.colorEqual(findChild(shown[1], "deviceSymbol").color, Colors.secondaryText))
-        compare(findChild(shown[1], "seenLine").text, "Last seen just now")
+        compare(findChild(shown[1], "seenLine").text, "Last seen 3 seconds ago")
 
         const forget = findChild(shown[0], "forgetDeviceButton")
         compare(forget.Accessible.name, "Forget Studio iPad")
@@ -108,10 +108,24 @@ TestCase {
         verify(!findChild(row, "connectedLine").visible)
         const seen = findChild(row, "seenLine")
         verify(seen.visible)
-        compare(seen.text, "Last seen just now")
+        compare(seen.text, "Last seen now")
         fixture.advance(2 * 3600)
         panel.now = fixture.receiver.now()
         compare(seen.text, "Last seen 2 hours ago")
+    }
+
+    function test_last_seen_counts_seconds_then_minutes() {
+        arrangeTwoDevices()
+        const panel = makePanel()
+        fixture.endSession(phoneA)
+        const seen = findChild(rows(panel)[0], "seenLine")
+        const timer = findChild(panel, "lastSeenTimer")
+        compare(timer.interval, 1000, "under a minute old: every second")
+        fixture.advance(30)
+        tryCompare(seen, "text", "Last seen 30 seconds ago", 2500)
+        fixture.advance(31)
+        tryCompare(seen, "text", "Last seen 1 minute ago", 2500)
+        compare(timer.interval, 60000, "then every minute")
     }
 
     function test_forget_one_cancel_changes_nothing() {
@@ -151,6 +165,15 @@ TestCase {
         mouseClick(findChild(panel, "forgetAllButton"))
         compare(forgetAllRequests, 1)
         compare(fixture.trustedDeviceCount(), 2, "the panel itself forgets nothing")
+    }
+
+    function test_migrated_device_was_paired_in_year_one() {
+        fixture.reset(true, true)
+        fixture.addMigratedDevice()
+        const panel = makePanel()
+        const row = rows(panel)[0]
+        compare(row.device.name, "Previously paired device")
+        compare(findChild(row, "seenLine").text, "Paired on Jan 1, 1")
     }
 
     function test_long_name_is_shortened_but_announced_whole() {

@@ -9,19 +9,24 @@ import Nimbletrace
 import Nimbletrace.Window
 
 // A modal question before something is removed: a title, a message, one destructive action
-// and the standard Cancel. Escape and Cancel dismiss it without acting.
+// and the standard Cancel. It sits on the window's overlay, centred, at most `maximumWidth`
+// wide and never wider than the window less its margins. The buttons stand side by side
+// when both fit, else one above the other; a label too long even for that is shortened in
+// the middle. It opens with Cancel focused; Escape and Cancel dismiss it without acting.
 Dialog {
     id: dialog
     property string message
     property string actionText
+    readonly property real maximumWidth: 480
+    readonly property real windowMargin: 24
 
     signal confirmed()
 
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(maximumWidth, (parent ? parent.width : maximumWidth) - 2 * windowMargin)
     modal: true
-    anchors.centerIn: T.Overlay.overlay
-    width: Math.min(440, (parent ? parent.width : 440) - 48)
     padding: 24
-    topPadding: 24
     closePolicy: Popup.CloseOnEscape
     focus: true
     background: Rectangle {
@@ -36,7 +41,8 @@ Dialog {
     header: Item {}
     footer: Item {}
 
-    onOpened: cancelButton.forceActiveFocus()
+    // A focus reason of Tab, so that the focus ring shows where Enter will act.
+    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -60,23 +66,37 @@ Dialog {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        RowLayout {
-            spacing: 12
-            Layout.alignment: Qt.AlignRight
+        // Placed by bindings rather than a layout: a layout hidden in a closed popup keeps
+        // the sizes it had when the window was narrower.
+        Item {
+            id: buttons
+            objectName: "dialogButtons"
+            readonly property real spacing: 12
+            readonly property bool fitsInRow:
+                cancelButton.implicitWidth + spacing + actionButton.implicitWidth <= width
+            implicitHeight: fitsInRow ? Math.max(cancelButton.height, actionButton.height)
+                                      : cancelButton.height + spacing + actionButton.height
+            Layout.fillWidth: true
             Layout.topMargin: 4
             ActionButton {
                 id: cancelButton
                 objectName: "dialogCancelButton"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 kind: "bordered"
+                width: buttons.fitsInRow ? implicitWidth : buttons.width
+                x: buttons.fitsInRow ? actionButton.x - buttons.spacing - width : 0
                 onClicked: dialog.reject()
             }
             ActionButton {
+                id: actionButton
                 objectName: "dialogActionButton"
                 text: dialog.actionText
                 kind: "prominent"
                 tint: Colors.critical
                 destructive: true
+                width: buttons.fitsInRow ? implicitWidth : buttons.width
+                x: buttons.fitsInRow ? buttons.width - width : 0
+                y: buttons.fitsInRow ? 0 : cancelButton.height + buttons.spacing
                 onClicked: {
                     dialog.close()
                     dialog.confirmed()

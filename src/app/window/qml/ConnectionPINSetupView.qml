@@ -38,11 +38,11 @@ InkSurface {
     function save() {
         validationMessage = ""
         if (!receiver.isAcceptablePIN(pinField.text)) {
-            showValidation("Use 8–12 unpredictable digits; avoid repeated or sequential patterns.", "pin")
+            showValidation(qsTr("Use 8–12 unpredictable digits; avoid repeated or sequential patterns."), "pin")
             return
         }
         if (pinField.text !== confirmationField.text) {
-            showValidation("The two PIN entries do not match.", "confirmation")
+            showValidation(qsTr("The two PIN entries do not match."), "confirmation")
             return
         }
         if (receiver.saveConnectionPIN(pinField.text)) {
@@ -50,7 +50,7 @@ InkSurface {
             confirmationField.text = ""
             savedAction()
         } else {
-            showValidation("Nimbletrace Receiver could not save this PIN. Try again.", "")
+            showValidation(qsTr("Nimbletrace Receiver could not save this PIN. Try again."), "")
         }
     }
 
@@ -61,22 +61,21 @@ InkSurface {
 
     Component.onCompleted: focusField("pin")
 
-    // Return anywhere in the view is the default action, Escape the cancel action.
-    Keys.onReturnPressed: save()
-    Keys.onEnterPressed: save()
+    // Escape anywhere in the view is the cancel action. Enter in either field is the
+    // default action; on a button, Enter presses that button (Cancel saves nothing).
     Keys.onEscapePressed: event => {
         event.accepted = isChanging
         cancel()
     }
 
     ViewLabel {
-        text: view.isChanging ? "Change Connection PIN" : "Create your Connection PIN"
+        text: view.isChanging ? qsTr("Change Connection PIN") : qsTr("Create your Connection PIN")
         font.pixelSize: Typography.headline
         font.bold: true
         color: Colors.inkText
     }
     ViewLabel {
-        text: "Choose 8–12 unpredictable digits. Avoid repeated or sequential patterns."
+        text: qsTr("Choose 8–12 unpredictable digits. Avoid repeated or sequential patterns.")
         font.pixelSize: Typography.callout
         color: Colors.inkText
         wrapMode: Text.Wrap
@@ -85,18 +84,20 @@ InkSurface {
     PINField {
         id: pinField
         objectName: "pinField"
-        placeholderText: "8–12 digit PIN"
-        accessibleName: "New Connection PIN"
+        placeholderText: qsTr("8–12 digit PIN")
+        accessibleName: qsTr("New Connection PIN")
         Layout.fillWidth: true
+        onAccepted: view.save()
         onActiveFocusChanged: view.focusedField = activeFocus ? "pin"
                                         : (view.focusedField === "pin" ? "" : view.focusedField)
     }
     PINField {
         id: confirmationField
         objectName: "confirmationField"
-        placeholderText: "Confirm PIN"
-        accessibleName: "Confirm Connection PIN"
+        placeholderText: qsTr("Confirm PIN")
+        accessibleName: qsTr("Confirm Connection PIN")
         Layout.fillWidth: true
+        onAccepted: view.save()
         onActiveFocusChanged: view.focusedField = activeFocus ? "confirmation"
                                         : (view.focusedField === "confirmation" ? "" : view.focusedField)
     }
@@ -106,7 +107,7 @@ InkSurface {
         symbol: "exclamationmark.circle.fill"
         text: view.validationMessage
         pixelSize: Typography.callout
-        color: Colors.critical
+        color: Colors.criticalOnInk
         wraps: true
         Layout.fillWidth: true
     }
@@ -114,16 +115,17 @@ InkSurface {
         spacing: 12
         ActionButton {
             objectName: "savePINButton"
-            text: view.isChanging ? "Save new PIN" : "Save Connection PIN"
+            text: view.isChanging ? qsTr("Save new PIN") : qsTr("Save Connection PIN")
             symbol: "checkmark"
             kind: "prominent"
             tint: Colors.accent
+            onInk: true
             onClicked: view.save()
         }
         ActionButton {
             objectName: "cancelPINButton"
             visible: view.isChanging
-            text: "Cancel"
+            text: qsTr("Cancel")
             kind: "bordered"
             onInk: true
             onClicked: view.cancel()
@@ -132,8 +134,8 @@ InkSurface {
     SymbolLabel {
         objectName: "storageNote"
         symbol: "key.fill"
-        text: view.receiver.keepsSecretsInKeyring ? "Stored in this computer’s keyring"
-                                                  : "Stored privately on this computer"
+        text: view.receiver.keepsSecretsInKeyring ? qsTr("Stored in this computer’s keyring")
+                                                  : qsTr("Stored privately on this computer")
         pixelSize: Typography.callout
         color: Colors.inkText
         wraps: true

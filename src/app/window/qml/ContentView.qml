@@ -29,10 +29,16 @@ Rectangle {
         objectName: "receiver.main"
         anchors.fill: parent
         contentWidth: availableWidth
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        ScrollBar.vertical: ScrollIndicatorBar {
+            parent: scrollView
+            x: scrollView.width - width - 2
+            y: 2
+            height: scrollView.height - 4
+            policy: scrollView.contentHeight > scrollView.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         Accessible.role: Accessible.Pane
-        Accessible.name: "Nimbletrace Receiver controls"
+        Accessible.name: qsTr("Nimbletrace Receiver controls")
 
         ColumnLayout {
             id: column
@@ -85,7 +91,7 @@ Rectangle {
             SymbolLabel {
                 objectName: "networkHint"
                 symbol: "wifi"
-                text: "Keep this computer and your device on the same Wi-Fi. Guest networks may block local discovery."
+                text: qsTr("Keep this computer and your device on the same Wi-Fi. Guest networks may block local discovery.")
                 pixelSize: Typography.callout
                 color: Colors.secondaryText
                 wraps: true
@@ -97,9 +103,9 @@ Rectangle {
     ConfirmationDialog {
         id: forgetAllDialog
         objectName: "forgetAllDialog"
-        title: "Forget all paired devices?"
-        message: "Every device will need to pair again using your Connection PIN after you choose Add Device."
-        actionText: "Forget Devices"
+        title: qsTr("Forget all paired devices?")
+        message: qsTr("Every device will need to pair again using your Connection PIN after you choose Add Device.")
+        actionText: qsTr("Forget Devices")
         onConfirmed: content.receiver.forgetAllDevices()
         onClosed: content.confirmingReset = false
     }

@@ -17,7 +17,7 @@ PanelSurface {
 
     SymbolLabel {
         symbol: "hand.raised.fill"
-        text: "Cursor control permission needed"
+        text: qsTr("Cursor control permission needed")
         pixelSize: Typography.headline
         bold: true
         color: Colors.critical
@@ -25,7 +25,7 @@ PanelSurface {
         Layout.fillWidth: true
     }
     ViewLabel {
-        text: "Desktop permission to control the pointer lets Nimbletrace Receiver move, click, drag, and scroll. It is not used to view your screen or read your files."
+        text: qsTr("Desktop permission to control the pointer lets Nimbletrace Receiver move, click, drag, and scroll. It is not used to view your screen or read your files.")
         font.pixelSize: Typography.body
         color: Colors.secondaryText
         wrapMode: Text.Wrap
@@ -35,7 +35,7 @@ PanelSurface {
         spacing: 12
         ActionButton {
             objectName: "allowCursorControlButton"
-            text: "Allow cursor control"
+            text: qsTr("Allow cursor control")
             symbol: "cursorarrow.motionlines"
             kind: "prominent"
             tint: Colors.accent
@@ -43,7 +43,7 @@ PanelSurface {
         }
         ActionButton {
             objectName: "checkPermissionButton"
-            text: "Check permission again"
+            text: qsTr("Check permission again")
             symbol: "arrow.clockwise"
             kind: "bordered"
             onClicked: panel.receiver.refreshAccessibilityPermission()

@@ -12,11 +12,15 @@ ApplicationWindow {
     required property var receiver
     property bool hasStarted: false
 
-    title: "Nimbletrace Receiver"
-    width: 980
-    height: 760
-    minimumWidth: 760
-    minimumHeight: 620
+    title: qsTr("Nimbletrace Receiver")
+    // The ideal and the minimum size, each no larger than the screen's available area: what
+    // does not fit scrolls. Once the frame is known, the frame is kept on the screen too.
+    readonly property size idealSize: WindowSizing.fittedToScreen(Qt.size(980, 760))
+    readonly property size smallestSize: WindowSizing.fittedToScreen(Qt.size(760, 620))
+    width: idealSize.width
+    height: idealSize.height
+    minimumWidth: smallestSize.width
+    minimumHeight: smallestSize.height
     visible: true
     color: Colors.windowBackground
 
@@ -27,7 +31,18 @@ ApplicationWindow {
         }
     }
     onVisibleChanged: startOnce()
-    Component.onCompleted: startOnce()
+    Component.onCompleted: {
+        WindowSizing.keepFrameOnScreen(window)
+        startOnce()
+    }
+
+    Shortcut {
+        objectName: "closeWindowShortcut"
+        // One sequence only: the same keys twice (StandardKey.Close holds Ctrl+W on X11)
+        // would make the shortcut ambiguous, and an ambiguous shortcut does not fire.
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
 
     ContentView {
         objectName: "contentView"

@@ -34,10 +34,25 @@ TextField {
     rightPadding: 12
     Accessible.role: Accessible.EditableText
 
+    // The fields sit on the ink card: the ring outside the field is drawn for it.
+    readonly property color focusRingColor: Colors.accentOnInk
+    readonly property alias focusRing: ring
+
     background: Rectangle {
         radius: 8
         color: Colors.panelBackground
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? Colors.accent : Colors.outline
+        Rectangle {
+            id: ring
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: parent.radius + 4
+            color: "transparent"
+            border.width: 2
+            border.color: field.focusRingColor
+            visible: field.activeFocus
+        }
     }
 }

@@ -16,18 +16,18 @@ PanelSurface {
     readonly property string statusHeadline: headlineFor(receiver.statusKind)
     readonly property string statusDetail: {
         if (!receiver.hasConnectionPIN)
-            return "Create a private Connection PIN before adding a new iPhone or iPad."
+            return qsTr("Create a private Connection PIN before adding a new iPhone or iPad.")
         switch (receiver.statusKind) {
         case "failed":
             return receiver.statusMessage
         case "stopped":
-            return "Preparing the local receiver."
+            return qsTr("Preparing the local receiver.")
         case "waiting":
             return receiver.isPairingWindowOpen
-                    ? "Open Nimbletrace on your device, choose this computer, then enter your Connection PIN."
-                    : "Trusted devices reconnect automatically. Choose Add Device before pairing someone new."
+                    ? qsTr("Open Nimbletrace on your device, choose this computer, then enter your Connection PIN.")
+                    : qsTr("Trusted devices reconnect automatically. Choose Add Device before pairing someone new.")
         }
-        return receiver.statusDeviceName + " is controlling this computer over your local network."
+        return qsTr("%1 is controlling this computer over your local network.").arg(receiver.statusDeviceName)
     }
     readonly property string headlineSymbol: ({
         connected: "checkmark.circle.fill",
@@ -83,8 +83,8 @@ PanelSurface {
         objectName: "receiver.input-status"
         visible: panel.receiver.statusKind === "connected"
         symbol: panel.receiver.hasReceivedInput ? "waveform.path.ecg" : "hand.draw"
-        text: panel.receiver.hasReceivedInput ? "Trackpad input received"
-                                              : "Ready for pointer, click, drag, and scroll"
+        text: panel.receiver.hasReceivedInput ? qsTr("Trackpad input received")
+                                              : qsTr("Ready for pointer, click, drag, and scroll")
         pixelSize: Typography.callout
         color: Colors.secondaryText
         wraps: true
@@ -94,14 +94,11 @@ PanelSurface {
         objectName: "receiver.last-input-status"
         visible: panel.receiver.statusKind === "waiting" && panel.receiver.hasReceivedInput
         symbol: "checkmark.circle.fill"
-        text: "Last trackpad input was received successfully"
+        text: qsTr("Last trackpad input was received successfully")
         pixelSize: Typography.callout
         color: Colors.success
         wraps: true
         Layout.fillWidth: true
-    }
-    Item {
-        Layout.fillHeight: true
     }
 
     Component {

@@ -25,7 +25,7 @@ InkSurface {
         if (receiver.openPairingWindow()) {
             pairingError = ""
         } else {
-            pairingError = "Set a valid Connection PIN before adding a device."
+            pairingError = qsTr("Set a valid Connection PIN before adding a device.")
             Announcements.announce(pairingError)
         }
     }
@@ -47,7 +47,7 @@ InkSurface {
         spacing: 12
         Layout.fillWidth: true
         ViewLabel {
-            text: "CONNECTION PIN"
+            text: qsTr("CONNECTION PIN")
             font.pixelSize: Typography.callout
             font.bold: true
             font.letterSpacing: 0.6
@@ -60,7 +60,7 @@ InkSurface {
         }
         ActionButton {
             objectName: "changePINButton"
-            text: "Change PIN"
+            text: qsTr("Change PIN")
             symbol: "pencil"
             kind: "borderless"
             onInk: true
@@ -87,10 +87,10 @@ InkSurface {
             selectedTextColor: "#FFFFFF"
             Layout.alignment: Qt.AlignVCenter
             Accessible.role: Accessible.StaticText
-            Accessible.name: "Connection PIN"
+            Accessible.name: qsTr("Connection PIN")
             // The spoken value: the digits one by one while revealed.
             Accessible.description: view.revealsPIN ? ViewText.spokenPIN(view.receiver.connectionPIN)
-                                                    : "Hidden"
+                                                    : qsTr("Hidden")
         }
         Item {
             Layout.fillWidth: true
@@ -98,10 +98,12 @@ InkSurface {
         }
         ActionButton {
             objectName: "revealButton"
-            text: view.revealsPIN ? "Hide PIN" : "Reveal PIN"
+            text: view.revealsPIN ? qsTr("Hide PIN") : qsTr("Reveal PIN")
+            // Room for the other label too, so that the button keeps its width.
+            reservedText: view.revealsPIN ? qsTr("Reveal PIN") : qsTr("Hide PIN")
             symbol: view.revealsPIN ? "eye.slash" : "eye"
             kind: "bordered"
-            tint: Colors.accent
+            tint: Colors.accentOnInk
             onInk: true
             Layout.alignment: Qt.AlignVCenter
             onClicked: view.revealsPIN = !view.revealsPIN
@@ -114,7 +116,7 @@ InkSurface {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "dot.radiowaves.left.and.right"
-            text: "Pairing is open for one new device"
+            text: qsTr("Pairing is open for one new device")
             pixelSize: Typography.headline
             bold: true
             color: Colors.inkText
@@ -128,12 +130,12 @@ InkSurface {
             font.pixelSize: Typography.callout
             color: Colors.inkText
             Accessible.role: Accessible.StaticText
-            Accessible.name: "Pairing window time remaining"
+            Accessible.name: qsTr("Pairing window time remaining")
             Accessible.description: view.countdownText
         }
         ActionButton {
             objectName: "closePairingButton"
-            text: "Close pairing"
+            text: qsTr("Close pairing")
             symbol: "xmark.circle"
             kind: "bordered"
             onInk: true
@@ -146,7 +148,7 @@ InkSurface {
         spacing: 12
         Layout.fillWidth: true
         ViewLabel {
-            text: "Trusted devices reconnect automatically. Open pairing only when adding someone new."
+            text: qsTr("Trusted devices reconnect automatically. Open pairing only when adding someone new.")
             font.pixelSize: Typography.callout
             color: Colors.inkText
             wrapMode: Text.Wrap
@@ -154,10 +156,11 @@ InkSurface {
         }
         ActionButton {
             objectName: "addDeviceButton"
-            text: "Add a device"
+            text: qsTr("Add a device")
             symbol: "plus"
             kind: "prominent"
             tint: Colors.accent
+            onInk: true
             onClicked: view.openPairing()
         }
     }
@@ -167,7 +170,7 @@ InkSurface {
         symbol: "exclamationmark.circle.fill"
         text: view.pairingError
         pixelSize: Typography.callout
-        color: Colors.critical
+        color: Colors.criticalOnInk
         wraps: true
         Layout.fillWidth: true
     }

@@ -8,7 +8,9 @@ import Nimbletrace.Window
 
 // The card of the large panels: content inset 24, a rounded rectangle of radius 24 filled
 // with panelBackground and stroked with outline, taking all the width it is offered.
-// `minimumHeight` keeps it at least that high, with its content at the top.
+// `minimumHeight` keeps it at least that high, with its content at the top; with
+// `fillsHeight` the content column takes the card's whole height, so that a flexible item in
+// it can push what follows to the bottom.
 Rectangle {
     id: surface
     default property alias content: column.data
@@ -16,6 +18,7 @@ Rectangle {
     property real minimumHeight: 0
     property color strokeColor: Colors.outline
     property real strokeWidth: 1
+    property bool fillsHeight: false
     readonly property real contentHeight: column.implicitHeight
     readonly property real naturalContentWidth: column.implicitWidth
 
@@ -28,8 +31,10 @@ Rectangle {
 
     ColumnLayout {
         id: column
-        anchors.fill: parent
-        anchors.margins: 24
+        x: 24
+        y: 24
+        width: parent.width - 48
+        height: surface.fillsHeight ? parent.height - 48 : implicitHeight
         spacing: 20
     }
 }

@@ -17,6 +17,9 @@ Item {
         height: 38
         radius: 11
         color: Colors.inkBackground
+        // Near-black on the dark window, the plate would lose its shape without an edge.
+        border.width: Colors.isDark ? 1 : 0
+        border.color: Colors.secondaryText
         x: (parent.width - width) / 2 - 5
         y: (parent.height - height) / 2 + 5
     }

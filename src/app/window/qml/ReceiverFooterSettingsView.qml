@@ -18,7 +18,7 @@ PanelSurface {
     spacing: 12
 
     ViewLabel {
-        text: "Receiver settings"
+        text: qsTr("Receiver settings")
         font.pixelSize: Typography.headline
         font.bold: true
         color: Colors.primaryText
@@ -38,7 +38,7 @@ PanelSurface {
             Layout.alignment: Qt.AlignTop | Qt.AlignLeft
             SettingToggle {
                 objectName: "launchAtLoginToggle"
-                text: "Open Nimbletrace Receiver at login"
+                text: qsTr("Open Nimbletrace Receiver at login")
                 checked: view.launchAtLogin.isEnabled
                 onToggled: {
                     view.launchAtLogin.setEnabled(checked)
@@ -46,7 +46,7 @@ PanelSurface {
                 }
             }
             ViewLabel {
-                text: "Keeps automatic reconnect ready after your computer starts."
+                text: qsTr("Keeps automatic reconnect ready after your computer starts.")
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText
                 wrapMode: view.isWide ? Text.NoWrap : Text.Wrap
@@ -70,7 +70,7 @@ PanelSurface {
             Layout.alignment: Qt.AlignTop | Qt.AlignLeft
             SettingToggle {
                 objectName: "invertScrollingToggle"
-                text: "Invert incoming scrolling"
+                text: qsTr("Invert incoming scrolling")
                 checked: view.receiver.invertIncomingScrolling
                 onToggled: {
                     view.receiver.invertIncomingScrolling = checked
@@ -78,7 +78,7 @@ PanelSurface {
                 }
             }
             ViewLabel {
-                text: "Flips the scroll direction chosen on your iPhone or iPad."
+                text: qsTr("Flips the scroll direction chosen on your iPhone or iPad.")
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText
                 wrapMode: view.isWide ? Text.NoWrap : Text.Wrap

@@ -18,15 +18,28 @@ Switch {
     Accessible.checkable: true
     Accessible.checked: checked
 
+    // Drawn outside the switch's track, so it shows against the panel behind it.
+    readonly property color focusRingColor: Colors.accent
+    readonly property alias focusRing: ring
+
     indicator: Rectangle {
         implicitWidth: 42
         implicitHeight: 24
         x: toggle.leftPadding
         y: toggle.topPadding + (toggle.availableHeight - height) / 2
         radius: height / 2
-        color: toggle.checked ? Colors.accent : Qt.rgba(Colors.outline.r, Colors.outline.g, Colors.outline.b, 0.45)
-        border.width: toggle.visualFocus ? 2 : 0
-        border.color: Colors.primaryText
+        color: toggle.checked ? Colors.accent : Colors.outline
+        Rectangle {
+            id: ring
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: height / 2
+            color: "transparent"
+            border.width: 2
+            border.color: toggle.focusRingColor
+            visible: toggle.visualFocus
+        }
         Rectangle {
             width: 20
             height: 20

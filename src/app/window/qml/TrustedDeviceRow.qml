@@ -55,7 +55,7 @@ Rectangle {
                 objectName: "connectedLine"
                 visible: row.isConnected
                 symbol: "checkmark.circle.fill"
-                text: "Connected now"
+                text: qsTr("Connected now")
                 pixelSize: Typography.callout
                 color: Colors.success
             }
@@ -63,8 +63,8 @@ Rectangle {
                 objectName: "seenLine"
                 visible: !row.isConnected
                 text: row.device.hasLastSeen
-                      ? "Last seen" + " " + ViewText.elapsedText(row.device.lastSeenAt, row.now)
-                      : ViewText.pairedOnText(row.device.createdAt)
+                      ? qsTr("Last seen %1").arg(ViewText.elapsedText(row.device.lastSeenAt, row.now))
+                      : qsTr("Paired on %1").arg(ViewText.abbreviatedDate(row.device.createdAt))
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText
                 elide: Text.ElideRight
@@ -73,11 +73,11 @@ Rectangle {
         }
         ActionButton {
             objectName: "forgetDeviceButton"
-            text: "Forget " + row.device.name
+            text: qsTr("Forget %1").arg(row.device.name)
             symbol: "xmark"
             symbolOnly: true
             kind: "bordered"
-            hint: "Requires this device to pair again"
+            hint: qsTr("Requires this device to pair again")
             Layout.alignment: Qt.AlignVCenter
             Layout.leftMargin: 0
             onClicked: row.forgetAction()

@@ -19,12 +19,26 @@ PanelSurface {
 
     minimumHeight: 330
 
+    // A "Last seen" time under a minute old counts seconds, so it is redrawn every second;
+    // after that every minute.
+    readonly property bool seesRecentDevice: receiver.trustedDevices.some(
+        device => device.hasLastSeen && now - device.lastSeenAt < 60)
+
+    fillsHeight: true
+
     // Keeps the rows' "Last seen" times current.
     Timer {
-        interval: 30000
+        objectName: "lastSeenTimer"
+        interval: panel.seesRecentDevice ? 1000 : 60000
         repeat: true
         running: panel.receiver.trustedDevices.length > 0
         onTriggered: panel.now = panel.receiver.now()
+    }
+    Connections {
+        target: panel.receiver
+        function onTrustedDevicesChanged() {
+            panel.now = panel.receiver.now()
+        }
     }
 
     ColumnLayout {
@@ -32,13 +46,13 @@ PanelSurface {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "key.horizontal.fill"
-            text: "Trusted devices"
+            text: qsTr("Trusted devices")
             pixelSize: Typography.title2
             bold: true
             color: Colors.primaryText
         }
         ViewLabel {
-            text: "Pair once. Resume automatically."
+            text: qsTr("Pair once. Resume automatically.")
             font.pixelSize: Typography.body
             color: Colors.secondaryText
             wrapMode: Text.Wrap
@@ -84,7 +98,7 @@ PanelSurface {
             spacing: 12
             SymbolLabel {
                 symbol: "iphone.slash"
-                text: "No trusted devices yet"
+                text: qsTr("No trusted devices yet")
                 pixelSize: Typography.headline
                 bold: true
                 color: Colors.primaryText
@@ -92,7 +106,7 @@ PanelSurface {
                 Layout.fillWidth: true
             }
             ViewLabel {
-                text: "Choose Add Device, then enter your Connection PIN on the iPhone or iPad."
+                text: qsTr("Choose Add Device, then enter your Connection PIN on the iPhone or iPad.")
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText
                 wrapMode: Text.Wrap
@@ -103,8 +117,8 @@ PanelSurface {
     ViewLabel {
         objectName: "trustNote"
         text: panel.receiver.keepsSecretsInKeyring
-              ? "Trust credentials stay in this computer’s keyring. Nimbletrace does not use an account or cloud relay."
-              : "Trust credentials stay private to this computer. Nimbletrace does not use an account or cloud relay."
+              ? qsTr("Trust credentials stay in this computer’s keyring. Nimbletrace does not use an account or cloud relay.")
+              : qsTr("Trust credentials stay private to this computer. Nimbletrace does not use an account or cloud relay.")
         font.pixelSize: Typography.callout
         color: Colors.secondaryText
         wrapMode: Text.Wrap
@@ -115,12 +129,12 @@ PanelSurface {
     }
     ActionButton {
         objectName: "forgetAllButton"
-        text: "Forget all devices"
+        text: qsTr("Forget all devices")
         symbol: "trash"
         kind: "bordered"
         destructive: true
         enabled: panel.receiver.trustedDevices.length > 0
-        hint: "Requires every device to pair again"
+        hint: qsTr("Requires every device to pair again")
         onClicked: panel.forgetAllAction()
     }
 
@@ -132,11 +146,13 @@ PanelSurface {
     ConfirmationDialog {
         id: forgetDeviceDialog
         objectName: "forgetDeviceDialog"
-        title: "Forget this device?"
+        title: qsTr("Forget this device?")
         message: panel.devicePendingRevocation
-                 ? panel.devicePendingRevocation.name + " will need your Connection PIN before it can control this computer again."
+                 ? qsTr("%1 will need your Connection PIN before it can control this computer again.")
+                       .arg(panel.devicePendingRevocation.name)
                  : ""
-        actionText: panel.devicePendingRevocation ? "Forget " + panel.devicePendingRevocation.name : ""
+        actionText: panel.devicePendingRevocation
+                    ? qsTr("Forget %1").arg(panel.devicePendingRevocation.name) : ""
         onConfirmed: {
             panel.receiver.forgetDevice(panel.devicePendingRevocation.id)
             panel.devicePendingRevocation = null

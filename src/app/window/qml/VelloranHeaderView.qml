@@ -17,13 +17,13 @@ RowLayout {
         spacing: 2
         Layout.alignment: Qt.AlignVCenter
         ViewLabel {
-            text: "Nimbletrace"
+            text: qsTr("Nimbletrace")
             font.pixelSize: Typography.largeTitle
             font.bold: true
             color: Colors.primaryText
         }
         ViewLabel {
-            text: "Precision trackpad receiver for Linux"
+            text: qsTr("Precision trackpad receiver for Linux")
             font.pixelSize: Typography.headline
             font.bold: true
             color: Colors.secondaryText
@@ -46,7 +46,7 @@ RowLayout {
             id: badgeLabel
             anchors.centerIn: parent
             symbol: "network"
-            text: "Local only"
+            text: qsTr("Local only")
             pixelSize: Typography.callout
             bold: true
             color: Colors.success
