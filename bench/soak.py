@@ -7,6 +7,7 @@ touched: the X server, folders and secret store are private to the run."""
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -106,6 +107,8 @@ def session(controller, port, token_file):
 
 
 def main():
+    # Stopped early, it still ends its receiver and X server and removes its folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("soak stopped"))
     minutes = float(sys.argv[1])
     build = sys.argv[2]
     receiver_binary = os.path.join(build, "src/app/nimbletrace-receiver")
