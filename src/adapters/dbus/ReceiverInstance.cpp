@@ -38,7 +38,6 @@ ReceiverInstance::ReceiverInstance(Claim outcome, std::optional<QDBusConnection>
       endpoint_(endpoint),
       lock_(std::move(lock)) {}
 
-ReceiverInstance::ReceiverInstance(ReceiverInstance&&) noexcept = default;
 ReceiverInstance::~ReceiverInstance() = default;
 
 ReceiverInstance ReceiverInstance::claim(ReceiverBusEndpoint& endpoint) {

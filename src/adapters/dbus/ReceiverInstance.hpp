@@ -42,7 +42,9 @@ class ReceiverInstance {
     /// before the path exists. `endpoint` outlives the instance.
     static ReceiverInstance claim(ReceiverBusEndpoint& endpoint);
 
-    ReceiverInstance(ReceiverInstance&&) noexcept;
+    // Never moved: once keepClaimed() runs, the watch and the timer call back into this object.
+    ReceiverInstance(ReceiverInstance&&) = delete;
+    ReceiverInstance& operator=(ReceiverInstance&&) = delete;
     ~ReceiverInstance();
 
     Claim outcome() const { return outcome_; }

@@ -410,8 +410,12 @@ StoreRead<std::vector<TrustedDeviceRecord>> TrustedDeviceStore::readRecords() co
 }
 
 bool TrustedDeviceStore::writeRecords(const std::vector<TrustedDeviceRecord>& records) const {
-    const std::optional<Bytes> data = TrustedDeviceCodec::encodeRecords(records);
-    return data && items_->writeData(*data, names_.service, names_.recordsAccount);
+    std::optional<Bytes> data = TrustedDeviceCodec::encodeRecords(records);
+    const bool written = data && items_->writeData(*data, names_.service, names_.recordsAccount);
+    if (data) {
+        eraseSecret(*data);
+    }
+    return written;
 }
 
 StoreRead<std::vector<RevokedDeviceTokenRecord>> TrustedDeviceStore::readRevokedTokens() const {
@@ -425,8 +429,13 @@ bool TrustedDeviceStore::writeRevokedTokens(
     if (entries.empty()) {
         return items_->deleteItem(names_.service, names_.revokedTokensAccount);
     }
-    const std::optional<Bytes> data = TrustedDeviceCodec::encodeRevokedTokens(entries);
-    return data && items_->writeData(*data, names_.service, names_.revokedTokensAccount);
+    std::optional<Bytes> data = TrustedDeviceCodec::encodeRevokedTokens(entries);
+    const bool written =
+        data && items_->writeData(*data, names_.service, names_.revokedTokensAccount);
+    if (data) {
+        eraseSecret(*data);
+    }
+    return written;
 }
 
 StoreRead<std::set<std::string>> TrustedDeviceStore::readLegacyTokens(
