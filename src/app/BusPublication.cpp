@@ -10,14 +10,14 @@ namespace nimbletrace {
 std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
                                                 ReceiverBusEndpoint& endpoint,
                                                 ReceiverService& service,
-                                                std::function<void()> activate) {
+                                                ReceiverBusObject::Actions actions) {
     if (instance.outcome() != ReceiverInstance::Claim::claimed) {
         std::cerr << "Nimbletrace Receiver runs without control: "
                   << instance.problem().toStdString()
                   << ". The command-line verbs and D-Bus cannot reach it." << std::endl;
         return nullptr;
     }
-    auto object = std::make_unique<ReceiverBusObject>(service, std::move(activate));
+    auto object = std::make_unique<ReceiverBusObject>(service, std::move(actions));
     object->signalOn(instance.connection());
     endpoint.serve(*object);
     return object;

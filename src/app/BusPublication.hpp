@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "adapters/dbus/ReceiverBusObject.hpp"
@@ -13,11 +12,10 @@
 namespace nimbletrace {
 
 /// The receiver's bus object, serving `endpoint`, when this receiver owns the name; nothing
-/// (after a warning on standard error) without a bus. `activate` shows the window; a headless
-/// receiver passes nothing.
+/// (after a warning on standard error) without a bus.
 std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
                                                 ReceiverBusEndpoint& endpoint,
                                                 ReceiverService& service,
-                                                std::function<void()> activate);
+                                                ReceiverBusObject::Actions actions);
 
 }  // namespace nimbletrace

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusServiceWatcher>
 #include <QDateTime>
+#include <QTimer>
 #include <string>
 
 #include "adapters/dbus/BusTrustedDevice.hpp"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int exitSuccess = 0;
 constexpr int exitRefused = 1;
+// Quitting closes every session and the listener: quick, but not instant on a loaded system.
+constexpr int quitWaitMilliseconds = 10000;
 
 using Verb = ReceiverOptions::Verb;
 
@@ -55,6 +58,8 @@ class ControlSession {
                 return invertScrolling(options.invertScrolling);
             case Verb::watch:
                 return watch();
+            case Verb::quit:
+                return quit();
         }
         return exitRefused;
     }
@@ -185,6 +190,36 @@ class ControlSession {
         }
         out_ << (invert ? "Incoming scrolling is inverted." : "Incoming scrolling is not inverted.")
              << std::endl;
+        return exitSuccess;
+    }
+
+    /// Returns once the receiver has left the bus, so a start right after finds none.
+    int quit() {
+        QDBusServiceWatcher receiverGone(QString::fromLatin1(ReceiverBusInterface::serviceName),
+                                         client_.connection(),
+                                         QDBusServiceWatcher::WatchForUnregistration);
+        bool gone = false;
+        QObject::connect(&receiverGone, &QDBusServiceWatcher::serviceUnregistered,
+                         QCoreApplication::instance(), [&gone] {
+                             gone = true;
+                             QCoreApplication::quit();
+                         });
+        // A receiver that ends before its reply is read has still done as asked.
+        const auto reply = client_.call(QStringLiteral("Quit"));
+        if (reply.type() != QDBusMessage::ReplyMessage && client_.isReceiverRunning()) {
+            return refusedByBus(reply.errorMessage());
+        }
+        if (client_.isReceiverRunning() && !gone) {
+            QTimer::singleShot(quitWaitMilliseconds, QCoreApplication::instance(),
+                               [] { QCoreApplication::quit(); });
+            QCoreApplication::exec();
+        }
+        if (client_.isReceiverRunning()) {
+            errors_ << "Nimbletrace Receiver was asked to quit, but it is still running."
+                    << std::endl;
+            return exitRefused;
+        }
+        out_ << "Nimbletrace Receiver has quit." << std::endl;
         return exitSuccess;
     }
 

@@ -13,8 +13,8 @@
 namespace nimbletrace {
 
 /// The command-line verbs (--status, --list-devices, --open-pairing, --close-pairing,
-/// --forget, --forget-all, --invert-scrolling, --watch): each asks the running receiver over
-/// the session bus and prints one plain line per answer. Exit code 0 on success, 1 on a
+/// --forget, --forget-all, --invert-scrolling, --watch, --quit): each asks the running receiver
+/// over the session bus and prints one plain line per answer. Exit code 0 on success, 1 on a
 /// refusal or when no receiver runs. Needs a QCoreApplication.
 class ReceiverControlCommand {
   public:

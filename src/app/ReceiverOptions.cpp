@@ -77,6 +77,7 @@ std::optional<Verb> flagVerb(std::string_view name) {
         {"--close-pairing", Verb::closePairing},
         {"--forget-all", Verb::forgetAll},
         {"--watch", Verb::watch},
+        {"--quit", Verb::quit},
     };
     for (const auto& [verbName, verb] : verbs) {
         if (name == verbName) {
@@ -238,15 +239,18 @@ const char* ReceiverOptions::usage() {
   nimbletrace-receiver --set-port N
   nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
                        | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
-                       | --watch
+                       | --watch | --quit
   nimbletrace-receiver --help
 
-Lets an iPhone or iPad act as a trackpad for this computer. One receiver runs per user; the
-running one owns the name io.nimbletrace.Receiver on the D-Bus session bus, and a second
---headless start says so and exits 1.
+Lets an iPhone or iPad act as a trackpad for this computer. One receiver runs per user, in
+the background; the running one owns the name io.nimbletrace.Receiver on the D-Bus session
+bus, and a second --headless start says so and exits 1. Without options the window opens:
+it starts the background receiver when none runs, shows it, and leaves it running when it
+closes, so trusted devices can reconnect. A second start raises the open window.
 
 Starting the receiver:
-  --headless        Run without a window until SIGINT or SIGTERM. Standard output gets one
+  --headless        Run in the background, without a window, until --quit, SIGINT or
+                    SIGTERM. Standard output gets one
                     line per event: "pointer <backend>" (or "pointer none <reason>") first,
                     then "listening <port>", "status waiting",
                     "status connected <deviceID> <name>", "status failed <message>",
@@ -297,14 +301,19 @@ runs: "Nimbletrace Receiver is not running."):
   --invert-scrolling on|off
                     Invert the scrolling a controller sends, or not.
   --watch           Print the event lines of --headless for as long as the receiver runs.
+  --quit            Quit the receiver: held buttons are released, the sessions and the
+                    listener close, and trusted devices cannot reconnect until it starts
+                    again.
 
 D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for the same
 user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
 ConnectedDeviceID, ConnectedDeviceName, ListeningPort, PairingWindowOpen,
 PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission,
-InvertIncomingScrolling (writable), TrustedDevices. Methods: OpenPairingWindow,
-ClosePairingWindow, SaveConnectionPIN, ForgetDevice, ForgetAllDevices,
-RequestPointerPermission, RefreshPointerPermission, Activate. For example:
+InvertIncomingScrolling (writable), KeepsSecretsInKeyring, TrustedDevices. Signal:
+ConnectionPINChanged. Methods: Start, OpenPairingWindow, ClosePairingWindow,
+SaveConnectionPIN, ForgetDevice, ForgetAllDevices, RequestPointerPermission,
+RefreshPointerPermission, Activate, Quit. The definition is
+/usr/share/dbus-1/interfaces/io.nimbletrace.Receiver1.xml. For example:
   gdbus call --session --dest io.nimbletrace.Receiver --object-path /io/nimbletrace/Receiver \
       --method io.nimbletrace.Receiver1.OpenPairingWindow
 

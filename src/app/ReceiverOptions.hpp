@@ -27,7 +27,8 @@ struct ReceiverOptions {
         forget,
         forgetAll,
         invertScrolling,
-        watch
+        watch,
+        quit
     };
 
     Mode mode = Mode::window;

@@ -88,7 +88,8 @@ bool ReceiverPlatform::choosePointer(PointerBackendChoice choice, std::string& e
 }
 
 bool ReceiverPlatform::useX11Pointer(bool insisted, std::string& errorText) {
-    auto display = std::make_shared<XTestDisplayOwner>();
+    auto display = std::make_shared<XTestDisplayOwner>(std::nullopt, XTestDisplayOwner::Clock::now,
+                                                       descriptorWatcher_.get());
     if (display->display() != nullptr) {
         pointerSink_ = std::make_unique<XTestPointerSink>(display);
         pointerPermission_ = std::make_unique<X11PointerPermission>(display);

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <iostream>
 
 namespace nimbletrace {
@@ -14,16 +13,6 @@ namespace {
 /// This program's folder, found through /proc/self/exe rather than PATH.
 QDir programFolder() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
-}
-
-/// The application as its menu entry starts it: the receiver program with no options, which
-/// opens the window (or raises the one already open).
-void startApplicationWindow() {
-    const auto program = programFolder().filePath(QStringLiteral("nimbletrace-receiver"));
-    if (!QProcess::startDetached(program, {})) {
-        std::cerr << "Could not open the Nimbletrace Receiver window: " << program.toStdString()
-                  << " did not start." << std::endl;
-    }
 }
 
 /// The icon theme folder of this installation (prefix/share/icons), so that a receiver
@@ -37,12 +26,13 @@ QString installedIconThemes() {
 
 std::unique_ptr<StatusNotifierIcon> publishStatusIcon(const ReceiverInstance& instance,
                                                       ReceiverService& service,
+                                                      std::function<void()> openWindow,
                                                       std::function<void()> quit) {
     if (instance.outcome() != ReceiverInstance::Claim::claimed) {
         return nullptr;
     }
     StatusNotifierIcon::Actions actions{
-        startApplicationWindow, std::move(quit), [](const QString& problem) {
+        std::move(openWindow), std::move(quit), [](const QString& problem) {
             std::cerr << "Nimbletrace Receiver shows no status icon: " << problem.toStdString()
                       << "." << std::endl;
         }};

@@ -13,10 +13,11 @@
 namespace nimbletrace {
 
 /// The background receiver's status icon, on the bus connection that owns the receiver's
-/// name; nothing when this receiver has no such connection. Its "Open" starts the application
-/// as the desktop's menu does; `quit` ends the receiver.
+/// name; nothing when this receiver has no such connection. Its "Open" calls `openWindow`;
+/// `quit` ends the receiver.
 std::unique_ptr<StatusNotifierIcon> publishStatusIcon(const ReceiverInstance& instance,
                                                       ReceiverService& service,
+                                                      std::function<void()> openWindow,
                                                       std::function<void()> quit);
 
 }  // namespace nimbletrace

@@ -3,35 +3,53 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/WindowApplication.hpp"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <iostream>
 
-#include "adapters/dbus/ReceiverInstance.hpp"
-#include "app/BusPublication.hpp"
-#include "app/ReceiverPlatform.hpp"
+#include "adapters/dbus/SessionBus.hpp"
+#include "app/DisplayReachability.hpp"
+#include "app/ReceiverStarter.hpp"
+#include "app/StoredConnectionPIN.hpp"
 #include "app/TerminationSignalWatcher.hpp"
+#include "app/WindowProgram.hpp"
+#include "app/window/BusReceiverClient.hpp"
+#include "app/window/DesktopApplicationService.hpp"
 #include "app/window/DesktopColorScheme.hpp"
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/WindowPalette.hpp"
 #include "app/window/WindowTypes.hpp"
-#include "core/service/ReceiverService.hpp"
 
 namespace nimbletrace {
 namespace {
 
 constexpr int exitFailure = 1;
 
-/// A second start shows the running receiver's window instead of starting another receiver.
-int activateRunningReceiver(const ReceiverInstance& instance) {
-    QString problem;
-    if (!instance.activateRunning(problem)) {
-        std::cerr << "Nimbletrace Receiver is already running, but its window could not be shown: "
-                  << problem.toStdString() << std::endl;
-        return exitFailure;
+int fail(const std::string& message) {
+    std::cerr << "nimbletrace-receiver: " << message << std::endl;
+    return exitFailure;
+}
+
+int fail(const QString& message) {
+    return fail(message.toStdString());
+}
+
+/// One line and exit 1 when the window has nowhere to go, before Qt would abort.
+bool displayAnswers() {
+    std::string display;
+    switch (DisplayReachability::check(display)) {
+        case DisplayReachability::Verdict::reachable:
+            return true;
+        case DisplayReachability::Verdict::noDisplay:
+            fail(std::string(WindowProgram::noDisplayMessage));
+            return false;
+        case DisplayReachability::Verdict::unreachable:
+            fail("cannot open the window: the display " + display + " does not answer.");
+            return false;
     }
-    return 0;
+    return false;
 }
 
 void bringToFront(QQuickWindow* window) {
@@ -40,28 +58,66 @@ void bringToFront(QQuickWindow* window) {
     window->requestActivate();
 }
 
+double wallClockSeconds() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+std::vector<std::string> startArguments(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}
+
 }  // namespace
 
 int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options) {
+    if (!displayAnswers()) {
+        return exitFailure;
+    }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbletrace Receiver"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.nimbletrace.receiver"));
-    // Claimed before anything else, so a second start touches neither the stores nor the
-    // network.
-    ReceiverBusEndpoint busEndpoint;
-    const auto instance = ReceiverInstance::claim(busEndpoint);
-    if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
-        return activateRunningReceiver(instance);
+    QString problem;
+    const auto connection = SessionBus::connect(problem);
+    if (!connection) {
+        return fail(QStringLiteral("the window shows the receiver over the D-Bus session bus, "
+                                   "and there is %1.")
+                        .arg(problem));
     }
 
-    std::string errorText;
-    auto platform = ReceiverPlatform::make(options, errorText);
-    if (!platform) {
-        std::cerr << errorText << std::endl;
-        return exitFailure;
+    // Claimed first, so a second start raises this window instead of making another.
+    QQuickWindow* window = nullptr;
+    bool raiseWhenLoaded = false;
+    DesktopApplicationService desktopApplication(*connection, [&] {
+        if (window) {
+            bringToFront(window);
+        } else {
+            raiseWhenLoaded = true;
+        }
+    });
+    switch (desktopApplication.claim(problem)) {
+        case DesktopApplicationService::Claim::alreadyRunning:
+            if (!desktopApplication.activateRunning(problem)) {
+                return fail(QStringLiteral("a window is open already, but it does not answer: %1")
+                                .arg(problem));
+            }
+            return 0;
+        case DesktopApplicationService::Claim::failed:
+            return fail(
+                QStringLiteral("the window cannot claim its name on the bus: %1").arg(problem));
+        case DesktopApplicationService::Claim::claimed:
+            break;
     }
-    auto service = platform->makeService(options);
-    ReceiverBridge bridge(*service, platform->scheduler(), platform->keepsSecretsInKeyring());
+
+    if (!ReceiverStarter(*connection, startArguments(argc, argv)).ensureRunning(problem)) {
+        return fail(QStringLiteral("could not start the background receiver: %1.").arg(problem));
+    }
+    BusReceiverClient client(*connection);
+    if (!client.load(problem)) {
+        return fail(QStringLiteral("the background receiver does not answer: %1").arg(problem));
+    }
+    // The receiver's going (a quit from anywhere) takes the window with it.
+    QObject::connect(&client, &ReceiverClient::receiverGone, &application, &QGuiApplication::quit);
+    StoredConnectionPIN storedPIN(options.secretStore);
+    ReceiverBridge bridge(client, wallClockSeconds, [&storedPIN] { return storedPIN.read(); });
 
     WindowPalette palette;
     DesktopColorScheme colorScheme;
@@ -75,22 +131,18 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
     engine.setInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue(&bridge)}});
     engine.load(mainWindowUrl());
     if (engine.rootObjects().isEmpty()) {
-        std::cerr << "nimbletrace-receiver: the window could not be loaded." << std::endl;
-        return exitFailure;
+        return fail(std::string("the window could not be loaded."));
     }
-
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    const auto busObject =
-        publishOnBus(instance, busEndpoint, *service, [window] { bringToFront(window); });
+    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (raiseWhenLoaded) {
+        bringToFront(window);
+    }
 
     TerminationSignalWatcher terminationSignals([] { QGuiApplication::quit(); });
     if (!terminationSignals.isWatching()) {
-        std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
-        return exitFailure;
+        return fail(std::string("could not watch for SIGINT and SIGTERM."));
     }
-    const int result = QGuiApplication::exec();
-    service->shutDown();
-    return result;
+    return QGuiApplication::exec();
 }
 
 }  // namespace nimbletrace

@@ -7,8 +7,10 @@
 
 namespace nimbletrace {
 
-/// The receiver with its window: the service on the platform's backends, shown and driven
-/// by the QML views until the window closes or SIGINT or SIGTERM arrives.
+/// The window: a view of the background receiver, its client over the session bus. It starts
+/// the receiver when none runs, raises the window already open when there is one, and ends
+/// with its window (or SIGINT, SIGTERM, or the receiver quitting), leaving the receiver
+/// running.
 class WindowApplication {
   public:
     /// The process's exit status.

@@ -10,6 +10,12 @@ namespace nimbletrace {
 /// the same arguments; the process, its ID and its standard streams stay the same.
 class WindowProgram {
   public:
+    /// Said, after the program's name, by a window start without any display.
+    static constexpr const char* noDisplayMessage =
+        "the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run the "
+        "receiver with --headless, and control it with --status, --open-pairing and the other "
+        "verbs (see --help).";
+
     /// Returns only when the window program could not be started, with the exit status to
     /// use; the reason is on standard error.
     static int run(char** argv);

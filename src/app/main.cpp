@@ -19,11 +19,8 @@
 #include "app/SetPortCommand.hpp"
 #include "app/StatusIconPublication.hpp"
 #include "app/TerminationSignalWatcher.hpp"
-#if NIMBLETRACE_WINDOW_IN_PROCESS
-#include "app/WindowApplication.hpp"
-#else
+#include "app/WindowLauncher.hpp"
 #include "app/WindowProgram.hpp"
-#endif
 #include "core/service/ReceiverService.hpp"
 
 namespace {
@@ -68,13 +65,22 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     auto service = platform->makeService(options);
     HeadlessEventPrinter printer(*service, std::cout);
     service->addObserver(printer);
-    const auto busObject = publishOnBus(instance, busEndpoint, *service, nullptr);
-
+    // Quitting, by a signal, over the bus or from the status icon, releases every held button
+    // and closes the sessions and the listener before the process ends.
     const auto quit = [&] {
         service->removeObserver(printer);
         service->shutDown();
         QCoreApplication::quit();
     };
+    const auto openWindow = [] {
+        std::string problem;
+        if (!WindowLauncher::openWindow(problem)) {
+            std::cerr << "nimbletrace-receiver: " << problem << std::endl;
+        }
+    };
+    const auto busObject = publishOnBus(instance, busEndpoint, *service,
+                                        {openWindow, quit, platform->keepsSecretsInKeyring()});
+
     TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
         std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
@@ -85,14 +91,14 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
     };
     auto statusIcon =
-        options.statusIcon ? publishStatusIcon(instance, *service, quitSoon) : nullptr;
+        options.statusIcon ? publishStatusIcon(instance, *service, openWindow, quitSoon) : nullptr;
     // After a restart of the bus, the objects are offered on the new connection.
     instance.keepClaimed([&](QDBusConnection connection) {
         if (busObject) {
             busObject->signalOn(connection);
         }
         if (statusIcon) {
-            statusIcon = publishStatusIcon(instance, *service, quitSoon);
+            statusIcon = publishStatusIcon(instance, *service, openWindow, quitSoon);
         }
     });
     service->start();
@@ -144,16 +150,11 @@ int main(int argc, char** argv) {
             return runHeadless(argc, argv, options);
         case ReceiverOptions::Mode::window:
             if (!hasDisplay()) {
-                std::cerr << "nimbletrace-receiver: no display is available (neither DISPLAY "
-                             "nor WAYLAND_DISPLAY is set); running without a window."
+                std::cerr << "nimbletrace-receiver: " << WindowProgram::noDisplayMessage
                           << std::endl;
-                return runHeadless(argc, argv, options);
+                return exitFailure;
             }
-#if NIMBLETRACE_WINDOW_IN_PROCESS
-            return WindowApplication::run(argc, argv, options);
-#else
             return WindowProgram::run(argv);
-#endif
     }
     return exitUsage;
 }

@@ -44,9 +44,11 @@ EXPECTED_PROPERTIES = {
     "InputCount": ("x", "read"),
     "HasPointerPermission": ("b", "read"),
     "InvertIncomingScrolling": ("b", "readwrite"),
+    "KeepsSecretsInKeyring": ("b", "read"),
     "TrustedDevices": ("a(ssxx)", "read"),
 }
 EXPECTED_METHODS = {
+    "Start": [],
     "OpenPairingWindow": [("out", "b")],
     "ClosePairingWindow": [],
     "SaveConnectionPIN": [("in", "s"), ("out", "b")],
@@ -55,7 +57,11 @@ EXPECTED_METHODS = {
     "RequestPointerPermission": [],
     "RefreshPointerPermission": [],
     "Activate": [],
+    "Quit": [],
 }
+EXPECTED_SIGNALS = {"ConnectionPINChanged"}
+INTERFACE_XML = os.path.join(os.path.dirname(__file__), "..", "..", "data", "dbus",
+                             INTERFACE + ".xml")
 
 
 def texts_in(value):
@@ -168,7 +174,21 @@ class BusInterfaceTest(ReceiverTestCase):
                    for node in interface.findall("method")}
         self.assertEqual(properties, EXPECTED_PROPERTIES)
         self.assertEqual(methods, EXPECTED_METHODS)
+        self.assertEqual({node.get("name") for node in interface.findall("signal")},
+                         EXPECTED_SIGNALS)
         self.assertEqual(set(self.properties()), set(EXPECTED_PROPERTIES))
+        # The installed definition, which the window's proxy is generated from, says the same.
+        defined = ElementTree.parse(INTERFACE_XML).getroot().find(f"interface[@name='{INTERFACE}']")
+        self.assertEqual(ElementTree.tostring(defined, encoding="unicode").split(),
+                         ElementTree.tostring(interface, encoding="unicode").split())
+
+    def test_a_message_over_64_kib_is_refused_and_the_receiver_answers_on(self):
+        self.running_receiver()
+        monitor_free = self.tool("busctl", f"--address={self.bus.address}", "call", SERVICE,
+                                 OBJECT, INTERFACE, "ForgetDevice", "s", "x" * (65 * 1024))
+        self.assertNotEqual(monitor_free.returncode, 0)
+        self.assertIn("64 KiB", monitor_free.stderr)
+        self.assertEqual(self.properties()["HasValidConnectionPIN"]["data"], True)
 
     def test_help_lists_every_property_and_method(self):
         """--help is what the manual page is checked against, so it must list the interface."""

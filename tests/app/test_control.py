@@ -83,7 +83,7 @@ class OneReceiverPerUserTest(ControlTestCase):
     def test_every_verb_says_when_no_receiver_runs(self):
         verbs = [["--status"], ["--list-devices"], ["--open-pairing"], ["--close-pairing"],
                  ["--forget", SECOND_PHONE], ["--forget-all", "--yes"],
-                 ["--invert-scrolling", "on"], ["--watch"]]
+                 ["--invert-scrolling", "on"], ["--watch"], ["--quit"]]
         for arguments in verbs:
             with self.subTest(arguments[0]):
                 result = self.verb(*arguments, code=1)

@@ -138,6 +138,15 @@ class ButtonReleaseTest(ReceiverTestCase):
         self.assertEqual(self.receiver.stop(), 0)
         self.assertEqual(self.x.pressed(), set(), "a button stayed pressed")
 
+    def test_quitting_the_receiver_releases_both_buttons_and_ends_it(self):
+        self.press_left_then_right()
+        result = self.run_command("--quit")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), "Nimbletrace Receiver has quit.")
+        self.assertEqual(self.receiver.process.wait(timeout=10), 0)
+        self.assertEqual(self.x.pressed(), set(), "a button stayed pressed")
+        self.assertTrue(self.controller.wait_closed(), "the session outlived the receiver")
+
 
 class XServerRestartTest(ReceiverTestCase):
     pointer = "x11"

@@ -154,27 +154,37 @@ class InstalledPackageTest(unittest.TestCase):
         self.addCleanup(stop_unrelated_process, pid)
         self.assertEqual(os.readlink(f"/proc/{pid}/exe"), RECEIVER)
 
-    def test_the_desktop_entry_starts_the_installed_window(self):
-        """Launched as a desktop launches it; the window is the one its StartupWMClass names."""
+    def test_the_desktop_entry_opens_the_window_of_the_running_background_receiver(self):
+        """Launched as a desktop launches it: the entry is D-Bus activatable, so gio asks the
+        bus for the desktop ID's name, which starts the installed window; the window shows the
+        background receiver already running, and starts no second one. The window is the one
+        its StartupWMClass names."""
         entry_path = "/usr/share/applications/io.nimbletrace.receiver.desktop"
         with open(entry_path, encoding="utf-8") as file:
             entry = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
-        bus = PrivateSessionBus()
+        self.assertEqual(entry["DBusActivatable"], "true")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software")
+        bus = ActivatingSessionBus(env, with_window=True)
         self.addCleanup(bus.stop)
-        env = dict(self.env, **bus.env, QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software")
+        background = subprocess.Popen([RECEIVER, "--headless", "--pointer", "none"], env=bus.env,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, background)
+        self.assertEqual(wait_for_bus_owner(bus.env, "io.nimbletrace.Receiver"), background.pid)
         # The launched program inherits gio's output, so that goes to a file, not a pipe.
         with tempfile.TemporaryFile(mode="w+") as output:
             launched = subprocess.run(["gio", "launch", entry_path], stdin=subprocess.DEVNULL,
-                                      stdout=output, stderr=output, env=env, timeout=60)
+                                      stdout=output, stderr=output, env=bus.env, timeout=60)
             output.seek(0)
             self.assertEqual(launched.returncode, 0, output.read())
-        pid = wait_for_bus_owner(env, "io.nimbletrace.Receiver")
+        pid = wait_for_bus_owner(bus.env, "io.nimbletrace.receiver")
         self.addCleanup(stop_unrelated_process, pid)
         self.assertEqual(os.readlink(f"/proc/{pid}/exe"), WINDOW_PROGRAM)
         deadline = time.monotonic() + 20
         while pid not in windows_of_class(entry["StartupWMClass"]):
             self.assertLess(time.monotonic(), deadline, "no window of the entry's class")
             time.sleep(0.1)
+        self.assertEqual(bus_owner_pid(bus.env, "io.nimbletrace.Receiver"), background.pid)
 
     def test_shell_completions_are_installed_where_each_shell_looks(self):
         for path in ["/usr/share/bash-completion/completions/nimbletrace-receiver",
@@ -232,6 +242,9 @@ class InstalledPackageTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "the window did not open")
             time.sleep(0.1)
         stop_process(window)
+        # The window started the background receiver, which outlives it until it quits.
+        quit_result = run(RECEIVER, "--quit", env=env)
+        self.assertEqual(quit_result.returncode, 0, quit_result.stderr)
         for arguments, stdin in ((["--set-port", "47322"], None), (["--set-pin"], TEST_PIN + "\n")):
             result = run(RECEIVER, *arguments, env=env, input=stdin)
             self.assertEqual(result.returncode, 0, result.stderr)
@@ -348,10 +361,12 @@ class ActivatingSessionBus(PrivateSessionBus):
     as a desktop's session bus does. Only that file: the receiver's look for a Secret Service
     must not start a keyring here."""
 
-    def __init__(self, env: dict):
+    def __init__(self, env: dict, with_window: bool = False):
         # Started services inherit this environment: the test's folders and X display.
-        super().__init__(env=env, service_files=[
-            "/usr/share/dbus-1/services/io.nimbletrace.Receiver.service"])
+        files = ["/usr/share/dbus-1/services/io.nimbletrace.Receiver.service"]
+        if with_window:
+            files.append("/usr/share/dbus-1/services/io.nimbletrace.receiver.service")
+        super().__init__(env=env, service_files=files)
         self.env = dict(env, **self.env)
 
     def call(self, *arguments: str) -> subprocess.CompletedProcess:

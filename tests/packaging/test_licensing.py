@@ -29,8 +29,9 @@ HEADER_LINES = 5
 
 
 def tracked_files() -> list[str]:
-    """The repository's files; in an unpacked source tarball, every file of the tree."""
-    if os.path.isdir(os.path.join(ROOT, ".git")):
+    """The repository's files (a worktree's .git is a file); in an unpacked source tarball, every
+    file of the tree."""
+    if os.path.exists(os.path.join(ROOT, ".git")):
         listing = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], capture_output=True,
                                  check=True, timeout=60).stdout.decode()
         return [path for path in listing.split("\0") if path]

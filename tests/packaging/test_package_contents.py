@@ -71,6 +71,7 @@ class PackageContentsTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(
             self.root, f"usr/share/icons/hicolor/scalable/apps/{APPLICATION_ID}.svg")))
         self.assertEqual(entry["Exec"].split()[0], "nimbletrace-receiver")
+        self.assertEqual(entry["DBusActivatable"], "true")
 
     def test_package_holds_what_users_and_the_desktop_look_for(self):
         for path in [
@@ -81,6 +82,8 @@ class PackageContentsTest(unittest.TestCase):
             "usr/share/man/man1/nimbletrace-controller.1.gz",
             "usr/lib/systemd/user/nimbletrace-receiver.service",
             "usr/share/dbus-1/services/io.nimbletrace.Receiver.service",
+            "usr/share/dbus-1/services/io.nimbletrace.receiver.service",
+            "usr/share/dbus-1/interfaces/io.nimbletrace.Receiver1.xml",
             "etc/ufw/applications.d/nimbletrace-receiver",
             "usr/lib/firewalld/services/nimbletrace-receiver.xml",
             "usr/share/doc/nimbletrace-receiver/copyright",
@@ -92,6 +95,12 @@ class PackageContentsTest(unittest.TestCase):
         with open(os.path.join(self.root,
                                "usr/share/dbus-1/services/io.nimbletrace.Receiver.service")) as file:
             self.assertIn("Exec=/usr/bin/nimbletrace-receiver --headless\n", file.read())
+        # The desktop ID's name, which a launcher activates for a DBusActivatable entry.
+        with open(os.path.join(self.root,
+                               "usr/share/dbus-1/services/io.nimbletrace.receiver.service")) as file:
+            service = file.read()
+        self.assertIn("\nName=io.nimbletrace.receiver\n", service)
+        self.assertIn("\nExec=/usr/bin/nimbletrace-receiver\n", service)
 
     def test_library_dependencies_are_computed(self):
         depends = self.field("Depends")

@@ -61,6 +61,11 @@ void ManualScheduler::advance(double seconds) {
     runPosted();
 }
 
+void ManualScheduler::holdMainThread(double seconds) {
+    wallNow_ = wallNow_ + seconds;
+    monotonicNow_ += seconds;
+}
+
 void ManualScheduler::suspend(double seconds) {
     wallNow_ = wallNow_ + seconds;
     monotonicNow_ += seconds;

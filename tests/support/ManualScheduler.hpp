@@ -38,6 +38,10 @@ class ManualScheduler : public Scheduler {
     /// that fell due run at once, in order, all finding the wall clock at the resume instant.
     void suspend(double seconds);
 
+    /// The main thread held (a blocking call, a stopped process): both clocks jump forward and
+    /// nothing runs yet; the timers that fell due run late, at the next advance().
+    void holdMainThread(double seconds);
+
     /// Sets the wall clock alone, as when the user changes the system time.
     void setWallClock(WallInstant instant) { wallNow_ = instant; }
 

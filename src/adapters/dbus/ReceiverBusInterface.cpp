@@ -3,62 +3,80 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 
+#include <QRegularExpression>
+
 namespace nimbletrace {
 
+extern const char* const receiverInterfaceDefinition;  // from the interface's XML file
+
+const QString& ReceiverBusInterface::definitionXml() {
+    static const QString definition = QString::fromUtf8(receiverInterfaceDefinition);
+    return definition;
+}
+
 const QStringList& ReceiverBusInterface::propertyNames() {
-    static const QStringList names = {
-        QStringLiteral("Status"),
-        QStringLiteral("StatusMessage"),
-        QStringLiteral("ConnectedDeviceID"),
-        QStringLiteral("ConnectedDeviceName"),
-        QStringLiteral("ListeningPort"),
-        QStringLiteral("PairingWindowOpen"),
-        QStringLiteral("PairingWindowEndsAt"),
-        QStringLiteral("HasValidConnectionPIN"),
-        QStringLiteral("InputCount"),
-        QStringLiteral("HasPointerPermission"),
-        QStringLiteral("InvertIncomingScrolling"),
-        QStringLiteral("TrustedDevices"),
-    };
+    static const QStringList names = [] {
+        QStringList found;
+        static const QRegularExpression property(QStringLiteral("<property name=\"(\\w+)\""));
+        auto matches = property.globalMatch(definitionXml());
+        while (matches.hasNext()) {
+            found.append(matches.next().captured(1));
+        }
+        return found;
+    }();
     return names;
 }
 
 QString ReceiverBusInterface::introspectionXml() {
-    // Times are Unix milliseconds. TrustedDevices holds (id, name, createdAt, lastSeenAt), with
-    // lastSeenAt 0 for a device never seen since pairing; it never holds a token.
-    return QString::fromLatin1(R"xml(  <interface name="io.nimbletrace.Receiver1">
-    <property name="Status" type="s" access="read"/>
-    <property name="StatusMessage" type="s" access="read"/>
-    <property name="ConnectedDeviceID" type="s" access="read"/>
-    <property name="ConnectedDeviceName" type="s" access="read"/>
-    <property name="ListeningPort" type="q" access="read"/>
-    <property name="PairingWindowOpen" type="b" access="read"/>
-    <property name="PairingWindowEndsAt" type="x" access="read"/>
-    <property name="HasValidConnectionPIN" type="b" access="read"/>
-    <property name="InputCount" type="x" access="read"/>
-    <property name="HasPointerPermission" type="b" access="read"/>
-    <property name="InvertIncomingScrolling" type="b" access="readwrite"/>
-    <property name="TrustedDevices" type="a(ssxx)" access="read"/>
-    <method name="OpenPairingWindow">
-      <arg name="opened" type="b" direction="out"/>
-    </method>
-    <method name="ClosePairingWindow"/>
-    <method name="SaveConnectionPIN">
-      <arg name="pin" type="s" direction="in"/>
-      <arg name="saved" type="b" direction="out"/>
-    </method>
-    <method name="ForgetDevice">
-      <arg name="id" type="s" direction="in"/>
-      <arg name="forgotten" type="b" direction="out"/>
-    </method>
-    <method name="ForgetAllDevices">
-      <arg name="forgotten" type="b" direction="out"/>
-    </method>
-    <method name="RequestPointerPermission"/>
-    <method name="RefreshPointerPermission"/>
-    <method name="Activate"/>
-  </interface>
-)xml");
+    const auto& definition = definitionXml();
+    const auto begin = definition.indexOf(QLatin1String("  <interface "));
+    const QLatin1String endTag("</interface>\n");
+    const auto end = definition.indexOf(endTag, begin);
+    return definition.mid(begin, end + endTag.size() - begin);
+}
+
+QString ReceiverBusInterface::objectIntrospection() {
+    return QStringLiteral(
+               "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+               "<node>\n"
+               "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+               "    <method name=\"Introspect\">\n"
+               "      <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+               "    </method>\n"
+               "  </interface>\n"
+               "  <interface name=\"org.freedesktop.DBus.Peer\">\n"
+               "    <method name=\"Ping\"/>\n"
+               "    <method name=\"GetMachineId\">\n"
+               "      <arg name=\"machine_uuid\" type=\"s\" direction=\"out\"/>\n"
+               "    </method>\n"
+               "  </interface>\n"
+               "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
+               "    <method name=\"Get\">\n"
+               "      <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+               "      <arg name=\"property_name\" type=\"s\" direction=\"in\"/>\n"
+               "      <arg name=\"value\" type=\"v\" direction=\"out\"/>\n"
+               "    </method>\n"
+               "    <method name=\"Set\">\n"
+               "      <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+               "      <arg name=\"property_name\" type=\"s\" direction=\"in\"/>\n"
+               "      <arg name=\"value\" type=\"v\" direction=\"in\"/>\n"
+               "    </method>\n"
+               "    <method name=\"GetAll\">\n"
+               "      <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+               "      <arg name=\"values\" type=\"a{sv}\" direction=\"out\"/>\n"
+               "      <annotation name=\"org.qtproject.QtDBus.QtTypeName.Out0\" "
+               "value=\"QVariantMap\"/>\n"
+               "    </method>\n"
+               "    <signal name=\"PropertiesChanged\">\n"
+               "      <arg name=\"interface_name\" type=\"s\" direction=\"out\"/>\n"
+               "      <arg name=\"changed_properties\" type=\"a{sv}\" direction=\"out\"/>\n"
+               "      <annotation name=\"org.qtproject.QtDBus.QtTypeName.Out1\" "
+               "value=\"QVariantMap\"/>\n"
+               "      <arg name=\"invalidated_properties\" type=\"as\" direction=\"out\"/>\n"
+               "    </signal>\n"
+               "  </interface>\n") +
+           introspectionXml() + QStringLiteral("</node>\n");
 }
 
 }  // namespace nimbletrace

@@ -9,18 +9,25 @@
 namespace nimbletrace {
 
 /// The receiver's control interface on the session bus: its names, and its description as
-/// `org.freedesktop.DBus.Introspectable` hands it out.
+/// `org.freedesktop.DBus.Introspectable` hands it out, taken from the interface's XML file
+/// (installed under share/dbus-1/interfaces), from which the window's proxy is generated too.
 struct ReceiverBusInterface {
     static constexpr const char* serviceName = "io.nimbletrace.Receiver";
     static constexpr const char* objectPath = "/io/nimbletrace/Receiver";
     static constexpr const char* interfaceName = "io.nimbletrace.Receiver1";
     static constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 
+    /// The whole XML file: a <node> with the one <interface>.
+    static const QString& definitionXml();
+
     /// Every property, in the order the interface lists them.
     static const QStringList& propertyNames();
 
     /// The <interface> element for `io.nimbletrace.Receiver1`.
     static QString introspectionXml();
+
+    /// The object's whole introspection: the standard interfaces and ours.
+    static QString objectIntrospection();
 };
 
 }  // namespace nimbletrace

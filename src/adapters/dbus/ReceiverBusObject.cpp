@@ -5,11 +5,11 @@
 
 #include <unistd.h>
 
-#include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <algorithm>
 
+#include "adapters/dbus/BusMessageSize.hpp"
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
@@ -38,8 +38,8 @@ QDBusMessage invalidArguments(const QDBusMessage& message, const QString& expect
 
 }  // namespace
 
-ReceiverBusObject::ReceiverBusObject(ReceiverService& service, std::function<void()> activate)
-    : service_(service), activate_(std::move(activate)) {
+ReceiverBusObject::ReceiverBusObject(ReceiverService& service, Actions actions)
+    : service_(service), actions_(std::move(actions)) {
     BusTrustedDevice::registerMetaTypes();
     changeSignalTimer_.setSingleShot(true);
     QObject::connect(&changeSignalTimer_, &QTimer::timeout, this,
@@ -54,6 +54,7 @@ ReceiverBusObject::~ReceiverBusObject() {
 
 void ReceiverBusObject::signalOn(QDBusConnection connection) {
     connection_ = connection;
+    callerUsers_ = std::make_unique<CallerUserCache>(connection);
 }
 
 QString ReceiverBusObject::introspect(const QString&) const {
@@ -65,34 +66,73 @@ bool ReceiverBusObject::handleMessage(const QDBusMessage& message,
     if (message.type() != QDBusMessage::MethodCallMessage) {
         return false;
     }
-    if (!isFromThisUser(message, connection)) {
+    if (BusMessageSize::argumentBytes(message) > maximumMessageBytes) {
+        connection.send(message.createErrorReply(
+            QDBusError::LimitsExceeded,
+            QStringLiteral("Nimbletrace Receiver takes messages of at most 64 KiB.")));
+        return true;
+    }
+    if (!callerUsers_) {
+        connection.send(message.createErrorReply(
+            QDBusError::AccessDenied, QStringLiteral("Nimbletrace Receiver is not on this bus.")));
+        return true;
+    }
+    message.setDelayedReply(true);
+    callerUsers_->lookUp(message.service(), [this, message, connection](std::optional<uint> uid) {
+        answerForThisUser(message, connection, uid);
+    });
+    return true;
+}
+
+void ReceiverBusObject::answerForThisUser(const QDBusMessage& message,
+                                          const QDBusConnection& connection,
+                                          std::optional<uint> callerUid) {
+    if (!callerUid || *callerUid != ::getuid()) {
         connection.send(message.createErrorReply(
             QDBusError::AccessDenied,
             QStringLiteral("Only the user running Nimbletrace Receiver can control it.")));
-        return true;
+        return;
     }
-    const auto& interface = message.interface();
-    if (interface == propertiesInterface() || interface == ourInterface() || interface.isEmpty()) {
-        const auto reply = answer(message);
-        if (reply.type() != QDBusMessage::InvalidMessage) {
-            connection.send(reply);
-            return true;
-        }
+    auto reply = answer(message);
+    if (reply.type() == QDBusMessage::InvalidMessage) {
+        reply = answerStandardInterface(message);
     }
-    return false;  // introspection and peer pings: Qt's own answers
-}
-
-bool ReceiverBusObject::isFromThisUser(const QDBusMessage& message,
-                                       const QDBusConnection& connection) const {
-    const auto uid = connection.interface()->serviceUid(message.service());
-    return uid.isValid() && uid.value() == ::getuid();
+    connection.send(reply);
 }
 
 QDBusMessage ReceiverBusObject::answer(const QDBusMessage& message) {
-    if (message.interface() == propertiesInterface()) {
+    const auto& interface = message.interface();
+    if (interface == propertiesInterface()) {
         return answerPropertyCall(message);
     }
-    return answerMethod(message);
+    if (interface == ourInterface() || interface.isEmpty()) {
+        return answerMethod(message);
+    }
+    return {};
+}
+
+// The calls are taken from Qt, so that none is answered before the caller's user is known;
+// introspection and pings are therefore answered here.
+QDBusMessage ReceiverBusObject::answerStandardInterface(const QDBusMessage& message) const {
+    const auto& interface = message.interface();
+    const auto& name = message.member();
+    const bool anyInterface = interface.isEmpty();
+    if ((anyInterface || interface == QLatin1String("org.freedesktop.DBus.Introspectable")) &&
+        name == QLatin1String("Introspect")) {
+        return message.createReply(ReceiverBusInterface::objectIntrospection());
+    }
+    if (anyInterface || interface == QLatin1String("org.freedesktop.DBus.Peer")) {
+        if (name == QLatin1String("Ping")) {
+            return message.createReply();
+        }
+        if (name == QLatin1String("GetMachineId")) {
+            return message.createReply(QString::fromLatin1(QDBusConnection::localMachineId()));
+        }
+    }
+    return message.createErrorReply(
+        QDBusError::UnknownMethod,
+        QStringLiteral("No method %1 of %2 here.")
+            .arg(name, anyInterface ? QStringLiteral("any interface") : interface));
 }
 
 QDBusMessage ReceiverBusObject::answerMethod(const QDBusMessage& message) {
@@ -140,11 +180,20 @@ QDBusMessage ReceiverBusObject::answerMethod(const QDBusMessage& message) {
     }
     if (name == QLatin1String("Activate")) {
         return noArguments([&] {
-            if (activate_) {
-                activate_();
+            if (actions_.activate) {
+                actions_.activate();
             }
             return message.createReply();
         });
+    }
+    if (name == QLatin1String("Start")) {
+        return noArguments([&] {
+            service_.start();
+            return message.createReply();
+        });
+    }
+    if (name == QLatin1String("Quit")) {
+        return noArguments([&] { return quit(message); });
     }
     if (message.interface().isEmpty()) {
         return {};  // perhaps Introspect or Ping without an interface: Qt answers those
@@ -152,6 +201,14 @@ QDBusMessage ReceiverBusObject::answerMethod(const QDBusMessage& message) {
     return message.createErrorReply(
         QDBusError::UnknownMethod,
         QStringLiteral("%1 has no method %2.").arg(ourInterface(), name));
+}
+
+QDBusMessage ReceiverBusObject::quit(const QDBusMessage& message) {
+    if (actions_.quit) {
+        // After this reply has gone out: the caller learns that the receiver ends.
+        QTimer::singleShot(0, this, [quit = actions_.quit] { quit(); });
+    }
+    return message.createReply();
 }
 
 QDBusMessage ReceiverBusObject::forgetDevice(const QDBusMessage& message) {
@@ -246,10 +303,18 @@ QDBusMessage ReceiverBusObject::answerSet(const QDBusMessage& message) {
 }
 
 QVariantMap ReceiverBusObject::currentValues() const {
-    return ReceiverBusProperties::read(service_, listeningPort_);
+    auto values = ReceiverBusProperties::read(service_, listeningPort_);
+    values.insert(QStringLiteral("KeepsSecretsInKeyring"), actions_.keepsSecretsInKeyring);
+    return values;
 }
 
 void ReceiverBusObject::receiverServiceDidChange(Property property) {
+    if (property == Property::connectionPIN && connection_) {
+        // Only that it changed: a window that shows the PIN reads it from the secret store.
+        connection_->send(
+            QDBusMessage::createSignal(QString::fromLatin1(ReceiverBusInterface::objectPath),
+                                       ourInterface(), QStringLiteral("ConnectionPINChanged")));
+    }
     scheduleChangeSignal(property != Property::inputEventCount);
 }
 

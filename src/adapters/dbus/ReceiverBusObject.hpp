@@ -9,8 +9,10 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "adapters/dbus/CallerUserCache.hpp"
 #include "core/service/ReceiverService.hpp"
 
 namespace nimbletrace {
@@ -21,16 +23,27 @@ namespace nimbletrace {
 ///
 /// Every message, property reads and introspection included, is answered only for a caller
 /// of this process's own user: the session bus's default policy says the same, but a bus
-/// configured more openly must not hand the receiver to another user. PropertiesChanged is
-/// emitted only for values that really changed, compared with what the bus was last told.
+/// configured more openly must not hand the receiver to another user. The caller's user is
+/// known before any argument is looked at; the first call of each caller waits for the bus
+/// daemon's answer without blocking (CallerUserCache). A message over 64 KiB is refused from
+/// any caller: no call of this interface comes near it. PropertiesChanged is emitted only for
+/// values that really changed, compared with what the bus was last told.
 class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObserver {
   public:
-    /// `activate` shows the window; a receiver without a window passes nothing.
-    ReceiverBusObject(ReceiverService& service, std::function<void()> activate);
+    static constexpr qsizetype maximumMessageBytes = 64 * 1024;
+
+    /// What the receiver's process does for the calls that reach past the service.
+    struct Actions {
+        std::function<void()> activate;  // opens the window
+        std::function<void()> quit;      // ends the receiver, after the reply went out
+        bool keepsSecretsInKeyring = false;
+    };
+
+    ReceiverBusObject(ReceiverService& service, Actions actions);
     ~ReceiverBusObject() override;
 
     /// Sends the change signals on `connection`, where a ReceiverBusEndpoint passes it the
-    /// calls.
+    /// calls, and learns its callers' users there.
     void signalOn(QDBusConnection connection);
 
     QString introspect(const QString& path) const override;
@@ -40,8 +53,11 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
     void receiverServiceDidChange(Property property) override;
     void receiverServiceListenerDidBecomeReady(std::uint16_t port) override;
 
-    bool isFromThisUser(const QDBusMessage& message, const QDBusConnection& connection) const;
+    void answerForThisUser(const QDBusMessage& message, const QDBusConnection& connection,
+                           std::optional<uint> callerUid);
     QDBusMessage answer(const QDBusMessage& message);
+    QDBusMessage answerStandardInterface(const QDBusMessage& message) const;
+    QDBusMessage quit(const QDBusMessage& message);
     QDBusMessage answerMethod(const QDBusMessage& message);
     QDBusMessage answerPropertyCall(const QDBusMessage& message);
     QDBusMessage answerSet(const QDBusMessage& message);
@@ -53,8 +69,9 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
     void emitPropertiesChanged();
 
     ReceiverService& service_;
-    std::function<void()> activate_;
+    Actions actions_;
     std::optional<QDBusConnection> connection_;
+    std::unique_ptr<CallerUserCache> callerUsers_;
     std::uint16_t listeningPort_ = 0;
     QVariantMap published_;  // what the bus was last told
     QTimer changeSignalTimer_;

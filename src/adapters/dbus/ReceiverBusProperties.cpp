@@ -63,9 +63,11 @@ QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
     values.insert(QStringLiteral("ListeningPort"),
                   QVariant::fromValue<quint16>(service.hasListener() ? listeningPort : 0));
     values.insert(QStringLiteral("PairingWindowOpen"), pairingOpen);
+    // The end stays published until the service closes the window, a moment after it: a
+    // countdown shows 0 meanwhile instead of flickering closed and open.
+    const auto& endsAt = service.pairingWindow().endsAt;
     values.insert(QStringLiteral("PairingWindowEndsAt"),
-                  QVariant::fromValue<qint64>(
-                      pairingOpen ? unixMilliseconds(*service.pairingWindow().endsAt) : 0));
+                  QVariant::fromValue<qint64>(endsAt ? unixMilliseconds(*endsAt) : 0));
     values.insert(QStringLiteral("HasValidConnectionPIN"),
                   pin.has_value() && ConnectionPINPolicy::isAcceptable(*pin));
     values.insert(QStringLiteral("InputCount"),

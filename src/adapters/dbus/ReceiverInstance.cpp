@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/dbus/SessionBusDisconnectWatch.hpp"
@@ -42,13 +41,11 @@ ReceiverInstance::~ReceiverInstance() = default;
 
 ReceiverInstance ReceiverInstance::claim(ReceiverBusEndpoint& endpoint) {
     auto lock = ReceiverInstanceLock::take();
+    if (lock.outcome() == ReceiverInstanceLock::Outcome::heldByOther) {
+        return {Claim::alreadyRunning, std::nullopt, {}, &endpoint, std::move(lock)};
+    }
     QString problem;
     auto connection = SessionBus::connect(problem);
-    if (lock.outcome() == ReceiverInstanceLock::Outcome::heldByOther) {
-        // Reached over the bus when it is there; refused either way.
-        const auto where = QStringLiteral("it holds %1").arg(QString::fromStdString(lock.path()));
-        return {Claim::alreadyRunning, connection, where, &endpoint, std::move(lock)};
-    }
     if (!connection) {
         return {Claim::noBus, std::nullopt, problem, &endpoint, std::move(lock)};
     }
@@ -68,19 +65,6 @@ ReceiverInstance ReceiverInstance::claim(ReceiverBusEndpoint& endpoint) {
     const bool owned = reply.value() == QDBusConnectionInterface::ServiceRegistered;
     return {
         owned ? Claim::claimed : Claim::alreadyRunning, connection, {}, &endpoint, std::move(lock)};
-}
-
-bool ReceiverInstance::activateRunning(QString& problem) const {
-    if (!connection_) {
-        problem = problem_;
-        return false;
-    }
-    const auto reply = ReceiverBusClient(*connection_).call(QStringLiteral("Activate"));
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        problem = reply.errorMessage();
-        return false;
-    }
-    return true;
 }
 
 void ReceiverInstance::keepClaimed(std::function<void(QDBusConnection)> reclaimed) {

@@ -20,9 +20,9 @@ class SessionBusDisconnectWatch;
 
 /// One receiver per user: the running receiver holds the instance lock and owns the name
 /// io.nimbletrace.Receiver on the session bus. A start takes both before it touches the stores
-/// or the network; a start that finds either taken reaches the running receiver instead (the
-/// window start asks it to show its window with activateRunning() and exits 0; a headless start
-/// exits 1). The lock keeps holding while the bus is away, so no second receiver starts then.
+/// or the network; a second headless start that finds either taken says so and exits 1 (a
+/// window start is a client of the running receiver and claims nothing here). The lock keeps
+/// holding while the bus is away, so no second receiver starts then.
 class ReceiverInstance {
   public:
     enum class Claim {
@@ -48,15 +48,10 @@ class ReceiverInstance {
     ~ReceiverInstance();
 
     Claim outcome() const { return outcome_; }
-    /// Why there is no bus (noBus), or where the lock another receiver holds is
-    /// (alreadyRunning, when it was the lock); empty otherwise.
+    /// Why there is no bus, for the warning a receiver without control prints (noBus only).
     const QString& problem() const { return problem_; }
-    /// The connection that owns the name (claimed), or that found it taken (alreadyRunning).
+    /// The connection that owns the name (claimed only).
     QDBusConnection connection() const { return *connection_; }
-
-    /// Asks the running receiver to show its window (alreadyRunning only). False, with the
-    /// reason in `problem`, when it does not answer.
-    bool activateRunning(QString& problem) const;
 
     /// From now on, when the bus goes away the receiver keeps running, and when it returns the
     /// receiver connects anew, publishes its endpoint and claims its name again, then hands

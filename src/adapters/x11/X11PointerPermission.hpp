@@ -19,8 +19,9 @@ class X11PointerPermission final : public PointerPermission {
     /// `display` is the connection the pointer sink posts on.
     explicit X11PointerPermission(std::shared_ptr<XTestDisplayOwner> display);
 
-    /// Checks the connection with a round trip, and reconnects when it was lost, so a server that
-    /// went away or came back is seen at once.
+    /// Checks the connection for the end of the server's input, and reconnects when it was lost,
+    /// so a server that went away or came back is seen at once. Never waits for the server: one
+    /// that is stopped still grants it, and the events posted meanwhile wait for it.
     bool isGranted() override;
 
     /// X has no consent to ask for; the read that follows a request shows the current answer.

@@ -3,8 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+
+#include "ports/DescriptorWatcher.hpp"
 
 // Xlib's connection type, named without including Xlib.h, whose macros (None, Bool, Status...)
 // clash with other headers.
@@ -19,12 +24,22 @@ namespace nimbletrace {
 /// errors on this connection are swallowed, because fake input has nobody to report them to, and
 /// a lost server only marks the connection lost, after which its owner stops using it.
 ///
+/// Fake input never waits for the server. XCB writes everything it holds before a flush
+/// returns, and waits for the socket as long as that takes: a server that is stopped, or too
+/// busy to read, would hold the receiver's main thread with it. So events go to XCB only while
+/// the socket takes more without waiting (a small write to a writable socket is taken whole),
+/// and otherwise wait here in order: motion that follows motion is added to it, the sum kept
+/// whatever its size, and button events queue behind it. They go as soon as the socket is
+/// writable again, which the descriptor watcher reports; without one, at the next event posted.
+///
 /// Main thread only.
 class XTestDisplay {
   public:
     /// Connects to `displayName` (nullptr: the one $DISPLAY names); nullptr when the display
-    /// cannot be opened or does not offer XTEST.
-    static std::unique_ptr<XTestDisplay> open(const char* displayName);
+    /// cannot be opened or does not offer XTEST. `watcher` (may be nullptr) says when a socket
+    /// that took no more is writable again.
+    static std::unique_ptr<XTestDisplay> open(const char* displayName,
+                                              DescriptorWatcher* watcher = nullptr);
 
     ~XTestDisplay();
     XTestDisplay(const XTestDisplay&) = delete;
@@ -41,17 +56,45 @@ class XTestDisplay {
     /// end of input marks the connection lost.
     bool isStillConnected();
 
-    /// Posts XTest motion by (dx, dy) pixels from wherever the pointer is, and sends it at once.
-    /// Through XCB: Xlib's flush reads the connection for events after each write, twice, which
-    /// a receiver posting hundreds of moves a second has no use for.
-    void postRelativeMotion(std::int16_t dx, std::int16_t dy);
+    /// Posts XTest motion by (dx, dy) pixels from wherever the pointer is when the server gets
+    /// it. Motion the protocol cannot carry in one request (past 32767 pixels) is held at that
+    /// limit, which is past every edge of any X screen.
+    void postRelativeMotion(std::int64_t dx, std::int64_t dy);
+
+    /// Posts a press or release of the X pointer button `xButton` (1 to 7).
+    void postButton(unsigned int xButton, bool press);
+
+    /// Events waiting for the socket to take more, motion merged into one.
+    std::size_t waitingEvents() const { return waiting_.size(); }
+
+    /// Button events that may wait; past this, new presses are dropped with their releases
+    /// (motion is never dropped, and a release whose press waits is always kept).
+    static constexpr std::size_t maximumWaitingButtons = 4096;
 
   private:
-    explicit XTestDisplay(_XDisplay* display);
+    struct FakeInput {
+        std::uint8_t type;    // XCB_MOTION_NOTIFY, XCB_BUTTON_PRESS or XCB_BUTTON_RELEASE
+        std::uint8_t detail;  // relative motion, or the button
+        std::int64_t dx;
+        std::int64_t dy;
+    };
+
+    XTestDisplay(_XDisplay* display, DescriptorWatcher* watcher);
     static void markLost(_XDisplay* display, void* self);
     void readPendingInput();
+    void wait(const FakeInput& event);
+    void sendWaiting();
+    bool socketTakesMore() const;
+    void sendNow(const FakeInput& event);
+    void watchForWritable(bool waiting);
 
     _XDisplay* display_;
+    DescriptorWatcher* watcher_;
+    std::unique_ptr<DescriptorWatch> watch_;
+    std::deque<FakeInput> waiting_;
+    std::size_t waitingButtons_ = 0;
+    std::array<bool, 8> pressDropped_{};  // by X button: its release goes too
+    bool watchingWritable_ = false;
     bool lost_ = false;
 };
 

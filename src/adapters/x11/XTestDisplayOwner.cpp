@@ -3,8 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/x11/XTestDisplayOwner.hpp"
 
-#include <X11/Xlib.h>
-
 #include <utility>
 
 #include "adapters/x11/XTestDisplay.hpp"
@@ -12,8 +10,9 @@
 namespace nimbletrace {
 
 XTestDisplayOwner::XTestDisplayOwner(std::optional<std::string> displayName,
-                                     std::function<Clock::time_point()> now)
-    : displayName_(std::move(displayName)), now_(std::move(now)) {}
+                                     std::function<Clock::time_point()> now,
+                                     DescriptorWatcher* watcher)
+    : displayName_(std::move(displayName)), now_(std::move(now)), watcher_(watcher) {}
 
 XTestDisplayOwner::~XTestDisplayOwner() = default;
 
@@ -26,10 +25,8 @@ XTestDisplay* XTestDisplayOwner::display() {
 }
 
 XTestDisplay* XTestDisplayOwner::checkedDisplay() {
-    if (display_ && !display_->isLost()) {
-        // A lost server shows only as a failed read or write; the reply to this proves it is
-        // there, its absence marks the connection lost.
-        XSync(display_->handle(), False);
+    if (display_) {
+        display_->isStillConnected();  // a lost server shows as the end of its input
     }
     dropLostConnection();
     if (!display_) {
@@ -45,7 +42,7 @@ void XTestDisplayOwner::dropLostConnection() {
 }
 
 void XTestDisplayOwner::connect() {
-    display_ = XTestDisplay::open(displayName_ ? displayName_->c_str() : nullptr);
+    display_ = XTestDisplay::open(displayName_ ? displayName_->c_str() : nullptr, watcher_);
     if (display_) {
         ++connectionCount_;
         nextAttemptAt_.reset();

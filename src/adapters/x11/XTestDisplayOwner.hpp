@@ -12,6 +12,7 @@
 
 namespace nimbletrace {
 
+class DescriptorWatcher;
 class XTestDisplay;
 
 /// The one X connection that the pointer sink and the pointer permission share, so that the
@@ -38,9 +39,11 @@ class XTestDisplayOwner {
     static constexpr Clock::duration reconnectInterval = std::chrono::milliseconds(250);
 
     /// `displayName` absent: the display $DISPLAY names. Connects at the first use. `now` is the
-    /// clock that spaces connection attempts; tests pass their own.
+    /// clock that spaces connection attempts; tests pass their own. `watcher` (may be nullptr)
+    /// tells each connection when a socket that took no more events is writable again.
     explicit XTestDisplayOwner(std::optional<std::string> displayName = std::nullopt,
-                               std::function<Clock::time_point()> now = Clock::now);
+                               std::function<Clock::time_point()> now = Clock::now,
+                               DescriptorWatcher* watcher = nullptr);
     ~XTestDisplayOwner();
     XTestDisplayOwner(const XTestDisplayOwner&) = delete;
     XTestDisplayOwner& operator=(const XTestDisplayOwner&) = delete;
@@ -51,8 +54,9 @@ class XTestDisplayOwner {
     /// noticed only once something is sent to it.
     XTestDisplay* display();
 
-    /// Like display(), but first makes a round trip on a connection that looks alive, so a server
-    /// that went away while nothing was sent is noticed now, and a new one is tried at once.
+    /// Like display(), but first looks for the end of the server's input on a connection that
+    /// looks alive, so a server that went away while nothing was sent is noticed now, and a new
+    /// one is tried at once. Never waits for the server: one that is stopped still counts.
     XTestDisplay* checkedDisplay();
 
     /// Counts the connections made so far: a user that keeps state about the server (where the
@@ -65,6 +69,7 @@ class XTestDisplayOwner {
 
     std::optional<std::string> displayName_;
     std::function<Clock::time_point()> now_;
+    DescriptorWatcher* watcher_;
     std::unique_ptr<XTestDisplay> display_;
     std::optional<Clock::time_point> nextAttemptAt_;
     std::uint64_t connectionCount_ = 0;

@@ -4,12 +4,10 @@
 #include "adapters/x11/XTestPointerSink.hpp"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -29,11 +27,9 @@ constexpr unsigned int wheelDownXButton = 5;
 constexpr unsigned int wheelLeftXButton = 6;
 constexpr unsigned int wheelRightXButton = 7;
 
-// The protocol carries root coordinates and relative motion as 16-bit signed values; farther
-// targets are held at the limit before rounding (the server keeps the pointer on the screen
-// anyway).
-constexpr double lowestXCoordinate = std::numeric_limits<std::int16_t>::min();
-constexpr double highestXCoordinate = std::numeric_limits<std::int16_t>::max();
+// Steps past this are cut to it before they reach 64-bit arithmetic; the display holds motion
+// at the protocol's limit anyway, far past every screen edge.
+constexpr double longestStep = 1e15;
 
 unsigned int xButtonFor(PointerButton button) {
     switch (button) {
@@ -47,14 +43,14 @@ unsigned int xButtonFor(PointerButton button) {
     return leftXButton;
 }
 
-int toPixel(double coordinate) {
-    return static_cast<int>(std::lround(coordinate));
-}
-
-std::int16_t motionStep(int fromPixel, int toPixel) {
-    return static_cast<std::int16_t>(std::clamp(toPixel - fromPixel,
-                                                int{std::numeric_limits<std::int16_t>::min()},
-                                                int{std::numeric_limits<std::int16_t>::max()}));
+/// The whole pixels by which `delta` moves a position that sits `carried` off its pixel's
+/// centre, leaving the new offset in `carried`. Rounds to the nearest pixel, halves up, the same
+/// at every position, so the pixels posted over many moves are those of their summed deltas.
+std::int64_t wholePixels(double& carried, double delta) {
+    const double reached = carried + delta;
+    const double whole = std::floor(reached + 0.5);
+    carried = reached - whole;
+    return static_cast<std::int64_t>(std::clamp(whole, -longestStep, longestStep));
 }
 
 }  // namespace
@@ -74,82 +70,80 @@ XTestPointerSink::XTestPointerSink(std::shared_ptr<XTestDisplayOwner> display)
 XTestPointerSink::~XTestPointerSink() = default;
 
 std::optional<PointerLocation> XTestPointerSink::currentLocation() {
-    if (auto location = accountedLocation()) {
+    if (auto location = reportedLocation()) {
         return location;
     }
     // Most often the read that finds the server gone; the retry meets a new server on a new
     // connection, so the first event after a server restart already reaches it.
-    return accountedLocation();
+    return reportedLocation();
 }
 
-void XTestPointerSink::move(PointerLocation target, PointerDelta) {
-    if (!std::isfinite(target.x) || !std::isfinite(target.y)) {
+void XTestPointerSink::move(PointerLocation, PointerDelta delta) {
+    if (!std::isfinite(delta.dx) || !std::isfinite(delta.dy)) {
         return;
     }
-    const auto from = accountIsCurrent() ? account_ : currentLocation();
-    XTestDisplay* connection = from ? display_->display() : nullptr;
-    if (connection == nullptr) {
+    XTestDisplay* connection = display_->display();
+    if (connection == nullptr || connection->isLost()) {
         return;
     }
-    const PointerLocation held{std::clamp(target.x, lowestXCoordinate, highestXCoordinate),
-                               std::clamp(target.y, lowestXCoordinate, highestXCoordinate)};
-    const std::int16_t stepX = motionStep(toPixel(from->x), toPixel(held.x));
-    const std::int16_t stepY = motionStep(toPixel(from->y), toPixel(held.y));
-    account_ = held;
+    const std::int64_t stepX = wholePixels(carriedX_, delta.dx);
+    const std::int64_t stepY = wholePixels(carriedY_, delta.dy);
+    if (location_) {
+        Display* display = connection->handle();
+        const double right = DisplayWidth(display, DefaultScreen(display)) - 1;
+        const double bottom = DisplayHeight(display, DefaultScreen(display)) - 1;
+        location_ = PointerLocation{std::clamp(location_->x + delta.dx, 0.0, right),
+                                    std::clamp(location_->y + delta.dy, 0.0, bottom)};
+    }
     if (stepX != 0 || stepY != 0) {
         connection->postRelativeMotion(stepX, stepY);
     }
 }
 
 void XTestPointerSink::press(PointerButton button) {
-    if (Display* display = postingConnection()) {
-        sendButton(display, xButtonFor(button), true);
-        XFlush(display);
+    if (XTestDisplay* display = display_->display()) {
+        display->postButton(xButtonFor(button), true);
     }
 }
 
 void XTestPointerSink::release(PointerButton button) {
-    if (Display* display = postingConnection()) {
-        sendButton(display, xButtonFor(button), false);
-        XFlush(display);
+    if (XTestDisplay* display = display_->display()) {
+        display->postButton(xButtonFor(button), false);
     }
 }
 
 void XTestPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
-    if (Display* display = postingConnection()) {
-        sendWheelSteps(display, verticalWheel_.add(vertical), wheelUpXButton, wheelDownXButton);
-        sendWheelSteps(display, horizontalWheel_.add(horizontal), wheelLeftXButton,
+    if (XTestDisplay* display = display_->display()) {
+        sendWheelSteps(*display, verticalWheel_.add(vertical), wheelUpXButton, wheelDownXButton);
+        sendWheelSteps(*display, horizontalWheel_.add(horizontal), wheelLeftXButton,
                        wheelRightXButton);
-        XFlush(display);
     }
 }
 
-Display* XTestPointerSink::postingConnection() {
-    XTestDisplay* display = display_->display();
-    return display != nullptr ? display->handle() : nullptr;
+bool XTestPointerSink::locationIsCurrent() const {
+    return location_ && locationConnection_ == display_->connectionCount();
 }
 
-bool XTestPointerSink::accountIsCurrent() const {
-    return account_ && accountConnection_ == display_->connectionCount();
-}
-
-std::optional<PointerLocation> XTestPointerSink::accountedLocation() {
+std::optional<PointerLocation> XTestPointerSink::reportedLocation() {
     XTestDisplay* connection = display_->display();
     if (connection == nullptr) {
         return std::nullopt;
     }
-    if (accountIsCurrent()) {
-        return connection->isStillConnected() ? account_ : std::nullopt;
+    if (locationIsCurrent()) {
+        return connection->isStillConnected() ? location_ : std::nullopt;
     }
-    account_ = serverLocation(connection->handle());
+    // A new connection: the fractions carried belong to the old server's pointer.
+    carriedX_ = 0.0;
+    carriedY_ = 0.0;
+    location_ = serverLocation(connection->handle());
     if (connection->isLost()) {
-        account_.reset();
+        location_.reset();
     }
-    accountConnection_ = display_->connectionCount();
-    return account_;
+    locationConnection_ = display_->connectionCount();
+    return location_;
 }
 
-std::optional<PointerLocation> XTestPointerSink::serverLocation(Display* display) {
+PointerLocation XTestPointerSink::serverLocation(Display* display) {
     Window root = 0;
     Window child = 0;
     int rootX = 0;
@@ -164,16 +158,12 @@ std::optional<PointerLocation> XTestPointerSink::serverLocation(Display* display
     return PointerLocation{static_cast<double>(rootX), static_cast<double>(rootY)};
 }
 
-void XTestPointerSink::sendButton(Display* display, unsigned int xButton, bool press) {
-    XTestFakeButtonEvent(display, xButton, press ? True : False, CurrentTime);
-}
-
-void XTestPointerSink::sendWheelSteps(Display* display, std::int32_t steps,
+void XTestPointerSink::sendWheelSteps(XTestDisplay& display, std::int32_t steps,
                                       unsigned int positiveButton, unsigned int negativeButton) {
     const unsigned int xButton = steps > 0 ? positiveButton : negativeButton;
     for (std::int32_t step = 0; step < std::abs(steps); ++step) {
-        sendButton(display, xButton, true);
-        sendButton(display, xButton, false);
+        display.postButton(xButton, true);
+        display.postButton(xButton, false);
     }
 }
 

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -49,10 +52,20 @@ bool saysHidden(std::istream& entry) {
     return false;
 }
 
-/// One Exec argument, quoted as the desktop entry format asks: inside double quotes a
-/// backslash escapes `"`, `` ` ``, `$` and `\`; the value as a whole then escapes each
-/// backslash again, and a literal `%` is written `%%`.
+bool needsNoQuotes(const std::string& argument) {
+    return !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' ||
+               c == '-' || c == '+' || c == ',' || c == ':' || c == '=';
+    });
+}
+
+/// One Exec argument, quoted as the desktop entry format asks where it has to be: inside
+/// double quotes a backslash escapes `"`, `` ` ``, `$` and `\`; the value as a whole then
+/// escapes each backslash again, and a literal `%` is written `%%`.
 std::string quotedExecArgument(const std::string& argument) {
+    if (needsNoQuotes(argument)) {
+        return argument;
+    }
     std::string quoted = "\"";
     for (const char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
@@ -90,8 +103,11 @@ std::string failure(const std::string& action, const std::filesystem::path& path
 }  // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::filesystem::path entryPath,
-                                             std::filesystem::path executable)
-    : entryPath_(std::move(entryPath)), executable_(std::move(executable)) {}
+                                             std::filesystem::path executable,
+                                             std::vector<std::string> arguments)
+    : entryPath_(std::move(entryPath)),
+      executable_(std::move(executable)),
+      arguments_(std::move(arguments)) {}
 
 std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultEntryPath() {
     std::filesystem::path configHome;
@@ -107,13 +123,18 @@ std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultEntryPath() {
     return configHome / "autostart" / (std::string(applicationIdentifier) + ".desktop");
 }
 
-std::string XdgAutostartLoginItem::entryText(const std::filesystem::path& executable) {
+std::string XdgAutostartLoginItem::entryText(const std::filesystem::path& executable,
+                                             const std::vector<std::string>& arguments) {
+    auto command = quotedExecArgument(executable.string());
+    for (const auto& argument : arguments) {
+        command += ' ' + quotedExecArgument(argument);
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Nimbletrace Receiver\n"
            "Comment=Precision trackpad receiver for Linux\n"
            "Exec=" +
-           quotedExecArgument(executable.string()) +
+           command +
            "\n"
            "Icon=" +
            std::string(applicationIdentifier) +
@@ -124,7 +145,17 @@ std::string XdgAutostartLoginItem::entryText(const std::filesystem::path& execut
 
 bool XdgAutostartLoginItem::isEnabled() {
     std::ifstream entry(entryPath_);
-    return entry.is_open() && !saysHidden(entry);
+    if (!entry.is_open() || saysHidden(entry)) {
+        return false;
+    }
+    entry.clear();
+    entry.seekg(0);
+    const std::string text{std::istreambuf_iterator<char>(entry), std::istreambuf_iterator<char>()};
+    if (text != entryText(executable_, arguments_)) {
+        std::string ignored;  // still enabled; the next toggle reports a folder that refuses
+        writeEntry(ignored);
+    }
+    return true;
 }
 
 bool XdgAutostartLoginItem::setRegistered(bool registered, std::string& errorText) {
@@ -132,7 +163,8 @@ bool XdgAutostartLoginItem::setRegistered(bool registered, std::string& errorTex
 }
 
 bool XdgAutostartLoginItem::writeEntry(std::string& errorText) {
-    if (hasControlCharacter(executable_.string())) {
+    if (hasControlCharacter(executable_.string()) ||
+        std::any_of(arguments_.begin(), arguments_.end(), hasControlCharacter)) {
         errorText = "The receiver's program path cannot be written into an autostart entry.";
         return false;
     }
@@ -151,7 +183,7 @@ bool XdgAutostartLoginItem::writeEntry(std::string& errorText) {
         errorText = failure("write in the folder", folder, errno);
         return false;
     }
-    const auto text = entryText(executable_);
+    const auto text = entryText(executable_, arguments_);
     std::size_t written = 0;
     int writeError = 0;
     while (written < text.size()) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ports/LoginItem.hpp"
 
@@ -13,11 +14,15 @@ namespace nimbletrace {
 
 /// The login item as an XDG autostart entry: `<config home>/autostart/<app id>.desktop`. It
 /// counts as enabled while the file exists and does not say `Hidden=true` (a desktop that
-/// "removes" a system-wide entry writes a hidden copy here instead of deleting it).
+/// "removes" a system-wide entry writes a hidden copy here instead of deleting it). An enabled
+/// entry of another form (an older release's, which started the window) is rewritten in the
+/// current form when it is read.
 class XdgAutostartLoginItem : public LoginItem {
   public:
-    /// `entryPath` is the autostart file; `executable` is what its Exec line starts.
-    XdgAutostartLoginItem(std::filesystem::path entryPath, std::filesystem::path executable);
+    /// `entryPath` is the autostart file; `executable` with `arguments` is what its Exec line
+    /// starts.
+    XdgAutostartLoginItem(std::filesystem::path entryPath, std::filesystem::path executable,
+                          std::vector<std::string> arguments = {});
 
     /// $XDG_CONFIG_HOME/autostart/io.nimbletrace.receiver.desktop, with ~/.config when
     /// XDG_CONFIG_HOME is unset or relative; nothing when neither gives an absolute path.
@@ -26,8 +31,9 @@ class XdgAutostartLoginItem : public LoginItem {
     bool isEnabled() override;
     bool setRegistered(bool registered, std::string& errorText) override;
 
-    /// The entry's text: a desktop entry whose Exec line starts `executable`.
-    static std::string entryText(const std::filesystem::path& executable);
+    /// The entry's text: a desktop entry whose Exec line starts `executable` with `arguments`.
+    static std::string entryText(const std::filesystem::path& executable,
+                                 const std::vector<std::string>& arguments = {});
 
   private:
     bool writeEntry(std::string& errorText);
@@ -35,6 +41,7 @@ class XdgAutostartLoginItem : public LoginItem {
 
     std::filesystem::path entryPath_;
     std::filesystem::path executable_;
+    std::vector<std::string> arguments_;
 };
 
 }  // namespace nimbletrace

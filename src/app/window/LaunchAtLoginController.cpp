@@ -3,8 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/window/LaunchAtLoginController.hpp"
 
-#include <QCoreApplication>
-
 #include "adapters/xdg/XdgAutostartLoginItem.hpp"
 
 namespace nimbletrace {
@@ -27,8 +25,11 @@ std::unique_ptr<LoginItem> autostartOfThisProgram() {
     if (!entry) {
         return std::make_unique<UnavailableLoginItem>();
     }
-    return std::make_unique<XdgAutostartLoginItem>(
-        *entry, QCoreApplication::applicationFilePath().toStdString());
+    // The background receiver, never the window: logging in makes reconnecting ready without
+    // putting a window in front. Found through PATH, as the desktop entry's own Exec line is,
+    // so the entry starts nothing private and names no folder of one installation.
+    return std::make_unique<XdgAutostartLoginItem>(*entry, "nimbletrace-receiver",
+                                                   std::vector<std::string>{"--headless"});
 }
 
 }  // namespace

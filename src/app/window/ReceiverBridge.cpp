@@ -3,134 +3,156 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/window/ReceiverBridge.hpp"
 
-#include <QVariantMap>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
+#include "adapters/dbus/BusTrustedDevice.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
 namespace {
 
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
+constexpr double millisecondsPerSecond = 1000.0;
+
+double seconds(qint64 unixMilliseconds) {
+    return static_cast<double>(unixMilliseconds) / millisecondsPerSecond;
 }
 
-QVariantMap deviceEntry(const TrustedDeviceRecord& record) {
+QVariantMap deviceEntry(const BusTrustedDevice& device) {
     QVariantMap entry;
-    entry.insert("id", text(record.id.lowercaseText()));
-    entry.insert("name", text(record.name));
-    entry.insert("createdAt", record.createdAt.unixSeconds());
-    entry.insert("hasLastSeen", record.lastSeenAt.has_value());
-    entry.insert("lastSeenAt", record.lastSeenAt ? record.lastSeenAt->unixSeconds() : 0.0);
+    entry.insert("id", device.id);
+    entry.insert("name", device.name);
+    entry.insert("createdAt", seconds(device.createdAt));
+    entry.insert("hasLastSeen", device.lastSeenAt != 0);
+    entry.insert("lastSeenAt", seconds(device.lastSeenAt));
     return entry;
 }
 
 }  // namespace
 
-ReceiverBridge::ReceiverBridge(ReceiverService& service, Scheduler& scheduler,
-                               bool keepsSecretsInKeyring, QObject* parent)
+ReceiverBridge::ReceiverBridge(ReceiverClient& client, std::function<double()> now,
+                               std::function<QString()> readPIN, QObject* parent)
     : QObject(parent),
-      service_(service),
-      scheduler_(scheduler),
-      keepsSecretsInKeyring_(keepsSecretsInKeyring),
-      isPairingWindowOpen_(service.pairingWindow().endsAt.has_value()),
-      hasReceivedInput_(hasReceivedInput()) {
+      client_(client),
+      now_(std::move(now)),
+      readPIN_(std::move(readPIN)),
+      values_(client.properties()) {
     reloadTrustedDevices();
-    service_.addObserver(*this);
+    QObject::connect(&client_, &ReceiverClient::propertiesChanged, this, &ReceiverBridge::take);
+    QObject::connect(&client_, &ReceiverClient::connectionPINChanged, this,
+                     &ReceiverBridge::connectionPINChanged);
 }
 
-ReceiverBridge::~ReceiverBridge() {
-    service_.removeObserver(*this);
+QVariant ReceiverBridge::value(const char* name) const {
+    return values_.value(QLatin1String(name));
 }
 
 QString ReceiverBridge::statusKind() const {
-    switch (service_.status().kind) {
-        case ReceiverStatus::Kind::connected:
-            return QStringLiteral("connected");
-        case ReceiverStatus::Kind::failed:
-            return QStringLiteral("failed");
-        case ReceiverStatus::Kind::stopped:
-            return QStringLiteral("stopped");
-        case ReceiverStatus::Kind::waiting:
-            return QStringLiteral("waiting");
-    }
-    return QStringLiteral("stopped");
+    const auto kind = value("Status").toString();
+    return kind.isEmpty() ? QStringLiteral("stopped") : kind;
 }
 
 QString ReceiverBridge::statusDeviceID() const {
-    const auto& status = service_.status();
-    return status.kind == ReceiverStatus::Kind::connected ? text(status.deviceID.lowercaseText())
-                                                          : QString();
+    return value("ConnectedDeviceID").toString();
 }
 
 QString ReceiverBridge::statusDeviceName() const {
-    return text(service_.status().name);
+    return value("ConnectedDeviceName").toString();
 }
 
 QString ReceiverBridge::statusMessage() const {
-    return text(service_.status().message);
+    return value("StatusMessage").toString();
+}
+
+bool ReceiverBridge::hasConnectionPIN() const {
+    return value("HasValidConnectionPIN").toBool();
 }
 
 QString ReceiverBridge::connectionPIN() const {
-    return text(service_.connectionPIN().value_or(std::string()));
+    return hasConnectionPIN() ? readPIN_() : QString();
+}
+
+bool ReceiverBridge::hasAccessibilityPermission() const {
+    return value("HasPointerPermission").toBool();
+}
+
+double ReceiverBridge::inputEventCount() const {
+    return static_cast<double>(value("InputCount").toLongLong());
+}
+
+bool ReceiverBridge::invertIncomingScrolling() const {
+    return value("InvertIncomingScrolling").toBool();
+}
+
+bool ReceiverBridge::hasPairingWindowEnd() const {
+    return value("PairingWindowEndsAt").toLongLong() != 0;
 }
 
 double ReceiverBridge::pairingWindowEndsAt() const {
-    const auto& endsAt = service_.pairingWindow().endsAt;
-    return endsAt ? endsAt->unixSeconds() : 0.0;
+    return seconds(value("PairingWindowEndsAt").toLongLong());
+}
+
+bool ReceiverBridge::keepsSecretsInKeyring() const {
+    return value("KeepsSecretsInKeyring").toBool();
 }
 
 bool ReceiverBridge::saveConnectionPIN(const QString& pin) {
-    return service_.saveConnectionPIN(pin.toStdString());
+    return client_.saveConnectionPIN(pin);
 }
 
 bool ReceiverBridge::isAcceptablePIN(const QString& pin) const {
     return ConnectionPINPolicy::isAcceptable(pin.toStdString());
 }
 
-void ReceiverBridge::forgetDevice(const QString& id) {
-    if (const auto uuid = Uuid::parse(id.toStdString())) {
-        service_.forgetDevice(*uuid);
-    }
-}
-
 void ReceiverBridge::reloadTrustedDevices() {
     trustedDevices_.clear();
-    for (const auto& record : service_.trustedDeviceRecords()) {
-        trustedDevices_.append(deviceEntry(record));
+    const auto devices = qvariant_cast<QList<BusTrustedDevice>>(value("TrustedDevices"));
+    for (const auto& device : devices) {
+        trustedDevices_.append(deviceEntry(device));
     }
 }
 
-void ReceiverBridge::receiverServiceDidChange(Property property) {
-    switch (property) {
-        case Property::status:
-            Q_EMIT statusChanged();
-            break;
-        case Property::connectionPIN:
-            Q_EMIT connectionPINChanged();
-            break;
-        case Property::trustedDeviceRecords:
-            reloadTrustedDevices();
-            Q_EMIT trustedDevicesChanged();
-            break;
-        case Property::hasAccessibilityPermission:
-            Q_EMIT hasAccessibilityPermissionChanged();
-            break;
-        case Property::inputEventCount:
-            Q_EMIT inputEventCountChanged();
-            if (hasReceivedInput_ != hasReceivedInput()) {
-                hasReceivedInput_ = hasReceivedInput();
-                Q_EMIT hasReceivedInputChanged();
+void ReceiverBridge::take(const QVariantMap& changed) {
+    using Signal = void (ReceiverBridge::*)();
+    static const std::pair<std::string_view, Signal> signalOf[] = {
+        {"Status", &ReceiverBridge::statusChanged},
+        {"StatusMessage", &ReceiverBridge::statusChanged},
+        {"ConnectedDeviceID", &ReceiverBridge::statusChanged},
+        {"ConnectedDeviceName", &ReceiverBridge::statusChanged},
+        {"HasValidConnectionPIN", &ReceiverBridge::connectionPINChanged},
+        {"TrustedDevices", &ReceiverBridge::trustedDevicesChanged},
+        {"HasPointerPermission", &ReceiverBridge::hasAccessibilityPermissionChanged},
+        {"InputCount", &ReceiverBridge::inputEventCountChanged},
+        {"InvertIncomingScrolling", &ReceiverBridge::invertIncomingScrollingChanged},
+        {"PairingWindowEndsAt", &ReceiverBridge::pairingWindowChanged},
+        {"KeepsSecretsInKeyring", &ReceiverBridge::keepsSecretsInKeyringChanged},
+    };
+    const bool hadReceivedInput = hasReceivedInput();
+    std::vector<Signal> due;
+    const auto isDue = [&due](Signal signal) {
+        return std::find(due.begin(), due.end(), signal) != due.end();
+    };
+    for (auto entry = changed.constBegin(); entry != changed.constEnd(); ++entry) {
+        if (values_.value(entry.key()) == entry.value()) {
+            continue;
+        }
+        values_.insert(entry.key(), entry.value());
+        for (const auto& [name, signal] : signalOf) {
+            if (entry.key() == QLatin1String(name.data(), static_cast<qsizetype>(name.size())) &&
+                !isDue(signal)) {
+                due.push_back(signal);
             }
-            break;
-        case Property::invertIncomingScrolling:
-            Q_EMIT invertIncomingScrollingChanged();
-            break;
-        case Property::pairingWindow:
-            // A window stays open for the view until the service closes it; between its end
-            // time and that closing the countdown reads 0.
-            isPairingWindowOpen_ = service_.pairingWindow().endsAt.has_value();
-            Q_EMIT pairingWindowChanged();
-            break;
+        }
+    }
+    if (isDue(&ReceiverBridge::trustedDevicesChanged)) {
+        reloadTrustedDevices();
+    }
+    for (const auto signal : due) {
+        Q_EMIT(this->*signal)();
+    }
+    if (hadReceivedInput != hasReceivedInput()) {
+        Q_EMIT hasReceivedInputChanged();
     }
 }
 

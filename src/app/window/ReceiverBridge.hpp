@@ -6,17 +6,19 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
+#include <functional>
 
-#include "core/service/ReceiverService.hpp"
-#include "core/service/ReceiverServiceObserver.hpp"
-#include "ports/Scheduler.hpp"
+#include "app/window/ReceiverClient.hpp"
 
 namespace nimbletrace {
 
-/// Publishes the ReceiverService's observable state to the window and calls its operations.
-/// A change signal goes out only when the service reports that a value really changed, and
-/// then only for the properties that depend on it. Main thread only, like the service.
-class ReceiverBridge : public QObject, private ReceiverServiceObserver {
+/// Publishes a receiver's observable state to the window and calls its operations, through a
+/// ReceiverClient (the background receiver on the session bus). A change signal goes out only
+/// when a value really changed, and then only for the properties that depend on it. The PIN
+/// is never told by the receiver: `readPIN` reads it from the secret store the receiver uses,
+/// when a view shows it. Main thread only.
+class ReceiverBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString statusKind READ statusKind NOTIFY statusChanged)
     Q_PROPERTY(QString statusDeviceID READ statusDeviceID NOTIFY statusChanged)
@@ -34,45 +36,48 @@ class ReceiverBridge : public QObject, private ReceiverServiceObserver {
     Q_PROPERTY(bool isPairingWindowOpen READ isPairingWindowOpen NOTIFY pairingWindowChanged)
     Q_PROPERTY(bool hasPairingWindowEnd READ hasPairingWindowEnd NOTIFY pairingWindowChanged)
     Q_PROPERTY(double pairingWindowEndsAt READ pairingWindowEndsAt NOTIFY pairingWindowChanged)
-    Q_PROPERTY(bool keepsSecretsInKeyring READ keepsSecretsInKeyring CONSTANT)
+    Q_PROPERTY(
+        bool keepsSecretsInKeyring READ keepsSecretsInKeyring NOTIFY keepsSecretsInKeyringChanged)
 
   public:
-    /// `keepsSecretsInKeyring`: the secrets live in the Secret Service (true) or in private
-    /// files (false); the window words its notes after it.
-    ReceiverBridge(ReceiverService& service, Scheduler& scheduler, bool keepsSecretsInKeyring,
-                   QObject* parent = nullptr);
-    ~ReceiverBridge() override;
+    /// `now` is the wall clock in Unix seconds; `readPIN` the stored PIN, or empty.
+    ReceiverBridge(ReceiverClient& client, std::function<double()> now,
+                   std::function<QString()> readPIN, QObject* parent = nullptr);
 
     QString statusKind() const;
     QString statusDeviceID() const;
     QString statusDeviceName() const;
     QString statusMessage() const;
-    bool hasConnectionPIN() const { return service_.connectionPIN().has_value(); }
+    bool hasConnectionPIN() const;
     QString connectionPIN() const;
     QVariantList trustedDevices() const { return trustedDevices_; }
-    bool hasAccessibilityPermission() const { return service_.hasAccessibilityPermission(); }
-    double inputEventCount() const { return static_cast<double>(service_.inputEventCount()); }
-    bool hasReceivedInput() const { return service_.inputEventCount() >= 1; }
-    bool invertIncomingScrolling() const { return service_.invertIncomingScrolling(); }
-    void setInvertIncomingScrolling(bool invert) { service_.setInvertIncomingScrolling(invert); }
-    bool isPairingWindowOpen() const { return isPairingWindowOpen_; }
-    bool hasPairingWindowEnd() const { return service_.pairingWindow().endsAt.has_value(); }
+    bool hasAccessibilityPermission() const;
+    double inputEventCount() const;
+    bool hasReceivedInput() const { return inputEventCount() >= 1; }
+    bool invertIncomingScrolling() const;
+    void setInvertIncomingScrolling(bool invert) { client_.setInvertIncomingScrolling(invert); }
+    /// A window stays open for the view until the receiver closes it; between its end time
+    /// and that closing the countdown reads 0.
+    bool isPairingWindowOpen() const { return hasPairingWindowEnd(); }
+    bool hasPairingWindowEnd() const;
     /// Unix seconds; 0 when there is no end time.
     double pairingWindowEndsAt() const;
-    bool keepsSecretsInKeyring() const { return keepsSecretsInKeyring_; }
+    bool keepsSecretsInKeyring() const;
 
-    /// The wall clock the service decides by, in Unix seconds.
-    Q_INVOKABLE double now() const { return scheduler_.now().unixSeconds(); }
+    /// The wall clock, in Unix seconds.
+    Q_INVOKABLE double now() const { return now_(); }
 
-    Q_INVOKABLE void start() { service_.start(); }
-    Q_INVOKABLE bool openPairingWindow() { return service_.openPairingWindow(); }
-    Q_INVOKABLE void closePairingWindow() { service_.closePairingWindow(true); }
+    Q_INVOKABLE void start() { client_.start(); }
+    Q_INVOKABLE bool openPairingWindow() { return client_.openPairingWindow(); }
+    Q_INVOKABLE void closePairingWindow() { client_.closePairingWindow(); }
     Q_INVOKABLE bool saveConnectionPIN(const QString& pin);
     Q_INVOKABLE bool isAcceptablePIN(const QString& pin) const;
-    Q_INVOKABLE void forgetDevice(const QString& id);
-    Q_INVOKABLE void forgetAllDevices() { service_.forgetAllDevices(); }
-    Q_INVOKABLE void requestAccessibilityPermission() { service_.requestAccessibilityPermission(); }
-    Q_INVOKABLE void refreshAccessibilityPermission() { service_.refreshAccessibilityPermission(); }
+    Q_INVOKABLE void forgetDevice(const QString& id) { client_.forgetDevice(id); }
+    Q_INVOKABLE void forgetAllDevices() { client_.forgetAllDevices(); }
+    Q_INVOKABLE void requestAccessibilityPermission() { client_.requestPointerPermission(); }
+    Q_INVOKABLE void refreshAccessibilityPermission() { client_.refreshPointerPermission(); }
+    /// Ends the background receiver; the window closes when it has gone.
+    Q_INVOKABLE void quitReceiver() { client_.quit(); }
 
   Q_SIGNALS:
     void statusChanged();
@@ -83,17 +88,18 @@ class ReceiverBridge : public QObject, private ReceiverServiceObserver {
     void hasReceivedInputChanged();
     void invertIncomingScrollingChanged();
     void pairingWindowChanged();
+    void keepsSecretsInKeyringChanged();
 
   private:
-    void receiverServiceDidChange(Property property) override;
+    void take(const QVariantMap& changed);
+    QVariant value(const char* name) const;
     void reloadTrustedDevices();
 
-    ReceiverService& service_;
-    Scheduler& scheduler_;
-    bool keepsSecretsInKeyring_;
+    ReceiverClient& client_;
+    std::function<double()> now_;
+    std::function<QString()> readPIN_;
+    QVariantMap values_;
     QVariantList trustedDevices_;
-    bool isPairingWindowOpen_ = false;
-    bool hasReceivedInput_ = false;
 };
 
 }  // namespace nimbletrace

@@ -11,7 +11,15 @@ bool InputRateLimiter::recordMessage(WallInstant now) {
         messagesInWindow = 0;
     }
     ++messagesInWindow;
-    return messagesInWindow <= maximumMessagesPerSecond;
+    if (messagesInWindow <= maximumMessagesPerSecond) {
+        return true;
+    }
+    backlog.expireBy(now);
+    return backlog.draw(1);
+}
+
+void InputRateLimiter::allowBacklog(const ReceiverStall& stall, WallInstant now) {
+    backlog.allow(stall, maximumMessagesPerSecond, now);
 }
 
 }  // namespace nimbletrace

@@ -50,6 +50,11 @@ class LineFramer {
 
     const NativeFrameIngressLimiter& limiter() const { return limiter_; }
 
+    /// Admits the backlog of a stall of the receiver's beyond the line and byte budgets.
+    void allowBacklog(const ReceiverStall& stall, WallInstant now) {
+        limiter_.allowBacklog(stall, now);
+    }
+
   private:
     /// Frames, decodes and hands over every complete line in the buffer, then drops the
     /// consumed bytes from its front in one move.

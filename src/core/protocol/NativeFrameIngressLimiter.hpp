@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/protocol/BacklogAllowance.hpp"
 #include "ports/WallInstant.hpp"
 
 namespace nimbletrace {
@@ -29,7 +30,8 @@ struct NativeFrameIngressLimiter {
 
     /// Opens a fresh window when `now` is at least one second after the current one's start.
     /// A fixed window, not a sliding one: a wall clock set back keeps the current window until
-    /// it passes one second after that start again. `malformedFrames` is never reset.
+    /// it passes one second after that start again. `malformedFrames` is never reset. Ends a
+    /// backlog allowance whose time is up.
     void refreshWindow(WallInstant now);
 
     /// Counts a chunk of `count` bytes if the window's byte budget has room for all of it.
@@ -41,6 +43,13 @@ struct NativeFrameIngressLimiter {
     /// Counts one line that failed to decode if the session may survive it: only an authorised
     /// session tolerates malformed lines, and only `maximumMalformedFrames` of them.
     bool admitMalformedFrame(bool sessionIsAuthorized);
+
+    /// Admits the backlog of a stall of the receiver's beyond both per-second budgets
+    /// (BacklogAllowance): lines and bytes a controller within them sent over the stall.
+    void allowBacklog(const ReceiverStall& stall, WallInstant now);
+
+    BacklogAllowance frameBacklog;
+    BacklogAllowance byteBacklog;
 
     bool operator==(const NativeFrameIngressLimiter&) const = default;
 };

@@ -78,6 +78,7 @@ void ReceiverSession::finish() {
     authenticationTask_.reset();
     firstBytesTask_.reset();
     handshakeTask_.reset();
+    stallMeter_.reset();
     if (auto button = heldMouseButton_.button) {
         heldMouseButton_.button.reset();
         InputMessage release;
@@ -153,6 +154,7 @@ void ReceiverSession::processIncoming(const Bytes& chunk) {
     if (refused_) {
         return;
     }
+    allowStallBacklog(scheduler_.now());
     if (framer_.processChunk(chunk, *this) == LineFramer::Verdict::close) {
         close();
     }
@@ -252,6 +254,27 @@ void ReceiverSession::becomeAuthorized() {
     authorized_ = true;
     authenticationTask_.reset();
     restartWatchdog();
+    stallMeter_ = std::make_unique<MainThreadStallMeter>(scheduler_);
+}
+
+// While the receiver's main thread was held, nothing read the controller's messages; they wait in
+// the socket and are read at once when it runs again. Counted when read, a controller within
+// its budgets would be charged the stall's seconds in one window, so the limiters let through
+// what such a controller could have sent over the stall, over the check interval before it
+// (when it may have begun unseen) and over one window more (how the controller's own seconds
+// fall across the receiver's windows). It lasts two windows after the stall: the backlog opens a
+// window of its own a moment after the stall's end, and that whole window must have it.
+void ReceiverSession::allowStallBacklog(WallInstant now) {
+    const auto stall = stallMeter_ ? stallMeter_->lastStall() : std::nullopt;
+    if (!stall) {
+        return;
+    }
+    const ReceiverStall backlog{
+        stall->lastRanAt,
+        stall->seconds + MainThreadStallMeter::checkInterval + InputRateLimiter::windowLength,
+        stall->endedAt + 2 * InputRateLimiter::windowLength};
+    inputRateLimiter_.allowBacklog(backlog, now);
+    framer_.allowBacklog(backlog, now);
 }
 
 void ReceiverSession::refuse() {

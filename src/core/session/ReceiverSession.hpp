@@ -12,6 +12,7 @@
 #include "core/protocol/InputRateLimiter.hpp"
 #include "core/protocol/LineFramer.hpp"
 #include "core/session/HeldMouseButton.hpp"
+#include "core/session/MainThreadStallMeter.hpp"
 #include "core/session/ReceiverSessionEvent.hpp"
 #include "core/session/SessionID.hpp"
 #include "ports/Scheduler.hpp"
@@ -88,6 +89,7 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     void handleResume(const InputMessage& message);
     void handleAuthorizedMessage(const InputMessage& message);
     void becomeAuthorized();
+    void allowStallBacklog(WallInstant now);
     void refuse();
     void restartWatchdog();
     void scheduleAuthenticationTimeout();
@@ -121,6 +123,7 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
     bool refused_ = false;
     HeldMouseButton heldMouseButton_;
     InputRateLimiter inputRateLimiter_;
+    std::unique_ptr<MainThreadStallMeter> stallMeter_;  // while authorised
 };
 
 }  // namespace nimbletrace

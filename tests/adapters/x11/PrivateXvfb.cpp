@@ -128,8 +128,21 @@ void PrivateXvfb::stop() {
         return;
     }
     kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);  // a paused server handles the termination only once it runs
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+void PrivateXvfb::pause() {
+    if (pid_ > 0) {
+        kill(pid_, SIGSTOP);
+    }
+}
+
+void PrivateXvfb::resume() {
+    if (pid_ > 0) {
+        kill(pid_, SIGCONT);
+    }
 }
 
 }  // namespace nimbletrace

@@ -28,6 +28,11 @@ class PrivateXvfb {
     /// Ends the server and waits for it to exit.
     void stop();
 
+    /// Stops the server's process (SIGSTOP), as a hung server: its clients' requests pile up
+    /// unread. resume() lets it go on.
+    void pause();
+    void resume();
+
     /// Stops the server if it runs and starts a new one on the same display; false when that
     /// does not come up.
     bool restart();

@@ -98,8 +98,22 @@ void ScreenCoveringWindow::fakeMotion(int x, int y) {
     XSync(display_, False);
 }
 
+void ScreenCoveringWindow::warpPointerBy(int dx, int dy) {
+    XWarpPointer(display_, None, None, 0, 0, 0, 0, dx, dy);
+    XSync(display_, False);
+}
+
+void ScreenCoveringWindow::fakeRelativeMotion(int dx, int dy) {
+    XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
+    XSync(display_, False);
+}
+
 int ScreenCoveringWindow::screenWidth() const {
     return DisplayWidth(display_, DefaultScreen(display_));
+}
+
+int ScreenCoveringWindow::screenHeight() const {
+    return DisplayHeight(display_, DefaultScreen(display_));
 }
 
 }  // namespace nimbletrace

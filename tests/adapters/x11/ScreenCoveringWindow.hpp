@@ -45,7 +45,14 @@ class ScreenCoveringWindow {
     /// device the sink posts through, driven by another client.
     void fakeMotion(int x, int y);
 
+    /// Moves the pointer by (dx, dy) from wherever it is: a relative warp from this connection.
+    void warpPointerBy(int dx, int dy);
+
+    /// XTest relative motion by (dx, dy) from this connection, as another client posts it.
+    void fakeRelativeMotion(int dx, int dy);
+
     int screenWidth() const;
+    int screenHeight() const;
 
   private:
     ScreenCoveringWindow(Display* display, Window window);

@@ -50,8 +50,14 @@ class XTestDisplayOwnerXvfbTest : public ::testing::Test {
         sink_ = std::make_unique<XTestPointerSink>(display_);
         permission_ = std::make_unique<X11PointerPermission>(display_);
         ASSERT_TRUE(permission_->isGranted());
-        sink_->move({100, 100}, {});
+        moveTo({100, 100});
         ASSERT_EQ(sink_->currentLocation(), (PointerLocation{100, 100}));
+    }
+
+    /// What the cursor controller does: read the location, then move by the difference.
+    void moveTo(PointerLocation target) {
+        const auto here = sink_->currentLocation().value_or(PointerLocation{});
+        sink_->move(target, {target.x - here.x, target.y - here.y});
     }
 
     std::unique_ptr<PrivateXvfb> server_;
@@ -63,13 +69,13 @@ class XTestDisplayOwnerXvfbTest : public ::testing::Test {
 TEST_F(XTestDisplayOwnerXvfbTest, ThePermissionIsDeniedWhileTheServerIsDownAndGrantedWhenItIsBack) {
     server_->stop();
     EXPECT_FALSE(permission_->isGranted()) << "granted with no server, before any event was sent";
-    sink_->move({10, 10}, {});
+    moveTo({10, 10});
     EXPECT_EQ(sink_->currentLocation(), std::nullopt);
     EXPECT_FALSE(permission_->isGranted());
 
     ASSERT_TRUE(server_->restart()) << "Xvfb did not come back on " << server_->displayName();
     EXPECT_TRUE(permission_->isGranted());
-    sink_->move({250, 170}, {});
+    moveTo({250, 170});
     EXPECT_EQ(sink_->currentLocation(), (PointerLocation{250, 170}));
     EXPECT_EQ(pointerSeenByAnotherClient(server_->displayName()), (std::pair{250, 170}));
 }

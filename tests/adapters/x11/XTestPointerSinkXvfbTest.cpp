@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -15,9 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "PrivateXvfb.hpp"
 #include "ScreenCoveringWindow.hpp"
 #include "TestDisplay.hpp"
 #include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/XTestDisplay.hpp"
 #include "adapters/x11/XTestDisplayOwner.hpp"
 
 namespace nimbletrace {
@@ -65,7 +71,8 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
     /// The pointer as other clients see it once the server has handled all the sink sent (a
     /// round trip on the sink's connection).
     std::pair<int, int> pointerSeenByOthers() {
-        display_->checkedDisplay();
+        EXPECT_EQ(display_->display()->waitingEvents(), 0U) << "the test server took no more";
+        XSync(display_->display()->handle(), False);
         return window_->pointerPosition();
     }
 
@@ -162,6 +169,88 @@ INSTANTIATE_TEST_SUITE_P(Others, XTestPointerSinkOtherMotionXvfbTest,
                                                            &ScreenCoveringWindow::fakeMotion},
                                            OtherMotionCase{"xdotool", xdotoolMoves}),
                          [](const auto& row) { return row.param.name; });
+
+// However much others move the pointer, and however far the controller pushes it past an edge,
+// every controller move lands exactly where the pointer was plus the move (held on the screen).
+// Each row repeats one pattern of outside motion followed by controller moves often enough that
+// a position account of 16 bits would have drifted to its limit several times over.
+struct OutsideMotionCase {
+    std::string name;
+    PointerLocation start;
+    int repetitions;
+    std::function<void(ScreenCoveringWindow&)> outsideMotion;
+    std::vector<PointerDelta> controllerMoves;  // their sum is whole pixels
+};
+
+void PrintTo(const OutsideMotionCase& motionCase, std::ostream* output) {
+    *output << motionCase.name;
+}
+
+class XTestPointerSinkOutsideMotionXvfbTest
+    : public XTestPointerSinkXvfbTest,
+      public ::testing::WithParamInterface<OutsideMotionCase> {};
+
+/// The pixel a controller move lands on: the pointer's pixel plus the move's whole pixels
+/// (nearest, halves up, fractions carried from `carried`), held on the screen.
+int landing(int from, double& carried, double delta, int size) {
+    const double reached = carried + delta;
+    const double whole = std::floor(reached + 0.5);
+    carried = reached - whole;
+    return std::clamp(from + static_cast<int>(whole), 0, size - 1);
+}
+
+TEST_P(XTestPointerSinkOutsideMotionXvfbTest, EveryControllerMoveLandsAfterAnyOutsideMotion) {
+    const auto& row = GetParam();
+    window_->warpPointer(static_cast<int>(row.start.x), static_cast<int>(row.start.y));
+    double carriedX = 0.0;
+    double carriedY = 0.0;
+    for (int repetition = 0; repetition < row.repetitions; ++repetition) {
+        row.outsideMotion(*window_);
+        auto [x, y] = window_->pointerPosition();
+        for (const PointerDelta& move : row.controllerMoves) {
+            moveBy(move.dx, move.dy);
+            x = landing(x, carriedX, move.dx, window_->screenWidth());
+            y = landing(y, carriedY, move.dy, window_->screenHeight());
+            ASSERT_EQ(pointerSeenByOthers(), (std::pair{x, y}))
+                << "repetition " << repetition << ", move (" << move.dx << ", " << move.dy << ")";
+        }
+    }
+}
+
+OutsideMotionCase edgePush(std::string name, int towardX, int towardY) {
+    // The controller pushes 2000 px past the edge and comes back 15 px; another client then
+    // pushes past the edge too and pulls the pointer 600 px back in.
+    const double x = towardX;
+    const double y = towardY;
+    return {std::move(name),
+            {640, 400},
+            25,
+            [towardX, towardY](ScreenCoveringWindow& window) {
+                window.fakeRelativeMotion(towardX * 5000, towardY * 5000);
+                window.fakeRelativeMotion(-towardX * 600, -towardY * 600);
+            },
+            {{x * 700.5, y * 700.5}, {x * 1299.5, y * 1299.5}, {-x * 15, -y * 15}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outside, XTestPointerSinkOutsideMotionXvfbTest,
+    ::testing::Values(
+        OutsideMotionCase{"forty_warps_of_minus_1200_px",
+                          {1240, 400},
+                          40,
+                          [](ScreenCoveringWindow& window) { window.warpPointerBy(-1200, 0); },
+                          {{300.25, 0.5}, {299.5, -0.5}, {300.75, 0.25}, {299.5, -0.25}}},
+        OutsideMotionCase{
+            "xtest_motion_of_another_client_summing_to_100000_px",
+            {1150, 750},
+            100,
+            [](ScreenCoveringWindow& window) { window.fakeRelativeMotion(-1000, -700); },
+            {{250.5, 175.25}, {249.5, 174.75}, {500, 350}}},
+        edgePush("pushes_against_the_left_edge", -1, 0),
+        edgePush("pushes_against_the_right_edge", 1, 0),
+        edgePush("pushes_against_the_top_edge", 0, -1),
+        edgePush("pushes_against_the_bottom_edge", 0, 1)),
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(XTestPointerSinkXvfbTest, APointerHeldAtTheScreenEdgeMovesBackAtOnce) {
     moveBy(-start.x - 50.5, 0);
@@ -285,6 +374,186 @@ INSTANTIATE_TEST_SUITE_P(
                                  {4, 7}},
                       ScrollCase{"less_than_a_step_posts_nothing_yet", {{step - 1, 1 - step}}, {}}),
     [](const auto& row) { return row.param.name; });
+
+// A server that stops reading holds nothing up: events wait, motion summed and buttons in order,
+// and all of it lands once the server reads again.
+TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWaitAndAllLand) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
+    XTestPointerSink sink(display);
+    const auto origin = sink.currentLocation();
+    ASSERT_TRUE(origin.has_value());
+
+    server->pause();
+    constexpr int moves = 8192;  // by (1/32, -1/64) px each: (256, -128) in all
+    const auto began = std::chrono::steady_clock::now();
+    for (int move = 0; move < moves; ++move) {
+        sink.move({}, {1.0 / 32, -1.0 / 64});
+        if (move % 512 == 0) {
+            sink.press(PointerButton::right);
+            sink.release(PointerButton::right);
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::size_t waiting = display->display()->waitingEvents();
+    server->resume();
+
+    EXPECT_LT(took, std::chrono::seconds(2)) << "posting waited for the server";
+    EXPECT_GT(waiting, 0U) << "the socket took every event for a stopped server";
+    EXPECT_LE(waiting, 3U * 16 + 1) << "motion was not merged";
+    // Without a descriptor watcher, what waits goes with the next event posted.
+    for (int attempt = 0; attempt < 200 && display->display()->waitingEvents() > 0; ++attempt) {
+        sink.move({}, {0, 0});
+        sink.move({}, {1, 1});
+        sink.move({}, {-1, -1});
+        XSync(display->display()->handle(), False);
+    }
+    ASSERT_EQ(display->display()->waitingEvents(), 0U);
+    XSync(display->display()->handle(), False);
+    Display* other = XOpenDisplay(server->displayName().c_str());
+    ASSERT_NE(other, nullptr);
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
+                  &buttons);
+    XCloseDisplay(other);
+    EXPECT_EQ((std::pair{x, y}), (std::pair{static_cast<int>(origin->x) + moves / 32,
+                                            static_cast<int>(origin->y) - moves / 64}));
+    EXPECT_EQ(buttons & Button3Mask, 0U) << "a press went without its release";
+}
+
+// A server stopped for long: button events past the limit are dropped a press with its release,
+// so no button is left held, while the motion keeps its sum.
+TEST(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirReleasesNoneStaysHeld) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
+    XTestPointerSink sink(display);
+    const auto origin = sink.currentLocation();
+    ASSERT_TRUE(origin.has_value());
+
+    server->pause();
+    for (int click = 0; click < static_cast<int>(XTestDisplay::maximumWaitingButtons); ++click) {
+        sink.press(click % 2 == 0 ? PointerButton::left : PointerButton::right);
+        sink.press(PointerButton::middle);
+        sink.move({}, {1, 0});
+        sink.release(PointerButton::middle);
+        sink.release(click % 2 == 0 ? PointerButton::left : PointerButton::right);
+    }
+    const std::size_t waiting = display->display()->waitingEvents();
+    server->resume();
+
+    EXPECT_LE(waiting, 2 * XTestDisplay::maximumWaitingButtons + 2);
+    for (int attempt = 0; attempt < 2000 && display->display()->waitingEvents() > 0; ++attempt) {
+        sink.move({}, {0, 1});
+        sink.move({}, {0, -1});
+        XSync(display->display()->handle(), False);
+    }
+    ASSERT_EQ(display->display()->waitingEvents(), 0U);
+    XSync(display->display()->handle(), False);
+    Display* other = XOpenDisplay(server->displayName().c_str());
+    ASSERT_NE(other, nullptr);
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
+                  &buttons);
+    XCloseDisplay(other);
+    EXPECT_EQ(buttons & (Button1Mask | Button2Mask | Button3Mask), 0U) << "a button stayed held";
+    EXPECT_EQ(x, DisplayWidth(display->display()->handle(), 0) - 1) << "motion was lost";
+    EXPECT_EQ(y, static_cast<int>(origin->y));
+}
+
+/// A descriptor watcher that the test runs by hand: it says whether write readiness is wanted
+/// and calls back when the test finds the descriptor writable.
+class HandRunDescriptorWatcher final : public DescriptorWatcher {
+  public:
+    class Watch final : public DescriptorWatch {
+      public:
+        Watch(HandRunDescriptorWatcher& owner, int descriptor, std::function<void()> ready)
+            : owner_(owner), descriptor_(descriptor), ready_(std::move(ready)) {
+            owner_.watch_ = this;
+        }
+        ~Watch() override { owner_.watch_ = nullptr; }
+        void setInterest(bool, bool write) override { wantsWrite_ = write; }
+
+        HandRunDescriptorWatcher& owner_;
+        int descriptor_;
+        std::function<void()> ready_;
+        bool wantsWrite_ = false;
+    };
+
+    std::unique_ptr<DescriptorWatch> watch(int descriptor, std::function<void()> ready) override {
+        return std::make_unique<Watch>(*this, descriptor, std::move(ready));
+    }
+
+    bool wantsWrite() const { return watch_ != nullptr && watch_->wantsWrite_; }
+
+    /// Calls back while write readiness is wanted and the descriptor is writable, as an event
+    /// loop would, for at most `timeout`.
+    void runUntilSatisfied(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (wantsWrite() && std::chrono::steady_clock::now() < deadline) {
+            pollfd socket{watch_->descriptor_, POLLOUT, 0};
+            if (poll(&socket, 1, 100) == 1) {
+                watch_->ready_();
+            }
+        }
+    }
+
+  private:
+    Watch* watch_ = nullptr;
+};
+
+TEST(XTestPointerSinkPausedServerXvfbTest, WhatWaitsGoesWhenTheWatcherFindsTheSocketWritable) {
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    HandRunDescriptorWatcher watcher;
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName(),
+                                                       XTestDisplayOwner::Clock::now, &watcher);
+    XTestPointerSink sink(display);
+    const auto origin = sink.currentLocation();
+    ASSERT_TRUE(origin.has_value());
+
+    server->pause();
+    for (int move = 0; move < 4096; ++move) {
+        sink.move({}, {-1.0 / 32, 1.0 / 32});  // (-128, 128) in all
+    }
+    sink.press(PointerButton::left);
+    EXPECT_TRUE(watcher.wantsWrite()) << "nothing waits for the stopped server";
+    server->resume();
+    watcher.runUntilSatisfied(std::chrono::seconds(5));  // no event is posted meanwhile
+
+    EXPECT_FALSE(watcher.wantsWrite());
+    ASSERT_EQ(display->display()->waitingEvents(), 0U);
+    XSync(display->display()->handle(), False);
+    Display* other = XOpenDisplay(server->displayName().c_str());
+    ASSERT_NE(other, nullptr);
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
+                  &buttons);
+    XCloseDisplay(other);
+    EXPECT_EQ((std::pair{x, y}),
+              (std::pair{static_cast<int>(origin->x) - 128, static_cast<int>(origin->y) + 128}));
+    EXPECT_NE(buttons & Button1Mask, 0U) << "the press behind the motion never went";
+    sink.release(PointerButton::left);
+}
 
 }  // namespace
 }  // namespace nimbletrace

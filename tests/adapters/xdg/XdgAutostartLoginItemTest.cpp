@@ -33,7 +33,8 @@ class XdgAutostartLoginItemTest : public ::testing::Test {
 };
 
 TEST_F(XdgAutostartLoginItemTest, RegisteringWritesAnEntryThatStartsTheProgram) {
-    XdgAutostartLoginItem item(entry(), "/opt/nimbletrace/bin/nimbletrace-receiver");
+    XdgAutostartLoginItem item(entry(), "/opt/nimbletrace/bin/nimbletrace-receiver",
+                               {"--headless"});
     std::string error;
     EXPECT_FALSE(item.isEnabled());
     ASSERT_TRUE(item.setRegistered(true, error)) << error;
@@ -41,7 +42,7 @@ TEST_F(XdgAutostartLoginItemTest, RegisteringWritesAnEntryThatStartsTheProgram) 
     const auto text = readEntry();
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
-    EXPECT_NE(text.find("\nExec=\"/opt/nimbletrace/bin/nimbletrace-receiver\"\n"),
+    EXPECT_NE(text.find("\nExec=/opt/nimbletrace/bin/nimbletrace-receiver --headless\n"),
               std::string::npos);
     // Registering again replaces the entry rather than failing.
     EXPECT_TRUE(item.setRegistered(true, error)) << error;
@@ -49,6 +50,16 @@ TEST_F(XdgAutostartLoginItemTest, RegisteringWritesAnEntryThatStartsTheProgram) 
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left behind";
+}
+
+TEST_F(XdgAutostartLoginItemTest, AnEnabledEntryOfAnotherFormCountsAndIsRewritten) {
+    std::filesystem::create_directories(entry().parent_path());
+    std::ofstream(entry()) << "[Desktop Entry]\nType=Application\n"
+                              "Exec=/usr/libexec/nimbletrace/nimbletrace-receiver-window\n";
+    XdgAutostartLoginItem item(entry(), "nimbletrace-receiver", {"--headless"});
+    EXPECT_TRUE(item.isEnabled());
+    EXPECT_EQ(readEntry(),
+              XdgAutostartLoginItem::entryText("nimbletrace-receiver", {"--headless"}));
 }
 
 TEST_F(XdgAutostartLoginItemTest, UnregisteringRemovesTheEntryAndAnAbsentOneIsNoError) {
@@ -89,6 +100,7 @@ TEST_F(XdgAutostartLoginItemTest, ExecQuotesWhatTheDesktopEntryFormatReserves) {
         const char* exec;
     };
     const Case cases[] = {
+        {"plain", "/usr/bin/nimbletrace-receiver", "Exec=/usr/bin/nimbletrace-receiver"},
         {"space", "/home/a b/receiver", "Exec=\"/home/a b/receiver\""},
         {"dollar and quote", "/x/$y\"z", "Exec=\"/x/\\\\$y\\\\\"z\""},
         {"backslash", "/x\\y", "Exec=\"/x\\\\\\\\y\""},

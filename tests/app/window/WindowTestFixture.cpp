@@ -39,6 +39,7 @@ WindowTestFixture::WindowTestFixture(QObject* parent) : QObject(parent) {
 
 WindowTestFixture::~WindowTestFixture() {
     bridge_.reset();
+    client_.reset();
     controllers_.clear();
     service_.reset();
 }
@@ -77,11 +78,15 @@ void WindowTestFixture::makeService(bool started) {
     // Views made from the previous bridge must be gone by now: tests reset before they
     // create their views.
     bridge_.reset();
+    client_.reset();
     service_.reset();
     service_ = ReceiverService::create({scheduler_, secrets_, transport_, advertiser_, pointer_,
                                         permission_, preferences_, "Test Desktop", nullptr},
                                        ReceiverServiceConfiguration::standard());
-    bridge_ = std::make_unique<ReceiverBridge>(*service_, scheduler_, keepsSecretsInKeyring_);
+    client_ = std::make_unique<LocalReceiverClient>(*service_, keepsSecretsInKeyring_);
+    bridge_ = std::make_unique<ReceiverBridge>(
+        *client_, [this] { return scheduler_.now().unixSeconds(); },
+        [this] { return storedPIN(); });
     if (started) {
         service_->start();
         transport_.current()->report(TransportListener::State::ready);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "LocalReceiverClient.hpp"
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/WindowPalette.hpp"
 #include "core/service/ReceiverService.hpp"
@@ -70,6 +71,8 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE int listenersCreated() const { return transport_.createdCount; }
     Q_INVOKABLE int permissionRequests() const { return permission_.requestCount; }
     Q_INVOKABLE void setDark(bool dark) { palette_.setDark(dark); }
+    /// How often the window asked the receiver to quit.
+    Q_INVOKABLE int quitRequests() const { return client_->quitRequests; }
 
     /// A launch-at-login controller on an autostart entry in a new temporary folder, owned by
     /// the fixture. `writable` false makes the autostart folder refuse the entry: read-only,
@@ -99,6 +102,7 @@ class WindowTestFixture : public QObject {
     FakePointerPermission permission_;
     FakePreferences preferences_;
     std::shared_ptr<ReceiverService> service_;
+    std::unique_ptr<LocalReceiverClient> client_;
     std::unique_ptr<ReceiverBridge> bridge_;
     std::map<std::string, Controller> controllers_;
     bool keepsSecretsInKeyring_ = true;

@@ -178,4 +178,14 @@ TestCase {
         fixture.receiver.invertIncomingScrolling = false
         verify(!toggle.checked, "the toggle follows the service")
     }
+
+    function test_quit_control_asks_the_receiver_to_quit() {
+        fixture.reset(true, true)
+        const content = makeContent()
+        const button = findChild(content, "quitButton")
+        compare(button.text, "Quit Nimbletrace Receiver")
+        compare(fixture.quitRequests(), 0)
+        mouseClick(button)
+        compare(fixture.quitRequests(), 1)
+    }
 }

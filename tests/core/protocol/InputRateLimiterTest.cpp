@@ -49,6 +49,31 @@ TEST(InputRateLimiterTest, OpensANewWindowOneSecondAfterTheStart) {
     EXPECT_EQ(limiter.messagesInWindow, 1);
 }
 
+// A stall of the receiver's lets the budget per second of it through beyond the window's.
+TEST(InputRateLimiterTest, AStallsBacklogIsAdmittedBeyondTheBudgetUntilItsAllowanceEnds) {
+    InputRateLimiter limiter;
+    limiter.allowBacklog({start + -2.0, 1.5, start + 1.0}, start);
+    EXPECT_EQ(recordMessages(limiter, 1000, start), 360 + 540);
+    limiter.allowBacklog({start + -2.0, 1.0, start + 1.0}, start);  // the same stall, shorter
+    EXPECT_FALSE(limiter.recordMessage(start + 0.5));
+}
+
+TEST(InputRateLimiterTest, AStallsAllowanceIsGoneOnceItEnded) {
+    InputRateLimiter limiter;
+    limiter.allowBacklog({start + -2.0, 2.0, start + 0.5}, start);
+    EXPECT_EQ(recordMessages(limiter, 10, start), 10);
+    EXPECT_EQ(recordMessages(limiter, 360, start + 0.5), 350);
+}
+
+TEST(InputRateLimiterTest, AStallThatWentOnGrowsItsAllowanceAndANewOneAddsToWhatIsLeft) {
+    InputRateLimiter limiter;
+    limiter.allowBacklog({start + -2.0, 0.5, start + 1.0}, start);
+    limiter.allowBacklog({start + -2.0, 1.0, start + 1.0}, start);
+    EXPECT_EQ(recordMessages(limiter, 700, start), 700);  // 360 and 340 of the 360 allowed
+    limiter.allowBacklog({start + 0.2, 0.25, start + 1.5}, start + 0.5);  // 20 left, and 90
+    EXPECT_EQ(recordMessages(limiter, 200, start + 0.5), 110);
+}
+
 TEST(InputRateLimiterTest, WindowIsFixedNotSliding) {
     InputRateLimiter limiter;
     EXPECT_EQ(recordMessages(limiter, 1, start), 1);

@@ -289,6 +289,81 @@ TEST_F(ReceiverSessionTest, RateLimitClosesOnThe361stMessageInAWindow) {
     EXPECT_EQ(connection->cancelCount, 1);
 }
 
+// The receiver's own stall (a blocking call on its main thread, the process stopped) leaves the
+// controller's messages in the socket, read all at once afterwards: a controller that kept its
+// budget stays connected, one that sends more than it could have is still closed.
+struct ReceiverStallCase {
+    std::string name;
+    int messagesPerSecond;
+    double stallSeconds;
+    int extraAfterTheStall;  // sent beyond the steady rate, all within the stall
+    bool staysOpen;
+    double backlogReadAfterTheCheck = 0.0;  // the overdue check runs first, the read this later
+};
+
+void PrintTo(const ReceiverStallCase& stallCase, std::ostream* output) {
+    *output << stallCase.name;
+}
+
+class ReceiverSessionStallTest : public ReceiverSessionTest,
+                                 public ::testing::WithParamInterface<ReceiverStallCase> {
+  protected:
+    /// Messages at the row's rate for `seconds`, each delivered when it is sent, until the
+    /// session closes.
+    void sendSteadily(double seconds) {
+        const auto& row = GetParam();
+        for (int message = 0; message < static_cast<int>(seconds * row.messagesPerSecond) &&
+                              connection->deliver(inputLine("move", 1, 0));
+             ++message) {
+            scheduler.advance(1.0 / row.messagesPerSecond);
+        }
+    }
+};
+
+TEST_P(ReceiverSessionStallTest, ABacklogFromTheReceiversStallCountsAsSentNotAsRead) {
+    const auto& row = GetParam();
+    resume();
+    sendSteadily(1.5);
+    ASSERT_EQ(connection->cancelCount, 0);
+    scheduler.holdMainThread(row.stallSeconds);
+    if (row.backlogReadAfterTheCheck > 0.0) {
+        scheduler.advance(row.backlogReadAfterTheCheck);
+    }
+    std::string backlog;
+    const auto waiting =
+        static_cast<int>(row.stallSeconds * row.messagesPerSecond) + row.extraAfterTheStall;
+    for (int message = 0; message < waiting; ++message) {
+        backlog += inputLine("move", 1, 0);
+    }
+    connection->deliver(backlog);
+    sendSteadily(2.0);
+    EXPECT_EQ(connection->cancelCount, row.staysOpen ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, ReceiverSessionStallTest,
+    ::testing::Values(
+        ReceiverStallCase{"two_seconds_at_120_per_second", 120, 2.0, 0, true},
+        ReceiverStallCase{"two_seconds_at_330_per_second", 330, 2.0, 0, true},
+        ReceiverStallCase{"half_a_second_at_330_per_second", 330, 0.5, 0, true},
+        ReceiverStallCase{"fifteen_seconds_at_the_budget", 360, 15.0, 0, true},
+        ReceiverStallCase{"the_check_runs_before_the_backlog_is_read", 330, 2.0, 0, true, 0.2},
+        ReceiverStallCase{"a_burst_within_the_budget_at_the_stalls_end", 120, 2.0, 240, true},
+        ReceiverStallCase{"more_than_the_stall_could_hold", 120, 2.0, 1200, false},
+        ReceiverStallCase{"a_flood_after_a_short_stall", 120, 0.5, 1000, false}),
+    [](const auto& row) { return row.param.name; });
+
+TEST_F(ReceiverSessionTest, NoStallNoAllowanceTheBudgetHoldsWhateverTheTimeSinceAuthorising) {
+    resume();
+    scheduler.advance(30.0);  // idle, the main thread free: no backlog can have built up
+    std::string burst;
+    for (int i = 0; i < 361; ++i) {
+        burst += inputLine("heartbeat");
+    }
+    ASSERT_TRUE(connection->deliver(burst));
+    EXPECT_EQ(connection->cancelCount, 1);
+}
+
 TEST_F(ReceiverSessionTest, HeldButtonIsReleasedJustBeforeEnded) {
     resume();
     ASSERT_TRUE(connection->deliver(inputLine("mouseDown", 0, 0, 1)));

@@ -7,7 +7,8 @@ import Nimbletrace
 import Nimbletrace.Window
 
 // The two settings: open at login, and invert incoming scrolling. The groups sit side by
-// side when their natural width fits, else one above the other.
+// side when their natural width fits, else one above the other. Below them, quitting the
+// background receiver, which closing the window does not do.
 PanelSurface {
     id: view
     required property var receiver
@@ -95,5 +96,25 @@ PanelSurface {
         color: Colors.critical
         wraps: true
         Layout.fillWidth: true
+    }
+    RowLayout {
+        objectName: "quitRow"
+        spacing: 12
+        Layout.fillWidth: true
+        ViewLabel {
+            text: "Nimbletrace Receiver keeps running after this window closes, so trusted devices can reconnect."
+            font.pixelSize: Typography.callout
+            color: Colors.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        ActionButton {
+            objectName: "quitButton"
+            text: "Quit Nimbletrace Receiver"
+            kind: "bordered"
+            destructive: true
+            hint: "Stops the receiver: trusted devices cannot reconnect until it starts again."
+            onClicked: view.receiver.quitReceiver()
+        }
     }
 }

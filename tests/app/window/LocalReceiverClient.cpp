@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
+#include "LocalReceiverClient.hpp"
+
+#include "adapters/dbus/ReceiverBusProperties.hpp"
+
+namespace nimbletrace::testing {
+
+LocalReceiverClient::LocalReceiverClient(ReceiverService& service, bool keepsSecretsInKeyring)
+    : service_(service), keepsSecretsInKeyring_(keepsSecretsInKeyring) {
+    published_ = properties();
+    service_.addObserver(*this);
+}
+
+LocalReceiverClient::~LocalReceiverClient() {
+    service_.removeObserver(*this);
+}
+
+QVariantMap LocalReceiverClient::properties() const {
+    auto values = ReceiverBusProperties::read(service_, 0);
+    values.insert(QStringLiteral("KeepsSecretsInKeyring"), keepsSecretsInKeyring_);
+    return values;
+}
+
+bool LocalReceiverClient::saveConnectionPIN(const QString& pin) {
+    return service_.saveConnectionPIN(pin.toStdString());
+}
+
+void LocalReceiverClient::forgetDevice(const QString& id) {
+    if (const auto uuid = Uuid::parse(id.toStdString())) {
+        service_.forgetDevice(*uuid);
+    }
+}
+
+void LocalReceiverClient::setInvertIncomingScrolling(bool invert) {
+    service_.setInvertIncomingScrolling(invert);
+}
+
+void LocalReceiverClient::receiverServiceDidChange(Property property) {
+    if (property == Property::connectionPIN) {
+        Q_EMIT connectionPINChanged();
+    }
+    const auto values = properties();
+    QVariantMap changed;
+    for (auto value = values.constBegin(); value != values.constEnd(); ++value) {
+        if (published_.value(value.key()) != value.value()) {
+            changed.insert(value.key(), value.value());
+        }
+    }
+    published_ = values;
+    if (!changed.isEmpty()) {
+        Q_EMIT propertiesChanged(changed);
+    }
+}
+
+}  // namespace nimbletrace::testing
