@@ -4,8 +4,18 @@
 #include "app/SetPortCommand.hpp"
 
 #include "app/ListeningPortPreference.hpp"
+#include "app/PortAvailability.hpp"
 
 namespace nimbletrace {
+
+std::string SetPortCommand::heldPortWarning(std::uint16_t port) {
+    const auto text = std::to_string(port);
+    return "Warning: port " + text + " is in use right now (by another program, or by a " +
+           "receiver already listening on it). The receiver keeps trying it until it is free; " +
+           "to pick another, list the ports in use with 'ss -ltn' and run " +
+           "'nimbletrace-receiver --set-port PORT' with one that is not, or '--set-port 0' " +
+           "to let the system choose.";
+}
 
 int SetPortCommand::run(Preferences& preferences, std::uint16_t port, std::ostream& out,
                         std::ostream& errors) {
@@ -15,9 +25,12 @@ int SetPortCommand::run(Preferences& preferences, std::uint16_t port, std::ostre
     }
     if (port == ListeningPortPreference::systemChosen) {
         out << "Port saved: the system chooses one from the receiver's next start." << std::endl;
-    } else {
-        out << "Port " << port << " saved: the receiver listens on it from its next start."
-            << std::endl;
+        return 0;
+    }
+    out << "Port " << port << " saved: the receiver listens on it from its next start."
+        << std::endl;
+    if (PortAvailability::isHeld(port)) {
+        errors << heldPortWarning(port) << std::endl;
     }
     return 0;
 }

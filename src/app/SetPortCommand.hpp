@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "ports/Preferences.hpp"
 
@@ -14,8 +15,10 @@ namespace nimbletrace {
 /// on success, 1 with a message on standard error when the preferences cannot be written.
 class SetPortCommand {
   public:
+    /// Saves the port; warns on `errors` when something listens on it right now.
     static int run(Preferences& preferences, std::uint16_t port, std::ostream& out,
                    std::ostream& errors);
+    static std::string heldPortWarning(std::uint16_t port);
 };
 
 }  // namespace nimbletrace

@@ -16,6 +16,7 @@
 #include "app/ReceiverControlCommand.hpp"
 #include "app/ReceiverOptions.hpp"
 #include "app/ReceiverPlatform.hpp"
+#include "app/SecretMemoryProtection.hpp"
 #include "app/SetPINCommand.hpp"
 #include "app/SetPortCommand.hpp"
 #include "app/StatusIconPublication.hpp"
@@ -69,7 +70,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     // Claimed before anything else, so a second receiver touches neither the stores nor the
     // network.
     ReceiverBusEndpoint busEndpoint;
-    const auto instance = ReceiverInstance::claim(busEndpoint);
+    auto instance = ReceiverInstance::claim(busEndpoint);
     if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
         std::cerr << "Nimbletrace Receiver is already running." << std::endl;
         return exitFailure;
@@ -111,8 +112,17 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     const auto quitSoon = [&] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
     };
-    const auto statusIcon =
+    auto statusIcon =
         options.statusIcon ? publishStatusIcon(instance, *service, openWindow, quitSoon) : nullptr;
+    // After a restart of the bus, the objects are offered on the new connection.
+    instance.keepClaimed([&](QDBusConnection connection) {
+        if (busObject) {
+            busObject->signalOn(connection);
+        }
+        if (statusIcon) {
+            statusIcon = publishStatusIcon(instance, *service, openWindow, quitSoon);
+        }
+    });
     service->start();
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.
@@ -143,6 +153,7 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SecretMemoryProtection::apply();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = ReceiverOptions::parse(arguments);
     if (!parsed.options) {

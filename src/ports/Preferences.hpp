@@ -14,9 +14,10 @@ class Preferences {
   public:
     virtual ~Preferences() = default;
     virtual std::optional<bool> boolValue(const std::string& key) = 0;
-    virtual void setBool(const std::string& key, bool value) = 0;
+    /// Whether the value reached the preferences' storage (also for the other setters).
+    virtual bool setBool(const std::string& key, bool value) = 0;
     virtual std::optional<std::string> stringValue(const std::string& key) = 0;
-    virtual void setString(const std::string& key, const std::string& value) = 0;
+    virtual bool setString(const std::string& key, const std::string& value) = 0;
     /// Nothing when the key is absent or does not hold a whole number.
     virtual std::optional<std::int64_t> integerValue(const std::string& key) = 0;
     /// Whether the value reached the preferences' storage.

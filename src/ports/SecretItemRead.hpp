@@ -26,6 +26,8 @@ class SecretItemRead {
     bool isUnreadable() const { return outcome_ == Outcome::unreadable; }
     /// The item's content when found; empty otherwise.
     const Bytes& data() const { return data_; }
+    /// The same, for a holder that wipes the secret once it is done with it.
+    Bytes& data() { return data_; }
 
     bool operator==(const SecretItemRead&) const = default;
 

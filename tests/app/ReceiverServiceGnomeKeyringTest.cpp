@@ -190,8 +190,8 @@ TEST_F(ReceiverServiceGnomeKeyringTest, StartWithALockedCollectionWaitsForItsUnl
     startService();
 
     EXPECT_EQ(service->status(),
-              ReceiverStatus::failed("Nimbletrace Receiver could not read its keyring. Unlock it, "
-                                     "then start the receiver again."));
+              ReceiverStatus::failed("Nimbletrace Receiver could not read its keyring. Unlock it; "
+                                     "the receiver tries again by itself."));
     EXPECT_EQ(transport.createdCount, createdBefore) << "listening without its keys";
     EXPECT_EQ(service->receiverID(), "");
 

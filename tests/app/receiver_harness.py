@@ -87,7 +87,7 @@ class Receiver:
     extra_env overrides more of its environment; stderr may be a file to keep what it wrote."""
 
     def __init__(self, binary: str, data_home: str, *options: str, extra_env=None,
-                 stderr=subprocess.PIPE):
+                 stderr=subprocess.PIPE, **popen_options):
         self.binary = binary
         self.data_home = data_home
         env = dict(os.environ)
@@ -101,6 +101,7 @@ class Receiver:
             stdout=subprocess.PIPE,
             stderr=stderr,
             env=env,
+            **popen_options,
         )
         self.out = LineReader(self.process.stdout)
         self.lines = []
@@ -253,8 +254,8 @@ def fresh_data_home() -> str:
 
 
 class PrivateSessionBus:
-    """A session bus of its own, so a test's receiver owns io.nimbletrace.Receiver without
-    meeting another test's. open_to_all_users lets every local user connect (the socket and
+    """A session bus of its own, so a test's receiver owns io.nimbletrace.Receiver (and the
+    instance lock in the session's runtime folder) without meeting another test's. open_to_all_users lets every local user connect (the socket and
     the bus policy allow it), for tests of the receiver's own check of its callers. activates
     maps a bus name to the command line the bus starts for a call to that name, and
     service_files are more such files to copy as they are; started programs get env as their
@@ -289,20 +290,44 @@ class PrivateSessionBus:
   </policy>
 </busconfig>
 """)
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--config-file", config, "--nofork", "--print-address"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-        self.address = LineReader(self.process.stdout).read_line(10.0).strip()
+        self.config = config
+        self.socket_path = socket_path
+        self.daemon_env = env
+        self.start_daemon()
         if open_to_all_users:
             os.chmod(self.folder, 0o755)
             os.chmod(socket_path, 0o777)
-        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+        # A session of its own: its runtime folder holds the bus socket, as $XDG_RUNTIME_DIR/bus
+        # does, and the receiver's instance lock.
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": self.folder}
+
+    def start_daemon(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--config-file", self.config, "--nofork", "--print-address"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            env=self.daemon_env)
+        self.address = LineReader(self.process.stdout).read_line(10.0).strip()
+
+    def kill(self):
+        """Ends the bus daemon at once, as a crash would; its socket file stays behind."""
+        self.process.kill()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+    def restart(self):
+        """A new bus daemon at the same socket path, so the same address reaches it."""
+        if self.process.poll() is None:
+            self.kill()
+        if os.path.exists(self.socket_path):
+            os.remove(self.socket_path)
+        self.start_daemon()
 
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
-        self.process.stdout.close()
+        if not self.process.stdout.closed:
+            self.process.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -509,11 +534,14 @@ class ReceiverTestCase(unittest.TestCase):
         return subprocess.run([RECEIVER, *arguments], input=input_text, capture_output=True,
                               text=True, env=env, timeout=60)
 
-    def start_receiver(self, *options: str, data_home: str = None, extra_env=None) -> Receiver:
-        """extra_env replaces the test's own (for a receiver on a session bus of its own)."""
+    def start_receiver(self, *options: str, data_home: str = None, extra_env=None,
+                       **popen_options) -> Receiver:
+        """extra_env replaces the test's own (for a receiver on a session bus of its own);
+        popen_options go to subprocess.Popen (a working folder, a preexec_fn)."""
         receiver = Receiver(RECEIVER, data_home or self.data_home, "--secret-store", self.store,
                             "--pointer", self.pointer, *options,
-                            extra_env=self.extra_env if extra_env is None else extra_env)
+                            extra_env=self.extra_env if extra_env is None else extra_env,
+                            **popen_options)
         self.receivers.append(receiver)
         return receiver
 

@@ -116,7 +116,7 @@ class StoredDatesTest(ReceiverTestCase):
 
 
 class UnreadableStoreAtStartTest(ReceiverTestCase):
-    def test_the_receiver_says_so_waits_and_replaces_nothing(self):
+    def test_the_receiver_says_so_waits_replaces_nothing_and_listens_once_readable(self):
         first, _, token = self.paired_receiver()
         first.stop()
         identity = read_item(self.data_home, IDENTITY_ITEM)
@@ -127,16 +127,19 @@ class UnreadableStoreAtStartTest(ReceiverTestCase):
 
         receiver = self.start_receiver()
         self.assertEqual(receiver.wait_for("status "), "status failed Nimbletrace Receiver could not "
-                         "read its keyring. Unlock it, then start the receiver again.")
-        self.assertFalse(receiver.out.wait_closed(1.0), "the receiver did not keep running")
-        self.assertEqual(receiver.stop(), 0)
+                         "read its keyring. Unlock it; the receiver tries again by itself.")
+        self.assertFalse(receiver.out.wait_closed(2.0), "the receiver did not keep running")
+        drain(receiver)
         self.assertFalse([line for line in receiver.lines if line.startswith("listening")])
 
         os.remove(folder)
         os.rename(folder + ".aside", folder)
         self.assertTrue(read_item(self.data_home, IDENTITY_ITEM) == identity,
                         "the identity was replaced")
-        self.assert_serving(self.start_receiver(), token)
+        # The retries find it readable: the same receiver serves the device, unrestarted.
+        receiver.wait_for("listening", timeout=5)
+        self.assert_serving(receiver, token)
+        self.assertTrue(read_item(self.data_home, IDENTITY_ITEM) == identity)
 
 
 class KillDuringPairingTest(ReceiverTestCase):

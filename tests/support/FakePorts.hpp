@@ -71,18 +71,26 @@ class FakePreferences : public Preferences {
         auto it = values.find(key);
         return it == values.end() ? std::nullopt : std::optional<bool>(it->second);
     }
-    void setBool(const std::string& key, bool value) override {
+    bool setBool(const std::string& key, bool value) override {
+        if (failsWrites) {
+            return false;
+        }
         values[key] = value;
         ++writeCount;
+        return true;
     }
 
     std::optional<std::string> stringValue(const std::string& key) override {
         auto it = strings.find(key);
         return it == strings.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
-    void setString(const std::string& key, const std::string& value) override {
+    bool setString(const std::string& key, const std::string& value) override {
+        if (failsWrites) {
+            return false;
+        }
         strings[key] = value;
         ++writeCount;
+        return true;
     }
 
     std::optional<std::int64_t> integerValue(const std::string& key) override {

@@ -13,8 +13,9 @@ FakeTransportListener::~FakeTransportListener() {
 
 Transport::Creation FakeTransport::makeListener(const TLSParameters& parameters,
                                                 std::uint16_t port) {
-    if (failNextCreation) {
-        failNextCreation = false;
+    if (creationsToFail > 0) {
+        --creationsToFail;
+        ++failedCreationCount;
         return {nullptr, "The port is already in use."};
     }
     auto listener =

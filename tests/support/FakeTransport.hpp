@@ -71,7 +71,9 @@ class FakeTransport : public Transport {
 
     std::vector<FakeTransportListener*> live;  // owned by whoever holds them
     int createdCount = 0;
-    bool failNextCreation = false;
+    /// How many of the next creations fail, as a port another program holds makes them fail.
+    int creationsToFail = 0;
+    int failedCreationCount = 0;
     std::uint16_t nextPort = 40000;
 };
 

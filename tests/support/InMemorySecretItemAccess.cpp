@@ -9,11 +9,24 @@ SecretItemRead InMemorySecretItemAccess::readData(const std::string& service,
                                                   const std::string& account) {
     const Key key{service, account};
     count(Operation::read, key);
+    if (readsBeforeFailing_ && readsBeforeFailing_->first == key) {
+        if (readsBeforeFailing_->second == 0) {
+            readsBeforeFailing_.reset();
+            failAll(Operation::read);
+        } else {
+            --readsBeforeFailing_->second;
+        }
+    }
     if (fails(Operation::read, key)) {
         return SecretItemRead::unreadable();
     }
     std::optional<Bytes> data = contents(service, account);
     return data ? SecretItemRead::found(std::move(*data)) : SecretItemRead::absent();
+}
+
+void InMemorySecretItemAccess::failReadsAfter(std::size_t reads, const std::string& service,
+                                              const std::string& account) {
+    readsBeforeFailing_ = std::pair{Key{service, account}, reads};
 }
 
 bool InMemorySecretItemAccess::writeData(const Bytes& data, const std::string& service,
@@ -24,6 +37,10 @@ bool InMemorySecretItemAccess::writeData(const Bytes& data, const std::string& s
         return false;
     }
     items_[key] = data;
+    if (failReadsAfterNextWrite_) {
+        failReadsAfterNextWrite_ = false;
+        failAll(Operation::read);
+    }
     return true;
 }
 

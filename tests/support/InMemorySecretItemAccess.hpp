@@ -34,6 +34,13 @@ class InMemorySecretItemAccess : public SecretItemAccess {
     void failFor(Operation operation, const std::string& service, const std::string& account,
                  bool fail = true);
 
+    /// Makes every read fail from the next successful write on, as a keyring that locks right
+    /// after a store saved something.
+    void failReadsAfterNextWrite() { failReadsAfterNextWrite_ = true; }
+    /// Makes every read fail once the item has been read `reads` more times, as a keyring that
+    /// locks between an operation's own reads and the next one.
+    void failReadsAfter(std::size_t reads, const std::string& service, const std::string& account);
+
     /// Calls of the operation, in all or on one item, failed ones included.
     std::size_t callCount(Operation operation) const;
     std::size_t callCount(Operation operation, const std::string& service,
@@ -57,6 +64,8 @@ class InMemorySecretItemAccess : public SecretItemAccess {
 
     std::map<Key, Bytes> items_;
     std::set<Operation> failingEverywhere_;
+    bool failReadsAfterNextWrite_ = false;
+    std::optional<std::pair<Key, std::size_t>> readsBeforeFailing_;
     std::set<std::pair<Operation, Key>> failingItems_;
     std::map<std::pair<Operation, Key>, std::size_t> calls_;
 };

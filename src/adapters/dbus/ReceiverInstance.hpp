@@ -5,40 +5,77 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "adapters/dbus/ReceiverBusEndpoint.hpp"
+#include "adapters/dbus/ReceiverInstanceLock.hpp"
+
+class QTimer;
 
 namespace nimbletrace {
 
-/// One receiver per user: the running receiver owns the name io.nimbletrace.Receiver on the
-/// session bus. A start claims the name before it touches the stores or the network; a second
-/// headless start that finds it taken says so and exits 1 (a window start is a client of the
-/// running receiver and claims nothing here).
+class SessionBusDisconnectWatch;
+
+/// One receiver per user: the running receiver holds the instance lock and owns the name
+/// io.nimbletrace.Receiver on the session bus. A start takes both before it touches the stores
+/// or the network; a second headless start that finds either taken says so and exits 1 (a
+/// window start is a client of the running receiver and claims nothing here). The lock keeps
+/// holding while the bus is away, so no second receiver starts then.
 class ReceiverInstance {
   public:
     enum class Claim {
         claimed,         // this process is the receiver; serve the endpoint
-        alreadyRunning,  // another receiver of this user owns the name
+        alreadyRunning,  // another receiver of this user holds the lock or owns the name
         noBus,           // no usable session bus: run, but nothing can control this receiver
     };
 
-    /// Connects to the session bus, publishes `endpoint` and then claims the name (never
-    /// queued, never replacing), so that no call can reach the name before the path exists.
+    /// While the bus is away, a new connection is tried after this long, doubling up to the
+    /// maximum: a restarted bus is found within a second or two, and nothing wakes while the
+    /// bus is there.
+    static constexpr int firstReconnectDelayMilliseconds = 250;
+    static constexpr int maximumReconnectDelayMilliseconds = 2000;
+
+    /// Takes the instance lock, connects to the session bus, publishes `endpoint` and then
+    /// claims the name (never queued, never replacing), so that no call can reach the name
+    /// before the path exists. `endpoint` outlives the instance.
     static ReceiverInstance claim(ReceiverBusEndpoint& endpoint);
+
+    // Never moved: once keepClaimed() runs, the watch and the timer call back into this object.
+    ReceiverInstance(ReceiverInstance&&) = delete;
+    ReceiverInstance& operator=(ReceiverInstance&&) = delete;
+    ~ReceiverInstance();
 
     Claim outcome() const { return outcome_; }
     /// Why there is no bus, for the warning a receiver without control prints (noBus only).
     const QString& problem() const { return problem_; }
-    /// The connection that owns the name (claimed), or that found it taken (alreadyRunning).
+    /// The connection that owns the name (claimed only).
     QDBusConnection connection() const { return *connection_; }
 
+    /// From now on, when the bus goes away the receiver keeps running, and when it returns the
+    /// receiver connects anew, publishes its endpoint and claims its name again, then hands
+    /// the new connection to `reclaimed` (claimed only). Each change is said on standard error.
+    void keepClaimed(std::function<void(QDBusConnection)> reclaimed);
+
   private:
-    ReceiverInstance(Claim outcome, std::optional<QDBusConnection> connection, QString problem);
+    ReceiverInstance(Claim outcome, std::optional<QDBusConnection> connection, QString problem,
+                     ReceiverBusEndpoint* endpoint, ReceiverInstanceLock lock);
+
+    void watchConnection();
+    void busLost();
+    void tryToReclaim();
+    bool reclaim();
 
     Claim outcome_;
     std::optional<QDBusConnection> connection_;
     QString problem_;
+    ReceiverBusEndpoint* endpoint_;
+    ReceiverInstanceLock lock_;
+    std::function<void(QDBusConnection)> reclaimed_;
+    std::unique_ptr<SessionBusDisconnectWatch> disconnectWatch_;
+    std::unique_ptr<QTimer> reconnectTimer_;
+    int nextReconnectDelay_ = firstReconnectDelayMilliseconds;
 };
 
 }  // namespace nimbletrace

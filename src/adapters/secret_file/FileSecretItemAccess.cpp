@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,22 +129,34 @@ bool writeAll(int fd, const Bytes& data) {
     return true;
 }
 
+// Read in one buffer of the file's size, and the bounce buffer wiped: no stray copy of the
+// secret is left in memory given back, or on the stack.
 std::optional<Bytes> readAll(int fd) {
     Bytes data;
-    std::uint8_t chunk[readChunkSize];
-    for (;;) {
-        const ssize_t result = ::read(fd, chunk, sizeof chunk);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (result == 0) {
-            return data;
-        }
-        data.insert(data.end(), chunk, chunk + result);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        data.reserve(static_cast<std::size_t>(info.st_size));
     }
+    std::uint8_t chunk[readChunkSize];
+    std::optional<Bytes> result;
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            if (count == 0) {
+                result = std::move(data);
+            }
+            break;
+        }
+        data.insert(data.end(), chunk, chunk + count);
+    }
+    OPENSSL_cleanse(chunk, sizeof chunk);
+    if (!result) {
+        OPENSSL_cleanse(data.data(), data.size());
+    }
+    return result;
 }
 
 std::string temporaryName() {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/crypto/SecretErasure.hpp"
+
 namespace nimbletrace {
 
 namespace {
@@ -47,6 +49,11 @@ std::optional<std::int64_t> exactInt64(double value) {
 /// no call stack here either; values nested below the top object are skipped.
 class MessageReader {
   public:
+    MessageReader() = default;
+    MessageReader(const MessageReader&) = delete;
+    MessageReader& operator=(const MessageReader&) = delete;
+    ~MessageReader() { message_.eraseSecrets(); }
+
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
@@ -117,9 +124,9 @@ class MessageReader {
                     }
                     break;
                 case Field::code:
-                    return setOptionalString(message_.code, value);
+                    return setSecretString(message_.code, value);
                 case Field::token:
-                    return setOptionalString(message_.token, value);
+                    return setSecretString(message_.token, value);
                 case Field::deviceID:
                     return setOptionalString(message_.deviceID, value);
                 case Field::deviceName:
@@ -187,6 +194,14 @@ class MessageReader {
         return true;
     }
 
+    // The parser's own buffer is wiped as soon as the PIN or token has been taken from it.
+    bool setSecretString(std::optional<std::string>& member, string_t& value) {
+        eraseSecret(member);
+        setOptionalString(member, value);
+        eraseSecret(value);
+        return true;
+    }
+
     void number(double value, std::optional<std::int64_t> integral) {
         switch (field_) {
             case Field::dx:
@@ -245,6 +260,11 @@ std::optional<InputMessage::Kind> InputMessage::kindFromRawValue(std::string_vie
         }
     }
     return std::nullopt;
+}
+
+void InputMessage::eraseSecrets() {
+    eraseSecret(code);
+    eraseSecret(token);
 }
 
 std::optional<InputMessage> InputMessage::decode(std::string_view line) {

@@ -40,6 +40,9 @@ struct InputMessage {
     /// and invalid UTF-8 in a string is replaced by U+FFFD.
     std::string encode() const;
 
+    /// Overwrites the PIN and token this message carries, once they have been used.
+    void eraseSecrets();
+
     /// The validity rule that an authorised session applies to every message.
     bool isValidInput() const;
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/crypto/Base64.hpp"
+#include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/Sha256.hpp"
 
 namespace nimbletrace {
@@ -30,19 +31,29 @@ Bytes bytesOf(const Sha256Digest& digest) {
 
 NativeTLSConfiguration::Credential NativeTLSConfiguration::Credential::pairingCode(
     std::string pin) {
-    return Credential{Kind::pairingCode, std::move(pin)};
+    Credential credential{Kind::pairingCode, pin};
+    eraseSecret(pin);
+    return credential;
 }
 
 NativeTLSConfiguration::Credential NativeTLSConfiguration::Credential::trustedToken(
     std::string token) {
-    return Credential{Kind::trustedToken, std::move(token)};
+    Credential credential{Kind::trustedToken, token};
+    eraseSecret(token);
+    return credential;
+}
+
+NativeTLSConfiguration::Credential::~Credential() {
+    eraseSecret(value);
 }
 
 Bytes NativeTLSConfiguration::keyData(const Credential& credential) {
     if (credential.kind == Credential::Kind::pairingCode) {
         std::string labelled(pairingKeyLabel);
         labelled += credential.value;
-        return bytesOf(sha256(labelled));
+        auto key = bytesOf(sha256(labelled));
+        eraseSecret(labelled);
+        return key;
     }
     // Issued tokens are Base64 of the key itself; anything else still gets a stable key.
     if (auto decoded = base64DecodeStrict(credential.value)) {
@@ -67,8 +78,9 @@ Bytes NativeTLSConfiguration::identity(const Credential& credential) {
         return bytesOf(pairingIdentity);
     }
     // A digest of the key names it without revealing it.
-    const std::string identity =
-        std::string(trustIdentityPrefix) + base64Encode(sha256(keyData(credential)));
+    auto key = keyData(credential);
+    const std::string identity = std::string(trustIdentityPrefix) + base64Encode(sha256(key));
+    eraseSecret(key);
     return bytesOf(identity);
 }
 

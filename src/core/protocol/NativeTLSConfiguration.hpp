@@ -23,6 +23,10 @@ struct NativeTLSConfiguration {
         Kind kind = Kind::pairingCode;
         std::string value;  // the Connection PIN or the trust token: a secret
 
+        /// Wiped when it goes, as every copy made of it is (copied rather than moved: a moved
+        /// short string leaves its characters behind).
+        ~Credential();
+
         static Credential pairingCode(std::string pin);
         static Credential trustedToken(std::string token);
 

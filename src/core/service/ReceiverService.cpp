@@ -11,6 +11,7 @@
 
 #include "core/crypto/Base64.hpp"
 #include "core/crypto/ConstantTime.hpp"
+#include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/SecureRandom.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -243,15 +244,19 @@ ReceiverService::listenerCredentials() {
 }
 
 void ReceiverService::startListener() {
+    listenerRetryTask_.reset();
     const auto credentials = secretsLoaded_ || loadSecrets() ? listenerCredentials() : std::nullopt;
     if (!credentials) {
-        setStatus(Status::failed(secretsUnreadableMessage));
+        listenerFailed(secretsUnreadableMessage);
         return;
     }
-    const auto parameters = NativeTLSConfiguration::parameters(*credentials);
+    auto parameters = NativeTLSConfiguration::parameters(*credentials);
     auto creation = ports_.transport.makeListener(parameters, configuration_.listenerPort);
+    for (auto& key : parameters.preSharedKeys) {
+        eraseSecret(key.key);  // the listener holds its own copy, the one it needs
+    }
     if (!creation.listener) {
-        setStatus(Status::failed(creation.errorText));
+        listenerFailed(creation.errorText + listenerRetryAdvice);
         return;
     }
     const auto generation = ++listenerGeneration_;
@@ -275,11 +280,33 @@ void ReceiverService::startListener() {
 }
 
 void ReceiverService::tearDownListener() {
+    listenerRetryTask_.reset();
     if (listener_) {
         listener_->clearHandlers();
         listener_->cancel();
         listener_.reset();
         ports_.advertiser.withdraw();
+    }
+}
+
+// Nothing listens after a failure, so the status says failed (once: an unchanged status is not
+// published again) until a retry listens; a rebuild for another reason tries at once.
+void ReceiverService::listenerFailed(const std::string& message) {
+    tearDownListener();
+    setStatus(Status::failed(message));
+    const double delay = nextListenerRetryDelay_;
+    nextListenerRetryDelay_ = std::min(2 * delay, maximumListenerRetryDelay);
+    listenerRetryTask_ = ports_.scheduler.runAfter(delay, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->retryListener();
+        }
+    });
+}
+
+void ReceiverService::retryListener() {
+    listenerRetryTask_.reset();
+    if (hasStarted_ && !listener_) {
+        startListener();
     }
 }
 
@@ -299,10 +326,11 @@ void ReceiverService::handleListenerState(std::uint64_t generation,
     }
     switch (change.state) {
         case TransportListener::State::failed:
-            ports_.advertiser.withdraw();
-            setStatus(Status::failed(change.errorText));
+            // A listener that stopped accepting is not left in place looking alive.
+            listenerFailed(change.errorText + listenerRetryAdvice);
             break;
         case TransportListener::State::ready: {
+            nextListenerRetryDelay_ = firstListenerRetryDelay;
             const auto port = listener_->port();
             ports_.advertiser.publish(
                 {ports_.instanceName, serviceType, port, {{"id", receiverID_}}});
@@ -486,7 +514,9 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
         inputEventCount_ = 0;
         notify(Property::inputEventCount);
     }
-    setStatus(Status::connected(record->id, record->name));
+    if (listener_) {  // while nothing listens the failure stays shown, the device after it
+        setStatus(Status::connected(record->id, record->name));
+    }
     // Backends that cannot tell a lost display by themselves are asked again here, so the
     // pointer line tells a controller's user why its input would go nowhere.
     readAccessibilityPermission();
@@ -518,7 +548,8 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
     for (auto* observer : std::vector(observers_)) {
         observer->receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
     }
-    if (sessionAuthorizations_.isEmpty()) {
+    // Waiting means listening: while nothing listens the status keeps saying why.
+    if (sessionAuthorizations_.isEmpty() && listener_) {
         setStatus(Status::waiting());
     }
 }
@@ -642,9 +673,11 @@ void ReceiverService::forgetAllDevices() {
             trustedDeviceRecords_.clear();
             notify(Property::trustedDeviceRecords);
         }
-        setStatus(Status::waiting());
         if (hasStarted_) {
             startListener();
+        }
+        if (listener_ || !hasStarted_) {
+            setStatus(Status::waiting());
         }
     } else {
         reloadTrustedDeviceRecords();

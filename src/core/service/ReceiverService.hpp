@@ -70,10 +70,20 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
         "Nimbletrace could not securely forget every device. The receiver is stopped; restart "
         "it and try again.";
     /// The secret store could not be read (locked, timed out, failing): the receiver does not
-    /// listen until a start() finds it readable, and never replaces what it could not see.
+    /// listen until a retry finds it readable, and never replaces what it could not see.
     static constexpr const char* secretsUnreadableMessage =
-        "Nimbletrace Receiver could not read its keyring. Unlock it, then start the receiver "
-        "again.";
+        "Nimbletrace Receiver could not read its keyring. Unlock it; the receiver tries again "
+        "by itself.";
+    /// Said after a listener that could not be made or stopped accepting, whose own text names
+    /// the cause (a port another program holds, most often).
+    static constexpr const char* listenerRetryAdvice =
+        " The receiver tries again by itself; free the port, or choose another with "
+        "nimbletrace-receiver --set-port.";
+    /// A listener that could not be built is tried again after this many seconds, doubling up
+    /// to the maximum, until one listens: a store that unlocks or a port that is freed later is
+    /// found without a restart, and a lasting fault costs one attempt every half minute.
+    static constexpr double firstListenerRetryDelay = 1.0;
+    static constexpr double maximumListenerRetryDelay = 30.0;
 
     static std::shared_ptr<ReceiverService> create(ReceiverServicePorts ports,
                                                    ReceiverServiceConfiguration configuration);
@@ -115,6 +125,10 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// Empty while the secret store could not be read.
     const std::string& receiverID() const { return receiverID_; }
     bool hasListener() const { return listener_ != nullptr; }
+    /// The port the current listener is bound to; 0 while nothing listens.
+    std::uint16_t listeningPort() const { return listener_ ? listener_->port() : 0; }
+    /// Whether a listener that could not be built will be tried again.
+    bool isListenerRetryPending() const { return listenerRetryTask_ != nullptr; }
     std::size_t sessionCount() const { return sessions_.size(); }
     const ReceiverSessionAuthorizationRegistry& sessionAuthorizations() const {
         return sessionAuthorizations_;
@@ -152,6 +166,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void startListener();
     void restartListener();
     void tearDownListener();
+    void listenerFailed(const std::string& message);
+    void retryListener();
     void handleListenerState(std::uint64_t generation,
                              const TransportListener::StateChange& change);
     void handleNewConnection(std::uint64_t generation,
@@ -199,6 +215,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     bool invertIncomingScrolling_ = false;
     std::unique_ptr<TransportListener> listener_;
     std::uint64_t listenerGeneration_ = 0;
+    std::unique_ptr<CancellableTask> listenerRetryTask_;
+    double nextListenerRetryDelay_ = firstListenerRetryDelay;
     std::map<SessionID, std::shared_ptr<ReceiverSession>> sessions_;
     ReceiverSessionAuthorizationRegistry sessionAuthorizations_;
     WebPairingAttemptLimiter nativePairingLimiter_;

@@ -201,6 +201,7 @@ bool ReceiverSession::handleMessage(InputMessage message) {
     } else {
         handleAuthenticationMessage(message);
     }
+    message.eraseSecrets();
     return !hasFinished_ && !refused_;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/ApplicationIdentifier.hpp"
+#include "core/crypto/SecretErasure.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -32,13 +33,15 @@ std::optional<std::string> ConnectionPINStore::load() const {
 }
 
 StoreRead<std::optional<std::string>> ConnectionPINStore::read() const {
-    const SecretItemRead item = items_->readData(service_, account_);
+    SecretItemRead item = items_->readData(service_, account_);
     if (item.isUnreadable()) {
         return StoreRead<std::optional<std::string>>::unreadable();
     }
     // The rules accept ASCII digits only, so bytes that are not valid UTF-8 fail them too.
     std::string pin(item.data().begin(), item.data().end());
+    eraseSecret(item.data());
     if (!item.isFound() || !ConnectionPINPolicy::isAcceptable(pin)) {
+        eraseSecret(pin);
         return StoreRead<std::optional<std::string>>::found(std::nullopt);
     }
     return StoreRead<std::optional<std::string>>::found(std::move(pin));

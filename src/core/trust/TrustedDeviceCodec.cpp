@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
+#include "core/crypto/SecretErasure.hpp"
+
 namespace nimbletrace {
 namespace {
 
@@ -159,8 +161,10 @@ std::optional<Bytes> encodeArray(const Range& elements, EncodeElement encodeElem
             }
             document.push_back(std::move(*encoded));
         }
-        const std::string text = document.dump(-1, ' ', false, json::error_handler_t::strict);
-        return Bytes(text.begin(), text.end());
+        std::string text = document.dump(-1, ' ', false, json::error_handler_t::strict);
+        Bytes data(text.begin(), text.end());
+        eraseSecret(text);  // the tokens' text; the caller wipes the bytes once written
+        return data;
     } catch (const std::exception&) {
         return std::nullopt;
     }

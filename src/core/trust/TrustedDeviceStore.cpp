@@ -8,6 +8,7 @@
 #include <numeric>
 #include <utility>
 
+#include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/Sha256.hpp"
 #include "core/trust/DeviceNameText.hpp"
 #include "core/trust/TrustedDeviceCodec.hpp"
@@ -389,14 +390,16 @@ namespace {
 /// An item's decoded content: empty when the item is absent or does not decode (the next write
 /// replaces it), unreadable when the secret store could not be read.
 template <typename T, typename Decode>
-StoreRead<T> decodedItem(const SecretItemRead& read, Decode decode) {
+StoreRead<T> decodedItem(SecretItemRead read, Decode decode) {
     if (read.isUnreadable()) {
         return StoreRead<T>::unreadable();
     }
     if (read.isAbsent()) {
         return StoreRead<T>::found(T{});
     }
-    return StoreRead<T>::found(decode(read.data()).value_or(T{}));
+    auto decoded = decode(read.data()).value_or(T{});
+    eraseSecret(read.data());  // the stored text holds every token; the decoded list is kept
+    return StoreRead<T>::found(std::move(decoded));
 }
 
 }  // namespace
@@ -407,8 +410,12 @@ StoreRead<std::vector<TrustedDeviceRecord>> TrustedDeviceStore::readRecords() co
 }
 
 bool TrustedDeviceStore::writeRecords(const std::vector<TrustedDeviceRecord>& records) const {
-    const std::optional<Bytes> data = TrustedDeviceCodec::encodeRecords(records);
-    return data && items_->writeData(*data, names_.service, names_.recordsAccount);
+    std::optional<Bytes> data = TrustedDeviceCodec::encodeRecords(records);
+    const bool written = data && items_->writeData(*data, names_.service, names_.recordsAccount);
+    if (data) {
+        eraseSecret(*data);
+    }
+    return written;
 }
 
 StoreRead<std::vector<RevokedDeviceTokenRecord>> TrustedDeviceStore::readRevokedTokens() const {
@@ -422,8 +429,13 @@ bool TrustedDeviceStore::writeRevokedTokens(
     if (entries.empty()) {
         return items_->deleteItem(names_.service, names_.revokedTokensAccount);
     }
-    const std::optional<Bytes> data = TrustedDeviceCodec::encodeRevokedTokens(entries);
-    return data && items_->writeData(*data, names_.service, names_.revokedTokensAccount);
+    std::optional<Bytes> data = TrustedDeviceCodec::encodeRevokedTokens(entries);
+    const bool written =
+        data && items_->writeData(*data, names_.service, names_.revokedTokensAccount);
+    if (data) {
+        eraseSecret(*data);
+    }
+    return written;
 }
 
 StoreRead<std::set<std::string>> TrustedDeviceStore::readLegacyTokens(

@@ -111,6 +111,33 @@ TEST(RecordingSecretItemAccessTest, RecordsItsStoreWhenItFirstStoresASecret) {
     EXPECT_EQ(memory.text("s", "a"), "48");
 }
 
+// A store that cannot be recorded would be passed over by the next `auto` start: the write
+// that would have made it the store fails, and what the item held before is back.
+TEST(RecordingSecretItemAccessTest, AStoreThatCannotBeRecordedKeepsNothing) {
+    for (const bool itemExisted : {false, true}) {
+        SCOPED_TRACE(itemExisted ? "an item that existed" : "a new item");
+        FakePreferences preferences;
+        preferences.failsWrites = true;
+        auto backend = std::make_unique<InMemorySecretItemAccess>();
+        auto& memory = *backend;
+        if (itemExisted) {
+            memory.putText("s", "a", "11");
+        }
+        RecordingSecretItemAccess items(std::move(backend), file, preferences);
+
+        EXPECT_FALSE(items.writeData(Bytes{'4', '8'}, "s", "a"));
+        items.updateData(Bytes{'4', '9'}, "s", "a");
+
+        EXPECT_EQ(memory.text("s", "a"),
+                  itemExisted ? std::optional<std::string>("11") : std::nullopt);
+        EXPECT_FALSE(preferences.stringValue(secretStorePreferenceKey));
+
+        preferences.failsWrites = false;
+        EXPECT_TRUE(items.writeData(Bytes{'4', '8'}, "s", "a"));
+        EXPECT_EQ(preferences.stringValue(secretStorePreferenceKey), "file");
+    }
+}
+
 class SecretStoreFactoryWithoutSecretServiceTest : public ::testing::Test {
   protected:
     TemporaryFolder data;

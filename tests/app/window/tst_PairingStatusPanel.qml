@@ -76,7 +76,7 @@ TestCase {
               detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
               symbol: "checkmark.circle.fill", colour: "success", setup: true },
             { tag: "failed", headline: "Receiver needs attention",
-              detail: "The receiver could not listen on port 4000.",
+              detail: "The receiver could not listen on port 4000. The receiver tries again by itself; free the port, or choose another with nimbletrace-receiver --set-port.",
               symbol: "exclamationmark.triangle.fill", colour: "critical", setup: false },
             { tag: "stopped", headline: "Starting receiver", detail: "Preparing the local receiver.",
               symbol: "ellipsis.circle", colour: "primaryText", setup: false },

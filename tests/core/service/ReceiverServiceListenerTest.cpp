@@ -9,6 +9,25 @@ namespace {
 using State = TransportListener::State;
 using ReceiverServiceListenerTest = ReceiverServiceFixture;
 
+/// Every status the service publishes, in order.
+class RecordingObserver : public ReceiverServiceObserver {
+  public:
+    RecordingObserver(ReceiverService& service, std::vector<ReceiverStatus>& published)
+        : service_(service), published_(published) {
+        service_.addObserver(*this);
+    }
+    ~RecordingObserver() override { service_.removeObserver(*this); }
+    void receiverServiceDidChange(Property property) override {
+        if (property == Property::status) {
+            published_.push_back(service_.status());
+        }
+    }
+
+  private:
+    ReceiverService& service_;
+    std::vector<ReceiverStatus>& published_;
+};
+
 TEST_F(ReceiverServiceListenerTest, ReadyListenerIsAdvertisedAndStatusWaits) {
     startWithPIN();
     EXPECT_EQ(service->status(), ReceiverStatus::waiting());
@@ -42,25 +61,71 @@ TEST_F(ReceiverServiceListenerTest, SecondStartMakesNoSecondListenerAndRereadsPe
     EXPECT_FALSE(service->hasAccessibilityPermission());
 }
 
-TEST_F(ReceiverServiceListenerTest, CreationFailureShowsTheTextAndTheNextStartRetries) {
+const ReceiverStatus portBusy = ReceiverStatus::failed(std::string("The port is already in use.") +
+                                                       ReceiverService::listenerRetryAdvice);
+
+// A port another program holds is freed later: the receiver finds it without a restart, backs
+// off while it stays held, and says failed (once) until something listens.
+TEST_F(ReceiverServiceListenerTest, CreationFailureIsRetriedWithBackoffUntilItListens) {
     makeService();
-    transport.failNextCreation = true;
+    std::vector<ReceiverStatus> published;
+    RecordingObserver observer(*service, published);
+    transport.creationsToFail = 7;
     service->start();
-    EXPECT_EQ(service->status(), ReceiverStatus::failed("The port is already in use."));
+    EXPECT_EQ(service->status(), portBusy);
     EXPECT_FALSE(service->hasListener());
-    service->start();
+    EXPECT_EQ(service->listeningPort(), 0);
+
+    const std::vector<double> expectedDelays{1, 2, 4, 8, 16, 30, 30};
+    for (std::size_t attempt = 0; attempt < expectedDelays.size(); ++attempt) {
+        SCOPED_TRACE(attempt);
+        scheduler.advance(expectedDelays[attempt] - 0.01);
+        EXPECT_EQ(transport.failedCreationCount, static_cast<int>(attempt + 1));
+        scheduler.advance(0.01);
+    }
+    ASSERT_TRUE(service->hasListener());
+    EXPECT_EQ(service->status(), portBusy) << "nothing has said it is ready yet";
+    listener().report(State::ready);
+    EXPECT_EQ(service->status(), ReceiverStatus::waiting());
+    EXPECT_EQ(published, (std::vector{portBusy, ReceiverStatus::waiting()}))
+        << "each failure is published once";
+    EXPECT_EQ(scheduler.pendingTimerCount(), 0u);
+
+    // A later failure starts again from the first delay.
+    listener().report(State::failed, "Network is down.");
+    EXPECT_FALSE(service->hasListener());
+    scheduler.advance(1.0);
     EXPECT_TRUE(service->hasListener());
 }
 
-TEST_F(ReceiverServiceListenerTest, FailedListenerStaysUntilARebuildThatReturnsToWaiting) {
+TEST_F(ReceiverServiceListenerTest, ARebuildForAnotherReasonTriesAtOnceAndCancelsTheRetry) {
     startWithPIN();
-    listener().report(State::failed, "Network is down");
-    EXPECT_EQ(service->status(), ReceiverStatus::failed("Network is down"));
-    EXPECT_FALSE(advertiser.current);
-    EXPECT_EQ(transport.createdCount, 1);
+    transport.creationsToFail = 1;
     ASSERT_TRUE(service->openPairingWindow());
+    ASSERT_FALSE(service->hasListener());
+    service->closePairingWindow(false);
+    ASSERT_TRUE(service->openPairingWindow());
+    EXPECT_TRUE(service->hasListener());
+    const int made = transport.createdCount;
+    scheduler.advance(60);
+    EXPECT_EQ(transport.createdCount, made) << "the cancelled retry built a second listener";
+    service->shutDown();
+    EXPECT_EQ(scheduler.pendingTimerCount(), 0u);
+}
+
+TEST_F(ReceiverServiceListenerTest, ListenerThatStopsAcceptingIsReplacedAndReturnsToWaiting) {
+    startWithPIN();
+    const std::string text = "The listener stopped accepting connections: Too many open files";
+    listener().report(State::failed, text);
+    EXPECT_EQ(service->status(),
+              ReceiverStatus::failed(text + ReceiverService::listenerRetryAdvice));
+    EXPECT_FALSE(advertiser.current);
+    EXPECT_FALSE(service->hasListener()) << "a listener that accepts nothing looked alive";
+    EXPECT_EQ(service->listeningPort(), 0);
+    scheduler.advance(ReceiverService::firstListenerRetryDelay);
     listener().report(State::ready);
     EXPECT_EQ(service->status(), ReceiverStatus::waiting());
+    EXPECT_EQ(service->listeningPort(), listener().port());
 }
 
 TEST_F(ReceiverServiceListenerTest, RebuildKeepsAConnectedControllerConnected) {

@@ -4,6 +4,8 @@
 // A secret store that cannot be read (a locked keyring) while the receiver starts or works:
 // nothing it hides is replaced or lost, the receiver says so, and it recovers once readable.
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "ReceiverServiceFixture.hpp"
 #include "core/trust/ReceiverIdentityStore.hpp"
@@ -14,8 +16,27 @@ namespace {
 using Operation = InMemorySecretItemAccess::Operation;
 
 const ReceiverStatus secretsUnreadable = ReceiverStatus::failed(
-    "Nimbletrace Receiver could not read its keyring. Unlock it, then start the receiver "
-    "again.");
+    "Nimbletrace Receiver could not read its keyring. Unlock it; the receiver tries again by "
+    "itself.");
+
+/// Whether the service ever published `waiting` while no listener existed.
+class StatusWhileNotListening : public ReceiverServiceObserver {
+  public:
+    explicit StatusWhileNotListening(ReceiverService& service) : service_(service) {
+        service_.addObserver(*this);
+    }
+    ~StatusWhileNotListening() override { service_.removeObserver(*this); }
+    void receiverServiceDidChange(Property property) override {
+        if (property == Property::status &&
+            service_.status().kind == ReceiverStatus::Kind::waiting && !service_.hasListener()) {
+            saidWaitingWhileNotListening = true;
+        }
+    }
+    bool saidWaitingWhileNotListening = false;
+
+  private:
+    ReceiverService& service_;
+};
 
 class ReceiverServiceUnreadableSecretsTest : public ReceiverServiceFixture {
   protected:
@@ -55,6 +76,7 @@ class ReceiverServiceUnreadableSecretsTest : public ReceiverServiceFixture {
     std::string receiverID;
     std::optional<Bytes> storedRecords;
     std::size_t changesBefore = 0;
+    std::shared_ptr<FakeTransportConnection> pairing;
 };
 
 TEST_F(ReceiverServiceUnreadableSecretsTest, PairingIsRefusedAndTheWindowStaysOpen) {
@@ -95,8 +117,77 @@ TEST_F(ReceiverServiceUnreadableSecretsTest, ForgettingAllFailsAndKeepsEveryDevi
     expectEverythingKept();
 }
 
-// A listener built from tokens that could not be read would shut every device out.
-TEST_F(ReceiverServiceUnreadableSecretsTest, RebuildThatCannotReadTheTokensStopsListening) {
+// A listener built from tokens that could not be read would shut every device out: nothing
+// listens until the store can be read again, which a retry finds by itself, and the status
+// never says waiting while nothing listens, not even when the connected controller leaves.
+TEST_F(ReceiverServiceUnreadableSecretsTest, EveryRebuildThatCannotReadIsRetriedUntilItListens) {
+    struct Trigger {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> rebuild;
+    };
+    const auto lockNow = [this] { lock(); };
+    const std::vector<Trigger> triggers{
+        {"opening the pairing window", lockNow,
+         [this] { ASSERT_TRUE(service->openPairingWindow()); }},
+        {"closing the pairing window",
+         [this] {
+             ASSERT_TRUE(service->openPairingWindow());
+             lock();
+         },
+         [this] { service->closePairingWindow(true); }},
+        {"saving the PIN", lockNow,
+         [this] { ASSERT_TRUE(service->saveConnectionPIN(otherValidPIN)); }},
+        // Forgetting reads the records, again to see the token gone and for the list shown,
+        // before the rebuild.
+        {"forgetting a device",
+         [this] { secrets.failReadsAfter(3, names.service, names.recordsAccount); },
+         [this] { service->forgetDevice(service->trustedDeviceRecords().back().id); }},
+        {"a pairing",
+         [this] {
+             ASSERT_TRUE(service->openPairingWindow());
+             pairing = connect();
+             secrets.failReadsAfterNextWrite();
+         },
+         [this] { ASSERT_FALSE(pair(pairing, validPIN, phoneC).empty()); }},
+    };
+    for (const auto& trigger : triggers) {
+        SCOPED_TRACE(trigger.name);
+        TearDown();
+        secrets = InMemorySecretItemAccess{};
+        SetUp();
+        auto connected = connect();
+        resume(connected, tokenA, phoneA);
+        ASSERT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
+        StatusWhileNotListening watch(*service);
+
+        trigger.arrange();
+        trigger.rebuild();
+        EXPECT_FALSE(service->hasListener());
+        EXPECT_EQ(service->listeningPort(), 0);
+        EXPECT_EQ(service->status(), secretsUnreadable);
+        settle(connected);  // the controller leaves while nothing listens
+        EXPECT_EQ(service->status(), secretsUnreadable);
+        scheduler.advance(30);
+        EXPECT_FALSE(service->hasListener()) << "a retry listened on what it could not read";
+
+        unlock();
+        const double unlockedAt = scheduler.monotonicNow();
+        while (!service->hasListener() && scheduler.monotonicNow() - unlockedAt < 60) {
+            scheduler.advance(0.1);
+        }
+        EXPECT_LE(scheduler.monotonicNow() - unlockedAt, 5.0);
+        ASSERT_TRUE(service->hasListener());
+        listener().report(TransportListener::State::ready);
+        EXPECT_EQ(service->status(), ReceiverStatus::waiting());
+        EXPECT_FALSE(watch.saidWaitingWhileNotListening);
+        EXPECT_EQ(scheduler.pendingTimerCount(), service->isPairingWindowOpen() ? 1u : 0u);
+    }
+}
+
+TEST_F(ReceiverServiceUnreadableSecretsTest, AControllerConnectedThroughTheFailureIsShownAfter) {
+    auto connected = connect();
+    resume(connected, tokenB, phoneB);
     ASSERT_TRUE(service->openPairingWindow());
     lock();
 
@@ -105,9 +196,8 @@ TEST_F(ReceiverServiceUnreadableSecretsTest, RebuildThatCannotReadTheTokensStops
     EXPECT_FALSE(service->hasListener());
     EXPECT_EQ(service->status(), secretsUnreadable);
     unlock();
-    service->start();
+    scheduler.advance(ReceiverService::firstListenerRetryDelay);
     listener().report(TransportListener::State::ready);
-    // The device that paired last stayed connected through the failure.
     const auto& records = service->trustedDeviceRecords();
     const auto deviceB = std::find_if(records.begin(), records.end(),
                                       [&](const auto& record) { return record.token == tokenB; });
