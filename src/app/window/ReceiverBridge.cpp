@@ -97,6 +97,11 @@ bool ReceiverBridge::keepsSecretsInKeyring() const {
     return value("KeepsSecretsInKeyring").toBool();
 }
 
+bool ReceiverBridge::secretsReadable() const {
+    // A receiver that does not publish it reads its store as before.
+    return values_.value(QStringLiteral("SecretsReadable"), true).toBool();
+}
+
 bool ReceiverBridge::saveConnectionPIN(const QString& pin) {
     return client_.saveConnectionPIN(pin);
 }
@@ -127,6 +132,7 @@ void ReceiverBridge::take(const QVariantMap& changed) {
         {"InvertIncomingScrolling", &ReceiverBridge::invertIncomingScrollingChanged},
         {"PairingWindowEndsAt", &ReceiverBridge::pairingWindowChanged},
         {"KeepsSecretsInKeyring", &ReceiverBridge::keepsSecretsInKeyringChanged},
+        {"SecretsReadable", &ReceiverBridge::secretsReadableChanged},
     };
     const bool hadReceivedInput = hasReceivedInput();
     std::vector<Signal> due;

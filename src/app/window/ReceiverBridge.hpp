@@ -38,6 +38,7 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(double pairingWindowEndsAt READ pairingWindowEndsAt NOTIFY pairingWindowChanged)
     Q_PROPERTY(
         bool keepsSecretsInKeyring READ keepsSecretsInKeyring NOTIFY keepsSecretsInKeyringChanged)
+    Q_PROPERTY(bool secretsReadable READ secretsReadable NOTIFY secretsReadableChanged)
 
   public:
     /// `now` is the wall clock in Unix seconds; `readPIN` the stored PIN, or empty.
@@ -63,6 +64,9 @@ class ReceiverBridge : public QObject {
     /// Unix seconds; 0 when there is no end time.
     double pairingWindowEndsAt() const;
     bool keepsSecretsInKeyring() const;
+    /// False while the receiver cannot read its secret store (a locked keyring): the window
+    /// then shows neither a PIN nor PIN setup.
+    bool secretsReadable() const;
 
     /// The wall clock, in Unix seconds.
     Q_INVOKABLE double now() const { return now_(); }
@@ -89,6 +93,7 @@ class ReceiverBridge : public QObject {
     void invertIncomingScrollingChanged();
     void pairingWindowChanged();
     void keepsSecretsInKeyringChanged();
+    void secretsReadableChanged();
 
   private:
     void take(const QVariantMap& changed);

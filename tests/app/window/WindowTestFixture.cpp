@@ -88,8 +88,12 @@ void WindowTestFixture::makeService(bool started) {
         *client_, [this] { return scheduler_.now().unixSeconds(); },
         [this] { return storedPIN(); });
     if (started) {
+        const auto listenersBefore = transport_.createdCount;
         service_->start();
-        transport_.current()->report(TransportListener::State::ready);
+        // A service that cannot read its secrets makes no listener.
+        if (transport_.createdCount > listenersBefore) {
+            transport_.current()->report(TransportListener::State::ready);
+        }
     }
     Q_EMIT receiverChanged();
 }
@@ -147,6 +151,11 @@ void WindowTestFixture::failListener(const QString& message) {
 void WindowTestFixture::failSecretWrites(bool fail) {
     secrets_.failAll(InMemorySecretItemAccess::Operation::write, fail);
     secrets_.failAll(InMemorySecretItemAccess::Operation::update, fail);
+}
+
+void WindowTestFixture::restartWithUnreadableSecrets() {
+    secrets_.failAll(InMemorySecretItemAccess::Operation::read, true);
+    makeService(true);
 }
 
 void WindowTestFixture::advance(double seconds) {

@@ -62,6 +62,8 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE void endSession(const QString& controllerID);
     Q_INVOKABLE void failListener(const QString& message);
     Q_INVOKABLE void failSecretWrites(bool fail);
+    /// A new service over a store that cannot be read, as a locked keyring.
+    Q_INVOKABLE void restartWithUnreadableSecrets();
     /// Both clocks move; timers that fall due run.
     Q_INVOKABLE void advance(double seconds);
     /// The wall clock alone moves, as if the expiry timer were late.

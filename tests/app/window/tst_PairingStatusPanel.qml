@@ -53,6 +53,10 @@ TestCase {
         case "waiting":
             fixture.reset(true, true)
             break
+        case "secrets unreadable":
+            fixture.reset(true, true)
+            fixture.restartWithUnreadableSecrets()
+            break
         case "waiting, pairing open":
             fixture.reset(true, true)
             verify(fixture.receiver.openPairingWindow())
@@ -77,6 +81,9 @@ TestCase {
               symbol: "checkmark.circle.fill", colour: "success", setup: true },
             { tag: "failed", headline: "Receiver needs attention",
               detail: "The receiver could not listen on port 4000. The receiver tries again by itself; free the port, or choose another with nimbletrace-receiver --set-port.",
+              symbol: "exclamationmark.triangle.fill", colour: "critical", setup: false },
+            { tag: "secrets unreadable", headline: "Receiver needs attention",
+              detail: "Nimbletrace Receiver could not read its keyring. Unlock it; the receiver tries again by itself.",
               symbol: "exclamationmark.triangle.fill", colour: "critical", setup: false },
             { tag: "stopped", headline: "Starting receiver", detail: "Preparing the local receiver.",
               symbol: "ellipsis.circle", colour: "primaryText", setup: false },

@@ -15,6 +15,9 @@ PanelSurface {
 
     readonly property string statusHeadline: headlineFor(receiver.statusKind)
     readonly property string statusDetail: {
+        // A locked keyring hides the PIN: the receiver's own message says so, never "no PIN".
+        if (!receiver.secretsReadable)
+            return receiver.statusMessage
         if (!receiver.hasConnectionPIN)
             return qsTr("Create a private Connection PIN before adding a new iPhone or iPad.")
         switch (receiver.statusKind) {
@@ -38,10 +41,11 @@ PanelSurface {
     readonly property color headlineColor: receiver.statusKind === "connected" ? Colors.success
                                          : receiver.statusKind === "failed" ? Colors.critical
                                          : Colors.primaryText
-    readonly property bool showsPINSetup: !receiver.hasConnectionPIN || isChangingPIN
+    readonly property bool showsPINSetup: receiver.secretsReadable
+                                          && (!receiver.hasConnectionPIN || isChangingPIN)
 
     function headlineFor(kind) {
-        return ViewText.statusHeadline(receiver.hasConnectionPIN, kind,
+        return ViewText.statusHeadline(receiver.hasConnectionPIN || !receiver.secretsReadable, kind,
                                        receiver.isPairingWindowOpen)
     }
 
@@ -77,7 +81,8 @@ PanelSurface {
         id: pinArea
         objectName: "pinArea"
         Layout.fillWidth: true
-        sourceComponent: panel.showsPINSetup ? setupComponent : controlComponent
+        sourceComponent: !panel.receiver.secretsReadable ? lockedComponent
+                         : panel.showsPINSetup ? setupComponent : controlComponent
     }
     SymbolLabel {
         objectName: "receiver.input-status"
@@ -108,6 +113,18 @@ PanelSurface {
             isChanging: panel.receiver.hasConnectionPIN
             onCancelAction: panel.isChangingPIN = false
             onSavedAction: panel.isChangingPIN = false
+        }
+    }
+    Component {
+        id: lockedComponent
+        ViewLabel {
+            objectName: "secretsLocked"
+            text: panel.receiver.keepsSecretsInKeyring
+                  ? qsTr("The keyring is locked. The Connection PIN and trusted devices come back once it is unlocked.")
+                  : qsTr("The secret store cannot be read.")
+            font.pixelSize: Typography.body
+            color: Colors.secondaryText
+            wrapMode: Text.Wrap
         }
     }
     Component {
