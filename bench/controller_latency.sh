@@ -35,6 +35,10 @@ xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb" >&2; exit 1; }
 # No session bus: the file secret store needs none, and Qt must not start a stray one.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+# A runtime folder of its own: the receiver's single-instance lock lives there, and another
+# receiver of this user (on another bus) may be running.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 pin=$(printf '%04d%04d' $((RANDOM % 10000)) $((RANDOM % 10000)))
 while ! printf '%s\n' "$pin" | "$receiver" --set-pin --secret-store file >/dev/null 2>&1; do
     pin=$(printf '%04d%04d' $((RANDOM % 10000)) $((RANDOM % 10000)))  # one the PIN rules take

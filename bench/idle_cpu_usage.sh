@@ -14,7 +14,9 @@ options=("$@")
 [[ ${#options[@]} -gt 0 ]] || options=(--secret-store file --pointer none)
 data=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
-XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config "$receiver" --headless "${options[@]}" \
+mkdir -m 700 "$data/run"  # the single-instance lock's folder, apart from any other receiver
+XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config XDG_RUNTIME_DIR=$data/run \
+    "$receiver" --headless "${options[@]}" \
     >"$data/out" 2>&1 &
 pid=$!
 sleep 2

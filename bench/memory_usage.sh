@@ -23,6 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+# A runtime folder of its own: the receiver's single-instance lock lives there, and another
+# receiver of this user (on another bus) may be running.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QUICK_BACKEND=software NIMBLETRACE_APPEARANCE=light
 mapfile -t bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS=${bus[0]}
