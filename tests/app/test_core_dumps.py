@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
+    RECEIVER,
     TEST_PIN,
     ReceiverTestCase,
     message,
@@ -34,6 +35,15 @@ def core_pattern() -> str:
         return file.read().strip()
 
 
+def built_with_address_sanitizer() -> bool:
+    """AddressSanitizer handles SIGSEGV itself, writes no core by default and maps terabytes of
+    shadow memory, so neither question can be asked of such a build."""
+    linked = subprocess.run(["ldd", RECEIVER], capture_output=True, text=True, timeout=30)
+    return "libasan" in linked.stdout
+
+
+@unittest.skipIf(RECEIVER and built_with_address_sanitizer(),
+                 "the receiver is built with AddressSanitizer")
 class CoreDumpTest(ReceiverTestCase):
     def setUp(self):
         super().setUp()
