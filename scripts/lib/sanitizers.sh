@@ -16,7 +16,9 @@ tsan_test_pattern='AsioTlsTransport|GnomeKeyring|AvahiDaemon'
 run_asan_suite() {
     build_tree build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBLETRACE_WERROR=ON \
         -DNIMBLETRACE_ASSERTIONS=ON -DNIMBLETRACE_SANITIZE=ON -DNIMBLETRACE_BENCH=OFF
-    ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
+    # Full unwinding at each allocation: GLib and Qt are built without frame pointers, so the fast
+    # unwinder stops at g_malloc and a leak report could not say whose allocation it was.
+    ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0" \
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         run_sanitized_ctest build/asan
 }
@@ -58,12 +60,27 @@ run_sanitized_ctest() {
 
 # The report files in a folder that hold a finding. The fault tests kill processes at random
 # instants, some during LeakSanitizer's check at exit: that leaves an empty file, or only the
-# checker's note that the threads it was stopping are gone. Neither is a finding.
+# checker's note that the threads it was stopping are gone. Neither is a finding. A report that
+# holds nothing but leaks, none of them with a frame in this tree's code, is a library's own
+# allocation (GDBus's worker thread still busy at exit, for one): it is shown, not counted.
 sanitizer_findings() {
     local file
     for file in "$1"/*; do
-        if [[ -f "$file" ]] && grep -qv 'Unable to get registers from thread' "$file"; then
+        [[ -f "$file" ]] && grep -qv 'Unable to get registers from thread' "$file" || continue
+        if foreign_leaks_only "$file"; then
+            echo "sanitizers: a leak inside the libraries only, not counted ($file):" >&2
+            cat "$file" >&2
+        else
             echo "$file"
         fi
     done
+}
+
+# foreign_leaks_only FILE: true when FILE reports leaks only, and no frame of any of them is
+# in a source file of this tree.
+foreign_leaks_only() {
+    grep -q 'ERROR: LeakSanitizer' "$1" || return 1
+    grep -q 'ERROR: AddressSanitizer\|runtime error:\|ERROR: ThreadSanitizer\|WARNING: ThreadSanitizer' "$1" &&
+        return 1
+    ! grep -E '^ +#[0-9]+ ' "$1" | grep -qF "$PWD/"
 }
