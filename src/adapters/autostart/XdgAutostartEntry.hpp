@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "ports/LoginItem.hpp"
+#include "ports/AutostartEntry.hpp"
 
 namespace nimbletrace {
 
-/// The login item as an XDG autostart entry: `<config home>/autostart/<app id>.desktop`. It
+/// The autostart entry in the XDG form: `<config home>/autostart/<app id>.desktop`. It
 /// counts as enabled while the file exists and does not say `Hidden=true` (a desktop that
 /// "removes" a system-wide entry writes a hidden copy here instead of deleting it). An enabled
 /// entry of another form (an older release's, which started the window) is rewritten in the
 /// current form when it is read.
-class XdgAutostartLoginItem : public LoginItem {
+class XdgAutostartEntry : public AutostartEntry {
   public:
     /// `entryPath` is the autostart file; `executable` with `arguments` is what its Exec line
     /// starts.
-    XdgAutostartLoginItem(std::filesystem::path entryPath, std::filesystem::path executable,
-                          std::vector<std::string> arguments = {});
+    XdgAutostartEntry(std::filesystem::path entryPath, std::filesystem::path executable,
+                      std::vector<std::string> arguments = {});
 
     /// $XDG_CONFIG_HOME/autostart/io.nimbletrace.receiver.desktop, with ~/.config when
     /// XDG_CONFIG_HOME is unset or relative; nothing when neither gives an absolute path.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "adapters/xdg/XdgAutostartLoginItem.hpp"
+#include "adapters/autostart/XdgAutostartEntry.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,14 +102,14 @@ std::string failure(const std::string& action, const std::filesystem::path& path
 
 }  // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(std::filesystem::path entryPath,
-                                             std::filesystem::path executable,
-                                             std::vector<std::string> arguments)
+XdgAutostartEntry::XdgAutostartEntry(std::filesystem::path entryPath,
+                                     std::filesystem::path executable,
+                                     std::vector<std::string> arguments)
     : entryPath_(std::move(entryPath)),
       executable_(std::move(executable)),
       arguments_(std::move(arguments)) {}
 
-std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultEntryPath() {
+std::optional<std::filesystem::path> XdgAutostartEntry::defaultEntryPath() {
     std::filesystem::path configHome;
     const char* xdgConfigHome = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
@@ -123,8 +123,8 @@ std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultEntryPath() {
     return configHome / "autostart" / (std::string(applicationIdentifier) + ".desktop");
 }
 
-std::string XdgAutostartLoginItem::entryText(const std::filesystem::path& executable,
-                                             const std::vector<std::string>& arguments) {
+std::string XdgAutostartEntry::entryText(const std::filesystem::path& executable,
+                                         const std::vector<std::string>& arguments) {
     auto command = quotedExecArgument(executable.string());
     for (const auto& argument : arguments) {
         command += ' ' + quotedExecArgument(argument);
@@ -143,7 +143,7 @@ std::string XdgAutostartLoginItem::entryText(const std::filesystem::path& execut
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-bool XdgAutostartLoginItem::isEnabled() {
+bool XdgAutostartEntry::isEnabled() {
     std::ifstream entry(entryPath_);
     if (!entry.is_open() || saysHidden(entry)) {
         return false;
@@ -158,11 +158,11 @@ bool XdgAutostartLoginItem::isEnabled() {
     return true;
 }
 
-bool XdgAutostartLoginItem::setRegistered(bool registered, std::string& errorText) {
+bool XdgAutostartEntry::setRegistered(bool registered, std::string& errorText) {
     return registered ? writeEntry(errorText) : removeEntry(errorText);
 }
 
-bool XdgAutostartLoginItem::writeEntry(std::string& errorText) {
+bool XdgAutostartEntry::writeEntry(std::string& errorText) {
     if (hasControlCharacter(executable_.string()) ||
         std::any_of(arguments_.begin(), arguments_.end(), hasControlCharacter)) {
         errorText = "The receiver's program path cannot be written into an autostart entry.";
@@ -214,7 +214,7 @@ bool XdgAutostartLoginItem::writeEntry(std::string& errorText) {
     return true;
 }
 
-bool XdgAutostartLoginItem::removeEntry(std::string& errorText) {
+bool XdgAutostartEntry::removeEntry(std::string& errorText) {
     if (::unlink(entryPath_.c_str()) != 0 && errno != ENOENT) {
         errorText = failure("remove", entryPath_, errno);
         return false;

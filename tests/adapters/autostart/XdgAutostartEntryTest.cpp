@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "adapters/xdg/XdgAutostartLoginItem.hpp"
+#include "adapters/autostart/XdgAutostartEntry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace nimbletrace {
 namespace {
 
-class XdgAutostartLoginItemTest : public ::testing::Test {
+class XdgAutostartEntryTest : public ::testing::Test {
   protected:
     std::filesystem::path entry() const {
         return folder.path() / "autostart" / "io.nimbletrace.receiver.desktop";
@@ -32,9 +32,8 @@ class XdgAutostartLoginItemTest : public ::testing::Test {
     testing::TemporaryFolder folder;
 };
 
-TEST_F(XdgAutostartLoginItemTest, RegisteringWritesAnEntryThatStartsTheProgram) {
-    XdgAutostartLoginItem item(entry(), "/opt/nimbletrace/bin/nimbletrace-receiver",
-                               {"--headless"});
+TEST_F(XdgAutostartEntryTest, RegisteringWritesAnEntryThatStartsTheProgram) {
+    XdgAutostartEntry item(entry(), "/opt/nimbletrace/bin/nimbletrace-receiver", {"--headless"});
     std::string error;
     EXPECT_FALSE(item.isEnabled());
     ASSERT_TRUE(item.setRegistered(true, error)) << error;
@@ -52,18 +51,17 @@ TEST_F(XdgAutostartLoginItemTest, RegisteringWritesAnEntryThatStartsTheProgram) 
         << "no temporary file is left behind";
 }
 
-TEST_F(XdgAutostartLoginItemTest, AnEnabledEntryOfAnotherFormCountsAndIsRewritten) {
+TEST_F(XdgAutostartEntryTest, AnEnabledEntryOfAnotherFormCountsAndIsRewritten) {
     std::filesystem::create_directories(entry().parent_path());
     std::ofstream(entry()) << "[Desktop Entry]\nType=Application\n"
                               "Exec=/usr/libexec/nimbletrace/nimbletrace-receiver-window\n";
-    XdgAutostartLoginItem item(entry(), "nimbletrace-receiver", {"--headless"});
+    XdgAutostartEntry item(entry(), "nimbletrace-receiver", {"--headless"});
     EXPECT_TRUE(item.isEnabled());
-    EXPECT_EQ(readEntry(),
-              XdgAutostartLoginItem::entryText("nimbletrace-receiver", {"--headless"}));
+    EXPECT_EQ(readEntry(), XdgAutostartEntry::entryText("nimbletrace-receiver", {"--headless"}));
 }
 
-TEST_F(XdgAutostartLoginItemTest, UnregisteringRemovesTheEntryAndAnAbsentOneIsNoError) {
-    XdgAutostartLoginItem item(entry(), "/usr/bin/nimbletrace-receiver");
+TEST_F(XdgAutostartEntryTest, UnregisteringRemovesTheEntryAndAnAbsentOneIsNoError) {
+    XdgAutostartEntry item(entry(), "/usr/bin/nimbletrace-receiver");
     std::string error;
     ASSERT_TRUE(item.setRegistered(true, error));
     ASSERT_TRUE(item.setRegistered(false, error)) << error;
@@ -71,7 +69,7 @@ TEST_F(XdgAutostartLoginItemTest, UnregisteringRemovesTheEntryAndAnAbsentOneIsNo
     EXPECT_TRUE(item.setRegistered(false, error)) << error;
 }
 
-TEST_F(XdgAutostartLoginItemTest, EnabledUnlessTheMainGroupSaysHidden) {
+TEST_F(XdgAutostartEntryTest, EnabledUnlessTheMainGroupSaysHidden) {
     struct Case {
         const char* name;
         const char* text;
@@ -86,14 +84,14 @@ TEST_F(XdgAutostartLoginItemTest, EnabledUnlessTheMainGroupSaysHidden) {
          true},
         {"empty file", "", true},
     };
-    XdgAutostartLoginItem item(entry(), "/usr/bin/nimbletrace-receiver");
+    XdgAutostartEntry item(entry(), "/usr/bin/nimbletrace-receiver");
     for (const auto& c : cases) {
         writeEntry(c.text);
         EXPECT_EQ(item.isEnabled(), c.enabled) << c.name;
     }
 }
 
-TEST_F(XdgAutostartLoginItemTest, ExecQuotesWhatTheDesktopEntryFormatReserves) {
+TEST_F(XdgAutostartEntryTest, ExecQuotesWhatTheDesktopEntryFormatReserves) {
     struct Case {
         const char* name;
         const char* executable;
@@ -107,17 +105,17 @@ TEST_F(XdgAutostartLoginItemTest, ExecQuotesWhatTheDesktopEntryFormatReserves) {
         {"percent", "/x/50%", "Exec=\"/x/50%%\""},
     };
     for (const auto& c : cases) {
-        const auto text = XdgAutostartLoginItem::entryText(c.executable);
+        const auto text = XdgAutostartEntry::entryText(c.executable);
         EXPECT_NE(text.find(std::string("\n") + c.exec + "\n"), std::string::npos)
             << c.name << ":\n"
             << text;
     }
 }
 
-TEST_F(XdgAutostartLoginItemTest, AFolderThatCannotBeMadeGivesAnErrorAndNoEntry) {
+TEST_F(XdgAutostartEntryTest, AFolderThatCannotBeMadeGivesAnErrorAndNoEntry) {
     // A file where the autostart folder should be refuses the entry, for root too.
     std::ofstream(folder.path() / "autostart") << "not a folder";
-    XdgAutostartLoginItem item(entry(), "/usr/bin/nimbletrace-receiver");
+    XdgAutostartEntry item(entry(), "/usr/bin/nimbletrace-receiver");
     std::string error;
     EXPECT_FALSE(item.setRegistered(true, error));
     EXPECT_TRUE(error.starts_with("Could not create the folder "));
@@ -125,8 +123,8 @@ TEST_F(XdgAutostartLoginItemTest, AFolderThatCannotBeMadeGivesAnErrorAndNoEntry)
     EXPECT_FALSE(item.isEnabled());
 }
 
-TEST_F(XdgAutostartLoginItemTest, AProgramPathWithALineBreakIsRefused) {
-    XdgAutostartLoginItem item(entry(), "/tmp/evil\nExec=rm");
+TEST_F(XdgAutostartEntryTest, AProgramPathWithALineBreakIsRefused) {
+    XdgAutostartEntry item(entry(), "/tmp/evil\nExec=rm");
     std::string error;
     EXPECT_FALSE(item.setRegistered(true, error));
     EXPECT_FALSE(error.empty());

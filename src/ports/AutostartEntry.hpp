@@ -8,9 +8,9 @@
 namespace nimbletrace {
 
 /// The desktop's record that starts this application when the user logs in.
-class LoginItem {
+class AutostartEntry {
   public:
-    virtual ~LoginItem() = default;
+    virtual ~AutostartEntry() = default;
 
     /// Whether the application is registered and enabled to start at login.
     virtual bool isEnabled() = 0;
