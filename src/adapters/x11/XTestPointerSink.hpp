@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/WheelStepCarry.hpp"
 #include "ports/PointerSink.hpp"
 
 // Xlib's connection type, named without including Xlib.h (see XTestDisplay.hpp).
@@ -72,8 +72,8 @@ class XTestPointerSink final : public PointerSink {
     std::uint64_t locationConnection_ = 0;  // the display owner's count when it was read
     double carriedX_ = 0.0;                 // the fraction of a pixel not posted yet
     double carriedY_ = 0.0;
-    WheelStepAccumulator verticalWheel_;
-    WheelStepAccumulator horizontalWheel_;
+    WheelStepCarry verticalWheel_;
+    WheelStepCarry horizontalWheel_;
 };
 
 }  // namespace nimbletrace

@@ -13,7 +13,7 @@
 
 #include "ScreenCoveringWindow.hpp"
 #include "TestDisplay.hpp"
-#include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/WheelStepCarry.hpp"
 #include "adapters/x11/XTestPointerSink.hpp"
 #include "core/protocol/InputMessage.hpp"
 
@@ -106,7 +106,7 @@ void PrintTo(const ScrollCase& scrollCase, std::ostream* output) {
 class CursorControllerScrollXvfbTest : public CursorControllerXvfbTest,
                                        public ::testing::WithParamInterface<ScrollCase> {};
 
-constexpr double step = WheelStepAccumulator::pixelsPerStep;
+constexpr double step = WheelStepCarry::pixelsPerStep;
 
 TEST_P(CursorControllerScrollXvfbTest, AScrollArrivesAsWheelClicks) {
     controller_->handle(message(Kind::scroll, GetParam().dx, GetParam().dy),

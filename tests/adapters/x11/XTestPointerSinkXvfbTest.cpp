@@ -22,7 +22,7 @@
 #include "PrivateXvfb.hpp"
 #include "ScreenCoveringWindow.hpp"
 #include "TestDisplay.hpp"
-#include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/WheelStepCarry.hpp"
 #include "adapters/x11/XTestDisplay.hpp"
 #include "adapters/x11/XTestDisplayOwner.hpp"
 
@@ -343,7 +343,7 @@ void PrintTo(const ScrollCase& scrollCase, std::ostream* output) {
 class XTestPointerSinkScrollXvfbTest : public XTestPointerSinkXvfbTest,
                                        public ::testing::WithParamInterface<ScrollCase> {};
 
-constexpr auto step = static_cast<std::int32_t>(WheelStepAccumulator::pixelsPerStep);
+constexpr auto step = static_cast<std::int32_t>(WheelStepCarry::pixelsPerStep);
 
 TEST_P(XTestPointerSinkScrollXvfbTest, WheelStepsArriveAsButtonClicks) {
     for (const auto& [vertical, horizontal] : GetParam().verticalAndHorizontal) {

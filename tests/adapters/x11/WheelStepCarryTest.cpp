@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/WheelStepCarry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace nimbletrace {
 namespace {
 
-constexpr auto step = static_cast<std::int32_t>(WheelStepAccumulator::pixelsPerStep);
-constexpr auto cap = static_cast<std::int32_t>(WheelStepAccumulator::maximumStepsPerCall);
+constexpr auto step = static_cast<std::int32_t>(WheelStepCarry::pixelsPerStep);
+constexpr auto cap = static_cast<std::int32_t>(WheelStepCarry::maximumStepsPerCall);
 
 struct ScrollCase {
     std::string name;
@@ -27,10 +27,10 @@ void PrintTo(const ScrollCase& scrollCase, std::ostream* output) {
     *output << scrollCase.name;
 }
 
-class WheelStepAccumulatorTest : public ::testing::TestWithParam<ScrollCase> {};
+class WheelStepCarryTest : public ::testing::TestWithParam<ScrollCase> {};
 
-TEST_P(WheelStepAccumulatorTest, AnswersWholeStepsAndCarriesTheRest) {
-    WheelStepAccumulator wheel;
+TEST_P(WheelStepCarryTest, AnswersWholeStepsAndCarriesTheRest) {
+    WheelStepCarry wheel;
     std::vector<std::int32_t> steps;
     for (const std::int32_t pixels : GetParam().pixels) {
         steps.push_back(wheel.add(pixels));
@@ -39,7 +39,7 @@ TEST_P(WheelStepAccumulatorTest, AnswersWholeStepsAndCarriesTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WheelStepAccumulatorTest,
+    Cases, WheelStepCarryTest,
     ::testing::Values(
         ScrollCase{"nothing_scrolls_nothing", {0, 0}, {0, 0}},
         ScrollCase{"one_step_each_way", {step, -step}, {1, -1}},

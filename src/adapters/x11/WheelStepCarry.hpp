@@ -10,7 +10,7 @@ namespace nimbletrace {
 
 /// Turns pixel scroll amounts of one axis into whole wheel steps, carrying what is left over so
 /// that slow scrolling still scrolls and a long swipe scrolls its whole distance.
-class WheelStepAccumulator {
+class WheelStepCarry {
   public:
     /// One X wheel step is one notch, which the common toolkits (Qt, GTK, Chromium, Firefox)
     /// scroll by about three lines, some 50 pixels of content. The controller's amounts are

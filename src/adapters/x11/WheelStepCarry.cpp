@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "adapters/x11/WheelStepAccumulator.hpp"
+#include "adapters/x11/WheelStepCarry.hpp"
 
 #include <algorithm>
 
 namespace nimbletrace {
 
-std::int32_t WheelStepAccumulator::add(std::int32_t pixels) {
+std::int32_t WheelStepCarry::add(std::int32_t pixels) {
     const bool reversing = (carriedPixels_ < 0 && pixels > 0) || (carriedPixels_ > 0 && pixels < 0);
     if (reversing) {
         carriedPixels_ = 0;
