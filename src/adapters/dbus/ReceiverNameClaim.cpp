@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "adapters/dbus/ReceiverInstance.hpp"
+#include "adapters/dbus/ReceiverNameClaim.hpp"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -28,47 +28,47 @@ QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimName(QDBusConnec
 
 }  // namespace
 
-ReceiverInstance::ReceiverInstance(Claim outcome, std::optional<QDBusConnection> connection,
-                                   QString problem, ReceiverBusEndpoint* endpoint,
-                                   ReceiverInstanceLock lock)
+ReceiverNameClaim::ReceiverNameClaim(Outcome outcome, std::optional<QDBusConnection> connection,
+                                     QString problem, ReceiverPathRegistration* path,
+                                     ReceiverInstanceLock lock)
     : outcome_(outcome),
       connection_(std::move(connection)),
       problem_(std::move(problem)),
-      endpoint_(endpoint),
+      path_(path),
       lock_(std::move(lock)) {}
 
-ReceiverInstance::~ReceiverInstance() = default;
+ReceiverNameClaim::~ReceiverNameClaim() = default;
 
-ReceiverInstance ReceiverInstance::claim(ReceiverBusEndpoint& endpoint) {
+ReceiverNameClaim ReceiverNameClaim::claim(ReceiverPathRegistration& path) {
     auto lock = ReceiverInstanceLock::take();
     if (lock.outcome() == ReceiverInstanceLock::Outcome::heldByOther) {
-        return {Claim::alreadyRunning, std::nullopt, {}, &endpoint, std::move(lock)};
+        return {Outcome::alreadyRunning, std::nullopt, {}, &path, std::move(lock)};
     }
     QString problem;
     auto connection = SessionBus::connect(problem);
     if (!connection) {
-        return {Claim::noBus, std::nullopt, problem, &endpoint, std::move(lock)};
+        return {Outcome::noBus, std::nullopt, problem, &path, std::move(lock)};
     }
-    if (!endpoint.publish(*connection)) {
-        return {Claim::noBus, std::nullopt,
+    if (!path.publish(*connection)) {
+        return {Outcome::noBus, std::nullopt,
                 QStringLiteral("its object cannot be registered at %1")
                     .arg(QString::fromLatin1(ReceiverBusInterface::objectPath)),
-                &endpoint, std::move(lock)};
+                &path, std::move(lock)};
     }
     const auto reply = claimName(*connection);
     if (!reply.isValid()) {
-        return {Claim::noBus, std::nullopt,
+        return {Outcome::noBus, std::nullopt,
                 QStringLiteral("the name %1 cannot be claimed (%2)")
                     .arg(serviceName(), reply.error().message()),
-                &endpoint, std::move(lock)};
+                &path, std::move(lock)};
     }
     const bool owned = reply.value() == QDBusConnectionInterface::ServiceRegistered;
     return {
-        owned ? Claim::claimed : Claim::alreadyRunning, connection, {}, &endpoint, std::move(lock)};
+        owned ? Outcome::claimed : Outcome::alreadyRunning, connection, {}, &path, std::move(lock)};
 }
 
-void ReceiverInstance::keepClaimed(std::function<void(QDBusConnection)> reclaimed) {
-    if (outcome_ != Claim::claimed) {
+void ReceiverNameClaim::keepClaimed(std::function<void(QDBusConnection)> reclaimed) {
+    if (outcome_ != Outcome::claimed) {
         return;
     }
     reclaimed_ = std::move(reclaimed);
@@ -78,7 +78,7 @@ void ReceiverInstance::keepClaimed(std::function<void(QDBusConnection)> reclaime
     watchConnection();
 }
 
-void ReceiverInstance::watchConnection() {
+void ReceiverNameClaim::watchConnection() {
     disconnectWatch_ = std::make_unique<SessionBusDisconnectWatch>(*connection_, [this] {
         // Not destroyed from inside its own slot: the loss is handled on the next turn.
         QTimer::singleShot(0, reconnectTimer_.get(), [this] { busLost(); });
@@ -90,7 +90,7 @@ void ReceiverInstance::watchConnection() {
     }
 }
 
-void ReceiverInstance::busLost() {
+void ReceiverNameClaim::busLost() {
     disconnectWatch_.reset();
     std::cerr << "The session bus went away: the command-line verbs cannot reach the receiver "
                  "until it returns. The receiver keeps serving and reconnects by itself."
@@ -99,7 +99,7 @@ void ReceiverInstance::busLost() {
     reconnectTimer_->start(nextReconnectDelay_);
 }
 
-void ReceiverInstance::tryToReclaim() {
+void ReceiverNameClaim::tryToReclaim() {
     if (reclaim()) {
         std::cerr << "The session bus is back: the receiver owns its name again." << std::endl;
         return;
@@ -108,14 +108,14 @@ void ReceiverInstance::tryToReclaim() {
     reconnectTimer_->start(nextReconnectDelay_);
 }
 
-bool ReceiverInstance::reclaim() {
+bool ReceiverNameClaim::reclaim() {
     QString problem;
     auto connection = SessionBus::connect(problem);
     if (!connection) {
         return false;
     }
     // The name is claimed only once the path answers on the new connection, as at start.
-    if (!endpoint_->publish(*connection)) {
+    if (!path_->publish(*connection)) {
         QDBusConnection::disconnectFromBus(connection->name());
         return false;
     }

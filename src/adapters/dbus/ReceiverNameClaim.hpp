@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "adapters/dbus/ReceiverBusEndpoint.hpp"
 #include "adapters/dbus/ReceiverInstanceLock.hpp"
+#include "adapters/dbus/ReceiverPathRegistration.hpp"
 
 class QTimer;
 
@@ -23,10 +23,10 @@ class SessionBusDisconnectWatch;
 /// or the network; a second headless start that finds either taken says so and exits 1 (a
 /// window start is a client of the running receiver and claims nothing here). The lock keeps
 /// holding while the bus is away, so no second receiver starts then.
-class ReceiverInstance {
+class ReceiverNameClaim {
   public:
-    enum class Claim {
-        claimed,         // this process is the receiver; serve the endpoint
+    enum class Outcome {
+        claimed,         // this process is the receiver; serve the path
         alreadyRunning,  // another receiver of this user holds the lock or owns the name
         noBus,           // no usable session bus: run, but nothing can control this receiver
     };
@@ -37,40 +37,40 @@ class ReceiverInstance {
     static constexpr int firstReconnectDelayMilliseconds = 250;
     static constexpr int maximumReconnectDelayMilliseconds = 2000;
 
-    /// Takes the instance lock, connects to the session bus, publishes `endpoint` and then
+    /// Takes the instance lock, connects to the session bus, publishes `path` and then
     /// claims the name (never queued, never replacing), so that no call can reach the name
-    /// before the path exists. `endpoint` outlives the instance.
-    static ReceiverInstance claim(ReceiverBusEndpoint& endpoint);
+    /// before the path exists. `path` outlives the claim.
+    static ReceiverNameClaim claim(ReceiverPathRegistration& path);
 
     // Never moved: once keepClaimed() runs, the watch and the timer call back into this object.
-    ReceiverInstance(ReceiverInstance&&) = delete;
-    ReceiverInstance& operator=(ReceiverInstance&&) = delete;
-    ~ReceiverInstance();
+    ReceiverNameClaim(ReceiverNameClaim&&) = delete;
+    ReceiverNameClaim& operator=(ReceiverNameClaim&&) = delete;
+    ~ReceiverNameClaim();
 
-    Claim outcome() const { return outcome_; }
+    Outcome outcome() const { return outcome_; }
     /// Why there is no bus, for the warning a receiver without control prints (noBus only).
     const QString& problem() const { return problem_; }
     /// The connection that owns the name (claimed only).
     QDBusConnection connection() const { return *connection_; }
 
     /// From now on, when the bus goes away the receiver keeps running, and when it returns the
-    /// receiver connects anew, publishes its endpoint and claims its name again, then hands
+    /// receiver connects anew, publishes its path and claims its name again, then hands
     /// the new connection to `reclaimed` (claimed only). Each change is said on standard error.
     void keepClaimed(std::function<void(QDBusConnection)> reclaimed);
 
   private:
-    ReceiverInstance(Claim outcome, std::optional<QDBusConnection> connection, QString problem,
-                     ReceiverBusEndpoint* endpoint, ReceiverInstanceLock lock);
+    ReceiverNameClaim(Outcome outcome, std::optional<QDBusConnection> connection, QString problem,
+                      ReceiverPathRegistration* path, ReceiverInstanceLock lock);
 
     void watchConnection();
     void busLost();
     void tryToReclaim();
     bool reclaim();
 
-    Claim outcome_;
+    Outcome outcome_;
     std::optional<QDBusConnection> connection_;
     QString problem_;
-    ReceiverBusEndpoint* endpoint_;
+    ReceiverPathRegistration* path_;
     ReceiverInstanceLock lock_;
     std::function<void(QDBusConnection)> reclaimed_;
     std::unique_ptr<SessionBusDisconnectWatch> disconnectWatch_;

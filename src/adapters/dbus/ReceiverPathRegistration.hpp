@@ -16,12 +16,12 @@ namespace nimbletrace {
 /// the bus delivers as soon as the name is ours (a D-Bus activation's first call, a command-line
 /// verb racing the start) finds the path and waits here until the receiver serves it, instead of
 /// getting UnknownObject. Main thread only.
-class ReceiverBusEndpoint : public QDBusVirtualObject {
+class ReceiverPathRegistration : public QDBusVirtualObject {
   public:
-    ReceiverBusEndpoint() = default;
-    ~ReceiverBusEndpoint() override;
-    ReceiverBusEndpoint(const ReceiverBusEndpoint&) = delete;
-    ReceiverBusEndpoint& operator=(const ReceiverBusEndpoint&) = delete;
+    ReceiverPathRegistration() = default;
+    ~ReceiverPathRegistration() override;
+    ReceiverPathRegistration(const ReceiverPathRegistration&) = delete;
+    ReceiverPathRegistration& operator=(const ReceiverPathRegistration&) = delete;
 
     /// Registers the path on `connection`; false when it cannot be registered.
     bool publish(QDBusConnection connection);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "adapters/dbus/ReceiverBusEndpoint.hpp"
+#include "adapters/dbus/ReceiverPathRegistration.hpp"
 
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 
@@ -26,13 +26,13 @@ bool isAnsweredByQt(const QDBusMessage& message) {
 
 }  // namespace
 
-ReceiverBusEndpoint::~ReceiverBusEndpoint() {
+ReceiverPathRegistration::~ReceiverPathRegistration() {
     if (connection_) {
         connection_->unregisterObject(objectPath());
     }
 }
 
-bool ReceiverBusEndpoint::publish(QDBusConnection connection) {
+bool ReceiverPathRegistration::publish(QDBusConnection connection) {
     if (!connection.registerVirtualObject(objectPath(), this, QDBusConnection::SingleNode)) {
         return false;
     }
@@ -40,7 +40,7 @@ bool ReceiverBusEndpoint::publish(QDBusConnection connection) {
     return true;
 }
 
-void ReceiverBusEndpoint::serve(QDBusVirtualObject& handler) {
+void ReceiverPathRegistration::serve(QDBusVirtualObject& handler) {
     handler_ = &handler;
     served_ = true;
     auto held = std::move(held_);
@@ -54,12 +54,12 @@ void ReceiverBusEndpoint::serve(QDBusVirtualObject& handler) {
     }
 }
 
-QString ReceiverBusEndpoint::introspect(const QString&) const {
+QString ReceiverPathRegistration::introspect(const QString&) const {
     return ReceiverBusInterface::introspectionXml();
 }
 
-bool ReceiverBusEndpoint::handleMessage(const QDBusMessage& message,
-                                        const QDBusConnection& connection) {
+bool ReceiverPathRegistration::handleMessage(const QDBusMessage& message,
+                                             const QDBusConnection& connection) {
     if (handler_) {
         return handler_->handleMessage(message, connection);
     }
