@@ -10,7 +10,7 @@
 #include "adapters/dbus/ReceiverNameClaim.hpp"
 #include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
 #include "adapters/dbus/SessionBus.hpp"
-#include "adapters/qt/QtPreferences.hpp"
+#include "adapters/preferences/QtPreferences.hpp"
 #include "app/BusPublication.hpp"
 #include "app/HeadlessEventPrinter.hpp"
 #include "app/ReceiverControlCommand.hpp"
