@@ -123,7 +123,7 @@ PORTAL
     wayland_desktop_wait_for_name org.gnome.Mutter.RemoteDesktop 30 || return 1
 
     # The Debian python, whose GObject bindings python3-gi installs.
-    /usr/bin/python3 "$wayland_desktop_source/tests/adapters/portal/portal-test-backend.py" \
+    /usr/bin/python3 "$wayland_desktop_source/tests/adapters/pointer/portal/portal-test-backend.py" \
         >"$dir/backend.log" 2>&1 &
     wayland_desktop_pids+=($!)
     wayland_desktop_wait_for_name org.freedesktop.impl.portal.desktop.nimbletracetest 10 ||

@@ -7,14 +7,14 @@
 
 namespace nimbletrace {
 
-std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
-                                                ReceiverBusEndpoint& endpoint,
+std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverNameClaim& instance,
+                                                ReceiverPathRegistration& path,
                                                 ReceiverService& service,
                                                 ReceiverBusObject::Actions actions) {
-    if (instance.outcome() != ReceiverInstance::Claim::claimed) {
+    if (instance.outcome() != ReceiverNameClaim::Outcome::claimed) {
         const auto problem = instance.problem().toStdString();
         std::cerr << "Nimbletrace Receiver runs without control: "
-                  << (instance.outcome() == ReceiverInstance::Claim::noBus
+                  << (instance.outcome() == ReceiverNameClaim::Outcome::noBus
                           ? "no session bus could be reached (" + problem + ")"
                           : problem)
                   << ". The command-line verbs and D-Bus cannot reach it." << std::endl;
@@ -22,7 +22,7 @@ std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance
     }
     auto object = std::make_unique<ReceiverBusObject>(service, std::move(actions));
     object->signalOn(instance.connection());
-    endpoint.serve(*object);
+    path.serve(*object);
     return object;
 }
 

@@ -6,15 +6,15 @@
 #include <memory>
 
 #include "adapters/dbus/ReceiverBusObject.hpp"
-#include "adapters/dbus/ReceiverInstance.hpp"
+#include "adapters/dbus/ReceiverNameClaim.hpp"
 #include "core/service/ReceiverService.hpp"
 
 namespace nimbletrace {
 
-/// The receiver's bus object, serving `endpoint`, when this receiver owns the name; nothing
+/// The receiver's bus object, serving `path`, when this receiver owns the name; nothing
 /// (after a warning on standard error) without a bus.
-std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
-                                                ReceiverBusEndpoint& endpoint,
+std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverNameClaim& instance,
+                                                ReceiverPathRegistration& path,
                                                 ReceiverService& service,
                                                 ReceiverBusObject::Actions actions);
 

@@ -9,7 +9,7 @@
 
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/SessionBus.hpp"
-#include "adapters/qt/QtPreferences.hpp"
+#include "adapters/preferences/QtPreferences.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
 #include "app/TerminalEchoGuard.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"

@@ -24,11 +24,11 @@ QString installedIconThemes() {
 
 }  // namespace
 
-std::unique_ptr<StatusNotifierIcon> publishStatusIcon(const ReceiverInstance& instance,
+std::unique_ptr<StatusNotifierIcon> publishStatusIcon(const ReceiverNameClaim& instance,
                                                       ReceiverService& service,
                                                       std::function<void()> openWindow,
                                                       std::function<void()> quit) {
-    if (instance.outcome() != ReceiverInstance::Claim::claimed) {
+    if (instance.outcome() != ReceiverNameClaim::Outcome::claimed) {
         return nullptr;
     }
     StatusNotifierIcon::Actions actions{

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "adapters/dbus/ReceiverInstance.hpp"
+#include "adapters/dbus/ReceiverNameClaim.hpp"
 #include "adapters/status_notifier/StatusNotifierIcon.hpp"
 #include "core/service/ReceiverService.hpp"
 
@@ -15,7 +15,7 @@ namespace nimbletrace {
 /// The background receiver's status icon, on the bus connection that owns the receiver's
 /// name; nothing when this receiver has no such connection. Its "Open" calls `openWindow`;
 /// `quit` ends the receiver.
-std::unique_ptr<StatusNotifierIcon> publishStatusIcon(const ReceiverInstance& instance,
+std::unique_ptr<StatusNotifierIcon> publishStatusIcon(const ReceiverNameClaim& instance,
                                                       ReceiverService& service,
                                                       std::function<void()> openWindow,
                                                       std::function<void()> quit);

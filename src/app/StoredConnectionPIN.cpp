@@ -3,7 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/StoredConnectionPIN.hpp"
 
-#include "adapters/qt/QtPreferences.hpp"
+#include "adapters/preferences/QtPreferences.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 

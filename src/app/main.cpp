@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "adapters/dbus/ReceiverInstance.hpp"
+#include "adapters/dbus/ReceiverNameClaim.hpp"
 #include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
 #include "adapters/dbus/SessionBus.hpp"
-#include "adapters/qt/QtPreferences.hpp"
+#include "adapters/preferences/QtPreferences.hpp"
 #include "app/BusPublication.hpp"
 #include "app/HeadlessEventPrinter.hpp"
 #include "app/ReceiverControlCommand.hpp"
@@ -69,9 +69,9 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
     // network.
-    ReceiverBusEndpoint busEndpoint;
-    auto instance = ReceiverInstance::claim(busEndpoint);
-    if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
+    ReceiverPathRegistration busPath;
+    auto instance = ReceiverNameClaim::claim(busPath);
+    if (instance.outcome() == ReceiverNameClaim::Outcome::alreadyRunning) {
         std::cerr << "Nimbletrace Receiver is already running." << std::endl;
         return exitFailure;
     }
@@ -99,7 +99,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
             std::cerr << "nimbletrace-receiver: " << problem << std::endl;
         }
     };
-    const auto busObject = publishOnBus(instance, busEndpoint, *service,
+    const auto busObject = publishOnBus(instance, busPath, *service,
                                         {openWindow, quit, platform->keepsSecretsInKeyring()});
     const auto unlockWatcher = watchKeyringUnlock(*platform, service);
 

@@ -8,7 +8,7 @@
 
 namespace nimbletrace {
 
-/// Whether this process may post pointer events: the service's "accessibility permission".
+/// Whether this process may post pointer events: the pointer permission.
 class PointerPermission {
   public:
     virtual ~PointerPermission() = default;

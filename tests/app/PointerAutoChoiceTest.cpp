@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "adapters/portal/WaylandPointerLog.hpp"
+#include "adapters/pointer/portal/WaylandPointerLog.hpp"
 #include "adapters/tls_asio/ChildProcess.hpp"
 
 namespace nimbletrace::testing {

@@ -42,7 +42,7 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
     ReceiverBusObject(ReceiverService& service, Actions actions);
     ~ReceiverBusObject() override;
 
-    /// Sends the change signals on `connection`, where a ReceiverBusEndpoint passes it the
+    /// Sends the change signals on `connection`, where a ReceiverPathRegistration passes it the
     /// calls, and learns its callers' users there.
     void signalOn(QDBusConnection connection);
 

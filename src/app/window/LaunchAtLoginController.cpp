@@ -3,13 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/window/LaunchAtLoginController.hpp"
 
-#include "adapters/xdg/XdgAutostartLoginItem.hpp"
+#include "adapters/autostart/XdgAutostartEntry.hpp"
 
 namespace nimbletrace {
 namespace {
 
 /// Stands in when no autostart folder can be named: never enabled, every request fails.
-class UnavailableLoginItem : public LoginItem {
+class UnavailableAutostartEntry : public AutostartEntry {
   public:
     bool isEnabled() override { return false; }
     bool setRegistered(bool, std::string& errorText) override {
@@ -20,16 +20,16 @@ class UnavailableLoginItem : public LoginItem {
     }
 };
 
-std::unique_ptr<LoginItem> autostartOfThisProgram() {
-    const auto entry = XdgAutostartLoginItem::defaultEntryPath();
+std::unique_ptr<AutostartEntry> autostartOfThisProgram() {
+    const auto entry = XdgAutostartEntry::defaultEntryPath();
     if (!entry) {
-        return std::make_unique<UnavailableLoginItem>();
+        return std::make_unique<UnavailableAutostartEntry>();
     }
     // The background receiver, never the window: logging in makes reconnecting ready without
     // putting a window in front. Found through PATH, as the desktop entry's own Exec line is,
     // so the entry starts nothing private and names no folder of one installation.
-    return std::make_unique<XdgAutostartLoginItem>(*entry, "nimbletrace-receiver",
-                                                   std::vector<std::string>{"--headless"});
+    return std::make_unique<XdgAutostartEntry>(*entry, "nimbletrace-receiver",
+                                               std::vector<std::string>{"--headless"});
 }
 
 }  // namespace
@@ -37,7 +37,8 @@ std::unique_ptr<LoginItem> autostartOfThisProgram() {
 LaunchAtLoginController::LaunchAtLoginController(QObject* parent)
     : LaunchAtLoginController(autostartOfThisProgram(), parent) {}
 
-LaunchAtLoginController::LaunchAtLoginController(std::unique_ptr<LoginItem> item, QObject* parent)
+LaunchAtLoginController::LaunchAtLoginController(std::unique_ptr<AutostartEntry> item,
+                                                 QObject* parent)
     : QObject(parent), item_(std::move(item)), isEnabled_(item_->isEnabled()) {}
 
 LaunchAtLoginController::~LaunchAtLoginController() = default;

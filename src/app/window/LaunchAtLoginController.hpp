@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "ports/LoginItem.hpp"
+#include "ports/AutostartEntry.hpp"
 
 namespace nimbletrace {
 
@@ -21,7 +21,8 @@ class LaunchAtLoginController : public QObject {
   public:
     /// On the XDG autostart entry of the running program.
     explicit LaunchAtLoginController(QObject* parent = nullptr);
-    explicit LaunchAtLoginController(std::unique_ptr<LoginItem> item, QObject* parent = nullptr);
+    explicit LaunchAtLoginController(std::unique_ptr<AutostartEntry> item,
+                                     QObject* parent = nullptr);
     ~LaunchAtLoginController() override;
 
     bool isEnabled() const { return isEnabled_; }
@@ -39,7 +40,7 @@ class LaunchAtLoginController : public QObject {
     void setIsEnabled(bool enabled);
     void setErrorMessage(const QString& message);
 
-    std::unique_ptr<LoginItem> item_;
+    std::unique_ptr<AutostartEntry> item_;
     bool isEnabled_ = false;
     QString errorMessage_;
 };

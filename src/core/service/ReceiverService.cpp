@@ -23,7 +23,7 @@ std::shared_ptr<ReceiverService> ReceiverService::create(
     ReceiverServicePorts ports, ReceiverServiceConfiguration configuration) {
     std::shared_ptr<ReceiverService> service(
         new ReceiverService(std::move(ports), std::move(configuration)));
-    service->watchAccessibilityPermission();
+    service->watchPointerPermission();
     service->watchAdvertisingState();
     return service;
 }
@@ -149,7 +149,7 @@ std::string ReceiverService::pointerStateText() const {
                                              : "unavailable " + pointerUnavailableReason_;
 }
 
-void ReceiverService::readAccessibilityPermission() {
+void ReceiverService::readPointerPermission() {
     assert(ports_.scheduler.isMainThread());
     const bool granted = ports_.pointerPermission.isGranted();
     auto reason = granted ? std::string() : ports_.pointerPermission.unavailableReason();
@@ -163,10 +163,10 @@ void ReceiverService::readAccessibilityPermission() {
 
 // A desktop's consent can be given or withdrawn while nobody asks (a dialog answered later, a
 // sharing session the desktop ends); the service reads it again whenever its backend says so.
-void ReceiverService::watchAccessibilityPermission() {
+void ReceiverService::watchPointerPermission() {
     ports_.pointerPermission.setChangeHandler([weak = weak_from_this()] {
         if (auto service = weak.lock()) {
-            service->readAccessibilityPermission();
+            service->readPointerPermission();
         }
     });
 }
@@ -196,12 +196,12 @@ void ReceiverService::watchAdvertisingState() {
 void ReceiverService::requestAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
     ports_.pointerPermission.request();
-    readAccessibilityPermission();
+    readPointerPermission();
 }
 
 void ReceiverService::refreshAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
-    readAccessibilityPermission();
+    readPointerPermission();
 }
 
 // Start-up and the listener
@@ -212,7 +212,7 @@ void ReceiverService::start() {
     if (!listener_) {
         startListener();
     }
-    readAccessibilityPermission();
+    readPointerPermission();
 }
 
 void ReceiverService::secretStoreMayBeReadable() {
@@ -519,7 +519,7 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
     }
     // Backends that cannot tell a lost display by themselves are asked again here, so the
     // pointer line tells a controller's user why its input would go nowhere.
-    readAccessibilityPermission();
+    readPointerPermission();
     for (auto* observer : std::vector(observers_)) {
         observer->receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
     }

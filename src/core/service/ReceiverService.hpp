@@ -97,8 +97,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     const std::vector<TrustedDeviceRecord>& trustedDeviceRecords() const {
         return trustedDeviceRecords_;
     }
-    // "Accessibility permission" is the protocol vocabulary's name for the right to post pointer
-    // events (PointerPermission), the name the status texts use.
+    // The pointer permission (PointerPermission): the right to post pointer events. This
+    // member and its two operations below keep the product's own names in every layer.
     bool hasAccessibilityPermission() const { return hasAccessibilityPermission_; }
     /// Why the pointer cannot be driven, while hasAccessibilityPermission() is false.
     const std::string& pointerUnavailableReason() const { return pointerUnavailableReason_; }
@@ -193,8 +193,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void releasePressedButtons();
     bool isAcceptedToken(const std::string& token) const;
 
-    void readAccessibilityPermission();
-    void watchAccessibilityPermission();
+    void readPointerPermission();
+    void watchPointerPermission();
     void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
 

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "adapters/xdg/XdgAutostartLoginItem.hpp"
+#include "adapters/autostart/XdgAutostartEntry.hpp"
 #include "app/window/LaunchAtLoginController.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 #include "core/trust/TrustedDeviceStoreNames.hpp"
@@ -188,8 +188,8 @@ QObject* WindowTestFixture::makeLaunchAtLogin(bool writable) {
             ::chmod(QFile::encodeName(autostart).constData(), 0555);
         }
     }
-    auto item = std::make_unique<XdgAutostartLoginItem>(autostartEntry_.toStdString(),
-                                                        "/usr/bin/nimbletrace-receiver");
+    auto item = std::make_unique<XdgAutostartEntry>(autostartEntry_.toStdString(),
+                                                    "/usr/bin/nimbletrace-receiver");
     return new LaunchAtLoginController(std::move(item), this);
 }
 

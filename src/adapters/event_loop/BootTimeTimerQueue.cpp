@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
+#include "adapters/event_loop/BootTimeTimerQueue.hpp"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+namespace nimbletrace {
+namespace {
+
+using Nanoseconds = std::int64_t;
+
+constexpr Nanoseconds nanosecondsPerSecond = 1'000'000'000;
+
+// Far enough for any timer of the receiver, near enough that a deadline cannot overflow.
+constexpr double longestDelaySeconds = 100.0 * 365 * 24 * 3600;
+
+Nanoseconds bootTimeNow() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return Nanoseconds{now.tv_sec} * nanosecondsPerSecond + now.tv_nsec;
+}
+
+Nanoseconds delayInNanoseconds(double seconds) {
+    if (!(seconds > 0.0)) {  // also NaN
+        return 0;
+    }
+    return static_cast<Nanoseconds>(std::ceil(std::min(seconds, longestDelaySeconds) * 1e9));
+}
+
+}  // namespace
+
+struct BootTimeTimerQueue::State {
+    // Ordered by deadline; timers with the same deadline run in the order they were added.
+    using Key = std::pair<Nanoseconds, std::uint64_t>;
+
+    int descriptor;
+    std::uint64_t nextID = 0;
+    std::map<Key, std::function<void()>> pending;
+    std::optional<Nanoseconds> armedFor;  // the deadline the timerfd waits for, if any
+
+    // Keeps the timerfd armed for no later than the earliest deadline, and disarmed while
+    // nothing waits. A deadline that moved later is left armed as it was: a timer that is
+    // restarted again and again (a session's watchdog, at every message) then costs one early
+    // expiry per period, which finds nothing due and arms for the new deadline, instead of a
+    // system call each time.
+    void rearm() {
+        if (descriptor < 0) {
+            return;
+        }
+        if (pending.empty()) {
+            if (armedFor) {
+                arm(std::nullopt);
+            }
+            return;
+        }
+        const Nanoseconds deadline = pending.begin()->first.first;
+        if (!armedFor || deadline < *armedFor) {
+            arm(deadline);
+        }
+    }
+
+    void arm(std::optional<Nanoseconds> deadline) {
+        itimerspec setting{};
+        if (deadline) {
+            setting.it_value.tv_sec = static_cast<time_t>(*deadline / nanosecondsPerSecond);
+            setting.it_value.tv_nsec = static_cast<long>(*deadline % nanosecondsPerSecond);
+            if (*deadline == 0) {
+                setting.it_value.tv_nsec = 1;  // an all-zero value would disarm
+            }
+        }
+        timerfd_settime(descriptor, TFD_TIMER_ABSTIME, &setting, nullptr);
+        armedFor = deadline;
+    }
+
+    void cancel(const Key& key) {
+        if (pending.erase(key) > 0) {
+            rearm();
+        }
+    }
+};
+
+class BootTimeTimerQueue::Task : public CancellableTask {
+  public:
+    Task(std::weak_ptr<State> state, State::Key key) : state_(std::move(state)), key_(key) {}
+    ~Task() override { cancel(); }
+
+    void cancel() override {
+        if (auto state = state_.lock()) {
+            state->cancel(key_);
+        }
+    }
+
+  private:
+    std::weak_ptr<State> state_;
+    State::Key key_;
+};
+
+std::unique_ptr<BootTimeTimerQueue> BootTimeTimerQueue::create(std::string& errorText) {
+    const int descriptor = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (descriptor < 0) {
+        errorText = std::string("Could not create a timer: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<BootTimeTimerQueue>(new BootTimeTimerQueue(descriptor));
+}
+
+BootTimeTimerQueue::BootTimeTimerQueue(int timerDescriptor)
+    : state_(std::make_shared<State>(State{timerDescriptor, 0, {}, std::nullopt})),
+      notifier_(std::make_unique<QSocketNotifier>(timerDescriptor, QSocketNotifier::Read)) {
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { runDueTimers(); });
+}
+
+BootTimeTimerQueue::~BootTimeTimerQueue() {
+    notifier_.reset();  // before the descriptor it watches is closed
+    ::close(state_->descriptor);
+    state_->descriptor = -1;
+}
+
+std::unique_ptr<CancellableTask> BootTimeTimerQueue::add(double seconds,
+                                                         std::function<void()> action) {
+    const State::Key key{bootTimeNow() + delayInNanoseconds(seconds), state_->nextID++};
+    state_->pending.emplace(key, std::move(action));
+    state_->rearm();
+    return std::make_unique<Task>(state_, key);
+}
+
+void BootTimeTimerQueue::runDueTimers() {
+    const auto state = state_;  // an action may destroy this queue
+    std::uint64_t expirations = 0;
+    if (state->descriptor >= 0) {
+        [[maybe_unused]] const auto ignored =
+            ::read(state->descriptor, &expirations, sizeof expirations);
+    }
+    state->armedFor.reset();  // a one-shot timerfd that expired waits for nothing
+    const Nanoseconds now = bootTimeNow();
+    // One timer at a time, taken out before it runs: an action that cancels or destroys another
+    // due timer's handle removes it from the map before the loop reaches it.
+    while (!state->pending.empty() && state->pending.begin()->first.first <= now) {
+        auto due = state->pending.extract(state->pending.begin());
+        due.mapped()();
+    }
+    state->rearm();
+}
+
+}  // namespace nimbletrace

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
+#include "adapters/pointer/x11/XTestDisplayOwner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// After gtest: Xlib's macros (None among them) break gtest's headers.
+#include <X11/Xlib.h>
+
+#include "PrivateXvfb.hpp"
+#include "adapters/pointer/x11/X11PointerPermission.hpp"
+#include "adapters/pointer/x11/XTestPointerSink.hpp"
+
+namespace nimbletrace {
+namespace {
+
+/// The pointer as a client of its own sees it on `displayName`; nothing when it cannot connect.
+/// Connects only for the read, so no connection of the test outlives a server it stops.
+std::optional<std::pair<int, int>> pointerSeenByAnotherClient(const std::string& displayName) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int modifiers = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY,
+                  &modifiers);
+    XCloseDisplay(display);
+    return std::pair{x, y};
+}
+
+/// A sink and a permission sharing one display owner on a server that the test restarts.
+class XTestDisplayOwnerXvfbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server_ = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+        ASSERT_NE(server_, nullptr) << "Xvfb did not start";
+        display_ = std::make_shared<XTestDisplayOwner>(server_->displayName());
+        sink_ = std::make_unique<XTestPointerSink>(display_);
+        permission_ = std::make_unique<X11PointerPermission>(display_);
+        ASSERT_TRUE(permission_->isGranted());
+        moveTo({100, 100});
+        ASSERT_EQ(sink_->currentLocation(), (PointerLocation{100, 100}));
+    }
+
+    /// What the cursor controller does: read the location, then move by the difference.
+    void moveTo(PointerLocation target) {
+        const auto here = sink_->currentLocation().value_or(PointerLocation{});
+        sink_->move(target, {target.x - here.x, target.y - here.y});
+    }
+
+    std::unique_ptr<PrivateXvfb> server_;
+    std::shared_ptr<XTestDisplayOwner> display_;
+    std::unique_ptr<XTestPointerSink> sink_;
+    std::unique_ptr<X11PointerPermission> permission_;
+};
+
+TEST_F(XTestDisplayOwnerXvfbTest, ThePermissionIsDeniedWhileTheServerIsDownAndGrantedWhenItIsBack) {
+    server_->stop();
+    EXPECT_FALSE(permission_->isGranted()) << "granted with no server, before any event was sent";
+    moveTo({10, 10});
+    EXPECT_EQ(sink_->currentLocation(), std::nullopt);
+    EXPECT_FALSE(permission_->isGranted());
+
+    ASSERT_TRUE(server_->restart()) << "Xvfb did not come back on " << server_->displayName();
+    EXPECT_TRUE(permission_->isGranted());
+    moveTo({250, 170});
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{250, 170}));
+    EXPECT_EQ(pointerSeenByAnotherClient(server_->displayName()), (std::pair{250, 170}));
+}
+
+TEST_F(XTestDisplayOwnerXvfbTest, TheFirstEventAfterARestartReachesTheNewServer) {
+    ASSERT_TRUE(server_->restart()) << "Xvfb did not come back on " << server_->displayName();
+
+    // What the cursor controller does for a move: read the location, then move from there.
+    const auto here = sink_->currentLocation();
+    ASSERT_TRUE(here.has_value()) << "the read after the restart did not reconnect";
+    sink_->move({here->x + 30, here->y + 20}, {30, 20});
+
+    const std::pair expected{static_cast<int>(here->x) + 30, static_cast<int>(here->y) + 20};
+    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{here->x + 30, here->y + 20}));
+    EXPECT_EQ(pointerSeenByAnotherClient(server_->displayName()), expected);
+    EXPECT_TRUE(permission_->isGranted());
+}
+
+TEST(XTestDisplayOwnerReconnectXvfbTest, EventsWaitTheIntervalAfterAFailedAttemptReadsDoNot) {
+    using namespace std::chrono_literals;
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    XTestDisplayOwner::Clock::time_point now{};
+    XTestDisplayOwner display(server->displayName(), [&now] { return now; });
+    ASSERT_NE(display.display(), nullptr);
+
+    server->stop();
+    EXPECT_EQ(display.checkedDisplay(), nullptr);  // finds the server gone, fails to reconnect
+    ASSERT_TRUE(server->restart());
+    now += XTestDisplayOwner::reconnectInterval - 1ms;
+    EXPECT_EQ(display.display(), nullptr) << "an event tried again within the interval";
+    now += 1ms;
+    EXPECT_NE(display.display(), nullptr) << "an event did not reconnect after the interval";
+
+    server->stop();
+    EXPECT_EQ(display.checkedDisplay(), nullptr);
+    ASSERT_TRUE(server->restart());
+    EXPECT_NE(display.checkedDisplay(), nullptr) << "a permission read waited for the interval";
+}
+
+}  // namespace
+}  // namespace nimbletrace
