@@ -327,7 +327,7 @@ def removal_steps() -> list:
     readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
     with open(readme, encoding="utf-8") as file:
         text = file.read()
-    block = re.search(r"\*\*Removing every trace\.\*\*\n+```sh\n(.*?)```", text, re.S)
+    block = re.search(r"^## Removing every trace\n+```sh\n(.*?)```", text, re.S | re.M)
     assert block, "README has no removal steps"
     commands = block.group(1).replace("\\\n", " ")
     return [re.sub(r"\s+#.*$", "", line).strip() for line in commands.splitlines()
