@@ -15,10 +15,10 @@
 #include "adapters/portal/WaylandPointerLog.hpp"
 #include "adapters/qt/QtDescriptorWatcher.hpp"
 #include "adapters/qt/QtScheduler.hpp"
-#include "adapters/tls_asio/ChildProcess.hpp"
 #include "adapters/wlroots/WlrootsPointerPermission.hpp"
 #include "adapters/wlroots/WlrootsPointerSink.hpp"
 #include "adapters/wlroots/WlrootsVirtualPointer.hpp"
+#include "support/ChildProcess.hpp"
 
 namespace nimbletrace::testing {
 namespace {
