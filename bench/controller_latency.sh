@@ -3,14 +3,15 @@
 # SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 # Licensed under the GNU General Public License, version 3 or later.
 # End-to-end input latency: starts a private Xvfb and a headless receiver posting to it through
-# XTest, pairs the reference controller with it, then runs `nimbletrace-controller bench`
-# (which prints the tables). Nothing of the user's own display, bus or data is touched.
+# XTest, pairs the reference controller with it, then runs nimbletrace-latency-bench (which
+# prints the tables). Nothing of the user's own display, bus or data is touched.
 # Usage: bench/controller_latency.sh BUILD_DIR [bench options...]   (e.g. --runs 5 --moves 2000)
 set -euo pipefail
 build=$1
 shift
 receiver=$build/src/app/nimbletrace-receiver
-controller=$build/tools/nimbletrace-controller
+controller=$build/src/controller/nimbletrace-controller
+bench=$build/bench/latency/nimbletrace-latency-bench
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -61,5 +62,5 @@ printf '%s\n' "$pin" | "$controller" --send-pair --secret-from-stdin --port "$fi
 second_port=$(port)  # pairing rebuilds the listener without the PIN
 cat <&3 >/dev/null &
 pids+=($!)
-"$controller" bench --port "$second_port" --token-file "$work/token" \
+"$bench" --port "$second_port" --token-file "$work/token" \
     --receiver-pid "$receiver_pid" "$@"

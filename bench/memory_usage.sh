@@ -11,7 +11,7 @@ set -euo pipefail
 build=$1
 idle=${2:-5}
 receiver=$build/src/app/nimbletrace-receiver
-controller=$build/tools/nimbletrace-controller
+controller=$build/src/controller/nimbletrace-controller
 pin=48201937
 [[ -n ${DISPLAY:-} ]] || { echo "memory_usage: DISPLAY is not set" >&2; exit 1; }
 

@@ -112,7 +112,7 @@ def main():
     minutes = float(sys.argv[1])
     build = sys.argv[2]
     receiver_binary = os.path.join(build, "src/app/nimbletrace-receiver")
-    controller = os.path.join(build, "tools/nimbletrace-controller")
+    controller = os.path.join(build, "src/controller/nimbletrace-controller")
     work = tempfile.mkdtemp(prefix="nimbletrace-soak-")
     children = []
     try:

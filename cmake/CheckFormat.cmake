@@ -4,7 +4,7 @@
 # Fails when any C++ source of the project differs from what clang-format makes of it.
 file(GLOB_RECURSE sources
     ${ROOT}/src/*.cpp ${ROOT}/src/*.hpp ${ROOT}/tests/*.cpp ${ROOT}/tests/*.hpp
-    ${ROOT}/tools/*.cpp ${ROOT}/tools/*.hpp ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp
+    ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp
     ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/*.hpp)
 if(NOT sources)
     return()

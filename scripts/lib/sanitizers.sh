@@ -25,7 +25,7 @@ run_asan_suite() {
 
 # The folders that hold those tests and the programs they start: the ThreadSanitizer tree builds
 # only these.
-tsan_build_folders=(tools tests/adapters/tls_asio tests/adapters/secret_store tests/adapters/avahi)
+tsan_build_folders=(src/controller tests/adapters/tls_asio tests/adapters/secret_store tests/adapters/avahi)
 
 # The threaded integration tests, built with g++ under ThreadSanitizer, assertions on.
 run_tsan_suite() {

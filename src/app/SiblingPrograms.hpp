@@ -8,14 +8,19 @@
 
 namespace nimbletrace {
 
-/// The receiver and its window program find each other beside their own files, by the path
-/// between the two that the build gives (the same in the build tree as once installed), never
-/// through PATH.
+/// The receiver and its window program find each other by their own file, never through PATH:
+/// side by side in the build tree (both are built in src/app), or by the path between their
+/// installed folders (bin/ and libexec/nimbletrace/) that the build gives.
 struct SiblingPrograms {
     /// The window program, as seen from the receiver.
     static std::filesystem::path windowFromReceiver(std::error_code& error);
     /// The receiver, as seen from the window program.
     static std::filesystem::path receiverFromWindow(std::error_code& error);
+
+    /// The sibling of the program at `self`: the file named `name` beside it when there is one,
+    /// else the installed path `installedRelativePath` from its folder.
+    static std::filesystem::path sibling(const std::filesystem::path& self, const char* name,
+                                         const char* installedRelativePath);
 };
 
 }  // namespace nimbletrace

@@ -21,6 +21,7 @@
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/WindowPalette.hpp"
 #include "app/window/WindowTypes.hpp"
+#include "core/ApplicationIdentifier.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -74,7 +75,8 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
     }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbletrace Receiver"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.nimbletrace.receiver"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(
+        applicationIdentifier.data(), static_cast<qsizetype>(applicationIdentifier.size())));
     QString problem;
     const auto connection = SessionBus::connect(problem);
     if (!connection) {

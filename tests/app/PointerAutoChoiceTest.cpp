@@ -10,7 +10,7 @@
 #include <string>
 
 #include "adapters/pointer/portal/WaylandPointerLog.hpp"
-#include "adapters/tls_asio/ChildProcess.hpp"
+#include "support/ChildProcess.hpp"
 
 namespace nimbletrace::testing {
 namespace {

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "adapters/secret_service/LibsecretItemAccess.hpp"
-#include "adapters/secret_store/PrivateKeyring.hpp"
 #include "core/service/ReceiverService.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 #include "core/trust/ReceiverIdentityStore.hpp"
@@ -21,6 +20,7 @@
 #include "support/FakeTransport.hpp"
 #include "support/FakeTransportConnection.hpp"
 #include "support/ManualScheduler.hpp"
+#include "support/PrivateKeyring.hpp"
 #include "support/RecordingPointerSink.hpp"
 
 namespace nimbletrace::testing {

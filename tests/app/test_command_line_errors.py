@@ -60,8 +60,8 @@ CONTROLLER_ROWS = [
     ("port without a value", ["resume", "--port"], "nimbletrace-controller: --port needs a value"),
     ("port out of range", ["resume", "--port", "99999"],
      "nimbletrace-controller: --port wants a number from 1 to 65535"),
-    ("count not a number", ["bench", "--port", "5", "--moves", "x"],
-     "nimbletrace-controller: --moves wants a count from 1 to 100000"),
+    ("milliseconds not a number", ["resume", "--port", "5", "--timeout-ms", "x"],
+     "nimbletrace-controller: --timeout-ms wants milliseconds from 0 to 3600000"),
 ]
 
 

@@ -80,7 +80,7 @@ class CompletionsMatchHelpTest(unittest.TestCase):
                              {option for option, _ in OPTION_CHOICES.findall(receiver)})
         self.assertEqual(help_commands("nimbletrace-controller",
                                        self.help["nimbletrace-controller"]) - {"--help"},
-                         {"browse", "pair", "resume", "bench"})
+                         {"browse", "pair", "resume"})
 
 
 class ShellsLoadTheCompletionsTest(unittest.TestCase):
@@ -128,7 +128,7 @@ class ShellsLoadTheCompletionsTest(unittest.TestCase):
         for program, line, expected in [
             ("nimbletrace-receiver", "nimbletrace-receiver --invert-scrolling ", ["off", "on"]),
             ("nimbletrace-receiver", "nimbletrace-receiver --list-", ["--list-devices"]),
-            ("nimbletrace-controller", "nimbletrace-controller b", ["bench", "browse"]),
+            ("nimbletrace-controller", "nimbletrace-controller b", ["browse"]),
         ]:
             with self.subTest(line=line):
                 path = os.path.join(COMPLETIONS, FILES["fish"].format(name=program))

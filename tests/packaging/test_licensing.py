@@ -21,7 +21,7 @@ NOT_SOURCE_FOLDERS = ("fuzz/corpus/", "docs/screenshots/")
 # Files under another licence than the project's, with the one they state.
 OTHER_LICENCES = {
     "src/app/window/symbols/": "MIT",  # combinations of Bootstrap Icons pictures
-    "data/io.nimbletrace.receiver.metainfo.xml.in": "CC0-1.0",  # AppStream metadata_license
+    "data/application.metainfo.xml.in": "CC0-1.0",  # AppStream metadata_license
 }
 # licensecheck's names (its Debian scheme) for the SPDX identifiers used here.
 LICENSECHECK_NAMES = {"GPL-3.0-or-later": "GPL-3+", "MIT": "Expat"}

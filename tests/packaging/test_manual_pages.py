@@ -100,10 +100,10 @@ class ManualPagesTest(unittest.TestCase):
                 self.assertEqual(entries, commands)
 
     def test_controller_commands_are_found(self):
-        """Guards the search above: the controller has commands, bench among them."""
+        """Guards the search above: the controller has commands."""
         name = "nimbletrace-controller"
         self.assertEqual(help_commands(name, help_text(os.environ["NIMBLETRACE_CONTROLLER"])),
-                         {"browse", "pair", "resume", "bench"})
+                         {"browse", "pair", "resume"})
 
     def test_receiver_page_names_exactly_the_bus_members_of_help(self):
         help_output = help_text(os.environ["NIMBLETRACE_RECEIVER"])

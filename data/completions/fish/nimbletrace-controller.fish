@@ -3,12 +3,11 @@
 # Licensed under the GNU General Public License, version 3 or later.
 # fish completion for nimbletrace-controller; packaging.CompletionsMatchHelp holds it to --help.
 
-set -l commands browse pair resume bench
+set -l commands browse pair resume
 complete -c nimbletrace-controller -f
 complete -c nimbletrace-controller -n "not __fish_seen_subcommand_from $commands" -a browse -d 'List the receivers DNS-SD finds'
 complete -c nimbletrace-controller -n "not __fish_seen_subcommand_from $commands" -a pair -d 'Pair with the PIN in $NIMBLETRACE_PIN'
 complete -c nimbletrace-controller -n "not __fish_seen_subcommand_from $commands" -a resume -d 'Connect with the kept token'
-complete -c nimbletrace-controller -n "not __fish_seen_subcommand_from $commands" -a bench -d "Measure the input path's latency"
 complete -c nimbletrace-controller -l receiver -x -d 'A receiver ID or instance name, as browse prints them'
 complete -c nimbletrace-controller -l host -x -a '(__fish_print_hostnames)' -d "The receiver's address"
 complete -c nimbletrace-controller -l port -x -d "The receiver's port"
@@ -23,10 +22,5 @@ complete -c nimbletrace-controller -l token-file -r -F -d 'Where the token is sa
 complete -c nimbletrace-controller -l linger-ms -x -d 'How long to wait for replies after standard input ends'
 complete -c nimbletrace-controller -l timeout-ms -x -d 'Limit for finding, connecting and the handshake'
 complete -c nimbletrace-controller -l heartbeat-ms -x -d 'Idle time before a heartbeat'
-complete -c nimbletrace-controller -l moves -x -d 'Moves per measured series'
-complete -c nimbletrace-controller -l runs -x -d 'Interleaved runs of every series'
-complete -c nimbletrace-controller -l resumes -x -d 'Resumes timed per run'
-complete -c nimbletrace-controller -l receiver-pid -x -a '(__fish_complete_pids)' -d "The receiver's process"
-complete -c nimbletrace-controller -l no-flood -d 'Leave out the series with 8 clients handshaking in a loop'
 complete -c nimbletrace-controller -s h -l help -d 'Show the help'
 complete -c nimbletrace-controller -l version -d 'Print the version'

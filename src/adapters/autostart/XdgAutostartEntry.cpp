@@ -177,7 +177,8 @@ bool XdgAutostartEntry::writeEntry(std::string& errorText) {
     }
     // Write a temporary file beside the entry and rename it over, so a crash never leaves a
     // half-written entry that a desktop would try to start.
-    std::string temporary = (folder / ".io.nimbletrace.receiver.XXXXXX").string();
+    std::string temporary =
+        (folder / ("." + std::string(applicationIdentifier) + ".XXXXXX")).string();
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         errorText = failure("write in the folder", folder, errno);

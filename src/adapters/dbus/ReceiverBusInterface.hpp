@@ -6,13 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/ApplicationIdentifier.hpp"
+
 namespace nimbletrace {
 
 /// The receiver's control interface on the session bus: its names, and its description as
 /// `org.freedesktop.DBus.Introspectable` hands it out, taken from the interface's XML file
 /// (installed under share/dbus-1/interfaces), from which the window's proxy is generated too.
 struct ReceiverBusInterface {
-    static constexpr const char* serviceName = "io.nimbletrace.Receiver";
+    static constexpr const char* serviceName = receiverBusName.data();
     static constexpr const char* objectPath = "/io/nimbletrace/Receiver";
     static constexpr const char* interfaceName = "io.nimbletrace.Receiver1";
     static constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";

@@ -9,7 +9,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <utility>
+
+#include "core/ApplicationIdentifier.hpp"
 
 namespace nimbletrace {
 
@@ -44,7 +47,7 @@ ReceiverInstanceLock ReceiverInstanceLock::take() {
     if (runtime == nullptr || *runtime == '\0') {
         return lock;
     }
-    lock.path_ = std::string(runtime) + '/' + fileName;
+    lock.path_ = std::string(runtime) + '/' + std::string(applicationIdentifier) + ".lock";
     // Never through a link another user planted; close-on-exec so no child keeps it held.
     const int descriptor =
         ::open(lock.path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);

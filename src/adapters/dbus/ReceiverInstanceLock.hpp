@@ -20,8 +20,6 @@ class ReceiverInstanceLock {
         unavailable,  // no runtime folder, or the file cannot be opened: the name alone guards
     };
 
-    static constexpr const char* fileName = "io.nimbletrace.receiver.lock";
-
     ReceiverInstanceLock();
     ~ReceiverInstanceLock();
     ReceiverInstanceLock(const ReceiverInstanceLock&) = delete;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "adapters/preferences/PrivateFileReplacement.hpp"
+#include "core/ApplicationIdentifier.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -16,8 +17,11 @@ namespace {
 const QString generalSection = QStringLiteral("General");
 
 QString defaultPath() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("nimbletrace"),
-                     QStringLiteral("receiver"))
+    return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromLatin1(preferencesOrganization.data(),
+                                         static_cast<qsizetype>(preferencesOrganization.size())),
+                     QString::fromLatin1(preferencesApplication.data(),
+                                         static_cast<qsizetype>(preferencesApplication.size())))
         .fileName();
 }
 

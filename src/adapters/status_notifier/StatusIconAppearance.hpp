@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/ApplicationIdentifier.hpp"
 #include "core/service/ReceiverService.hpp"
 
 namespace nimbletrace {
@@ -13,10 +14,10 @@ namespace nimbletrace {
 /// and the headline it says. The icon follows the status alone, as the window's headline
 /// symbol does; the headline also says when no PIN is set.
 struct StatusIconAppearance {
-    static constexpr const char* waitingIcon = "io.nimbletrace.receiver-waiting-symbolic";
-    static constexpr const char* pairingIcon = "io.nimbletrace.receiver-pairing-symbolic";
-    static constexpr const char* connectedIcon = "io.nimbletrace.receiver-connected-symbolic";
-    static constexpr const char* attentionIcon = "io.nimbletrace.receiver-attention-symbolic";
+    static constexpr const char* waitingIcon = waitingIconName.data();
+    static constexpr const char* pairingIcon = pairingIconName.data();
+    static constexpr const char* connectedIcon = connectedIconName.data();
+    static constexpr const char* attentionIcon = attentionIconName.data();
 
     QString iconName;
     bool needsAttention = false;

@@ -12,6 +12,7 @@
 #include "adapters/status_notifier/StatusIconAppearance.hpp"
 #include "adapters/status_notifier/StatusNotifierPixmap.hpp"
 #include "adapters/status_notifier/StatusNotifierToolTip.hpp"
+#include "core/ApplicationIdentifier.hpp"
 
 namespace nimbletrace {
 
@@ -49,7 +50,10 @@ class StatusNotifierItem : public QObject, protected QDBusContext {
     void show(const StatusIconAppearance& appearance);
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
-    QString id() const { return QStringLiteral("io.nimbletrace.receiver"); }
+    QString id() const {
+        return QString::fromLatin1(applicationIdentifier.data(),
+                                   static_cast<qsizetype>(applicationIdentifier.size()));
+    }
     QString title() const;
     QString status() const;
     int windowId() const { return 0; }

@@ -13,7 +13,8 @@ namespace nimbletrace {
 namespace {
 
 const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
-const QString objectPath = QStringLiteral("/io/nimbletrace/receiver");
+const QString objectPath = QString::fromLatin1(
+    applicationObjectPath.data(), static_cast<qsizetype>(applicationObjectPath.size()));
 const QString activationTokenKey = QStringLiteral("activation-token");
 const QString startupIDKey = QStringLiteral("desktop-startup-id");
 constexpr int activateTimeoutMilliseconds = 10000;

@@ -15,12 +15,12 @@
 #include <cstdlib>
 
 #include "EnvironmentVariable.hpp"
-#include "PrivateKeyring.hpp"
 #include "SecretItemAccessContract.hpp"
 #include "adapters/secret_service/CallDeadline.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
 #include "app/SecretStoreFactory.hpp"
 #include "support/FakePorts.hpp"
+#include "support/PrivateKeyring.hpp"
 
 namespace nimbletrace::testing {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/ThreadedTestScheduler.hpp"
 
 namespace nimbletrace::testing {

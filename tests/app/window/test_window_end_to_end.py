@@ -33,7 +33,7 @@ from test_pointer import LEFT, XPointer  # noqa: E402
 
 DEVICE = "E2E Phone"
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-SERVICE_FILES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "data", "dbus")
+SERVICE_FILES = os.path.join(os.environ["NIMBLETRACE_DATA_DIR"], "dbus")  # as the build wrote them
 
 
 def free_port() -> int:

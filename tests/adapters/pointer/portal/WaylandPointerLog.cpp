@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "adapters/tls_asio/ChildProcess.hpp"
+#include "support/ChildProcess.hpp"
 
 namespace nimbletrace::testing {
 

@@ -18,7 +18,7 @@
 #include "adapters/pointer/wlroots/WlrootsPointerPermission.hpp"
 #include "adapters/pointer/wlroots/WlrootsPointerSink.hpp"
 #include "adapters/pointer/wlroots/WlrootsVirtualPointer.hpp"
-#include "adapters/tls_asio/ChildProcess.hpp"
+#include "support/ChildProcess.hpp"
 
 namespace nimbletrace::testing {
 namespace {

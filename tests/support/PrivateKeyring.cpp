@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "PrivateKeyring.hpp"
+#include "support/PrivateKeyring.hpp"
 
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 
 std::optional<std::uint64_t> ProcessUsage::cpuNanoseconds(int pid) {
     std::error_code error;
@@ -57,4 +57,4 @@ std::optional<std::uint64_t> ProcessUsage::anonymousKilobytes(int pid) {
     return statusKilobytes(pid, "RssAnon:");
 }
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench

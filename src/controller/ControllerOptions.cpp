@@ -13,9 +13,6 @@ namespace {
 using Command = ControllerOptions::Command;
 
 constexpr int maximumMilliseconds = 3600 * 1000;
-// The bench's path of distinct points fits a 1280x800 screen up to this many moves.
-constexpr int maximumBenchMoves = 100000;
-constexpr int maximumBenchRuns = 100;
 
 template <typename Number>
 std::optional<Number> numberFrom(std::string_view text, Number low, Number high) {
@@ -27,10 +24,8 @@ std::optional<Number> numberFrom(std::string_view text, Number low, Number high)
     return value;
 }
 
-const std::map<std::string_view, Command> commands{{"browse", Command::browse},
-                                                   {"pair", Command::pair},
-                                                   {"resume", Command::resume},
-                                                   {"bench", Command::bench}};
+const std::map<std::string_view, Command> commands{
+    {"browse", Command::browse}, {"pair", Command::pair}, {"resume", Command::resume}};
 
 /// Walks the arguments once; each option either sets a field or gives the error to report.
 class Parser {
@@ -81,8 +76,6 @@ class Parser {
             }
         } else if (argument == "--secret-from-stdin") {
             options_.secretFromStdin = true;
-        } else if (argument == "--no-flood") {
-            options_.benchFlood = false;
         } else if (auto text = textOption(argument)) {
             *text = value();
         } else if (argument == "--receiver") {
@@ -93,14 +86,6 @@ class Parser {
             port();
         } else if (auto* milliseconds = millisecondsOption(argument)) {
             *milliseconds = number(0, maximumMilliseconds, "milliseconds");
-        } else if (argument == "--moves") {
-            options_.benchMoves = number(1, maximumBenchMoves, "a count");
-        } else if (argument == "--runs") {
-            options_.benchRuns = number(1, maximumBenchRuns, "a count");
-        } else if (argument == "--resumes") {
-            options_.benchResumes = number(0, maximumBenchMoves, "a count");
-        } else if (argument == "--receiver-pid") {
-            options_.receiverPid = number(1, std::numeric_limits<int>::max(), "a process ID");
         } else {
             fail("unknown option " + std::string(argument));
         }
@@ -178,7 +163,7 @@ class Parser {
         } else if (options_.command == Command::connect) {
             checkCredentialChoice();
         } else if (pairWanted_ || resumeWanted_) {
-            fail("pair, resume and bench choose the credential themselves");
+            fail("pair and resume choose the credential themselves");
         } else {
             chooseCommandCredential();
         }
@@ -232,7 +217,6 @@ const char* const controllerUsage =
     R"(Usage: nimbletrace-controller browse
        nimbletrace-controller pair   RECEIVER [options]
        nimbletrace-controller resume RECEIVER [options]
-       nimbletrace-controller bench  RECEIVER [options]
        nimbletrace-controller --pair|--resume|--send-pair|--send-resume RECEIVER [options]
 
 A controller for a Nimbletrace receiver: TLS 1.2 with a pre-shared key, then one message a
@@ -247,8 +231,6 @@ Commands:
             device ID and name it paired as, which resume presents again
   resume    connect with the token kept for the receiver ($NIMBLETRACE_TOKEN or
             --token-file take precedence)
-  bench     measure the input path's latency against the X server's own; needs
-            the token as resume does, $DISPLAY, and --receiver-pid for the CPU figures
 After pair and resume, standard input takes one command a line:
   move DX DY | scroll DX DY | click left|right | down left|right | up left|right |
   heartbeat | a JSON line, sent as it is
@@ -283,19 +265,12 @@ Other options:
   --heartbeat-ms N    idle time before a heartbeat, once authorised (default 3000; 0: never)
   --help, -h          show this text
   --version           print the program's name and version
-Bench options:
-  --moves N           moves per measured series (default 1000)
-  --runs N            interleaved runs of every series (default 3)
-  --resumes N         resumes timed per run (default 20)
-  --receiver-pid PID  the receiver's process, for its CPU time and resident memory
-  --no-flood          leave out the series with 8 clients handshaking in a loop
 
 Exit status: 0 when the receiver closed the connection or the linger time passed, 1 when
 the receiver could not be found or reached or the TLS handshake failed, 2 on a usage error,
 3 when the connection broke, 4 when the receiver refused the pairing or the token.
 
-The manual page nimbletrace-controller(1) describes every command and option, and how bench
-measures.
+The manual page nimbletrace-controller(1) describes every command and option.
 )";
 
 std::string controllerVersionLine() {

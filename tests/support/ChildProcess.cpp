@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "ChildProcess.hpp"
+#include "support/ChildProcess.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

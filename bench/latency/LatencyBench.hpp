@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "BenchTlsSession.hpp"
-#include "ControllerOptions.hpp"
+#include "LatencyBenchOptions.hpp"
 
 struct _XDisplay;
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 
 class XMotionObserver;
 
-/// `nimbletrace-controller bench`: the time from the controller's write of a move to the
+/// nimbletrace-latency-bench: the time from a controller's write of a move to the
 /// pointer motion a separate X client sees, against the X server's own floor (XTest motion
 /// injected and seen on the same display) in the same run; resume time; the receiver's CPU
 /// per move and resident memory; and moves while 8 other clients handshake in a loop.
 class LatencyBench {
   public:
-    LatencyBench(const ControllerOptions& options, BenchTlsSession::Credential credential,
+    LatencyBench(const LatencyBenchOptions& options, BenchTlsSession::Credential credential,
                  std::string token);
     ~LatencyBench();
 
@@ -59,11 +59,11 @@ class LatencyBench {
     void printRun(int number, const Run& run) const;
     void printSummary(const std::vector<Run>& runs) const;
 
-    ControllerOptions options_;
+    LatencyBenchOptions options_;
     BenchTlsSession::Credential credential_;
     std::string resumeLine_;
     std::unique_ptr<XMotionObserver> observer_;
     _XDisplay* injector_ = nullptr;
 };
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench

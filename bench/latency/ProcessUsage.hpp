@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 
 /// What another process has used so far, read from /proc.
 struct ProcessUsage {
@@ -20,4 +20,4 @@ struct ProcessUsage {
     static std::optional<std::uint64_t> anonymousKilobytes(int pid);
 };
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench

@@ -18,7 +18,6 @@
 #include "ControllerClient.hpp"
 #include "ControllerOptions.hpp"
 #include "ControllerTokenStore.hpp"
-#include "LatencyBench.hpp"
 #include "ReceiverBrowser.hpp"
 #include "core/common/Uuid.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
@@ -223,11 +222,6 @@ int runConnection(ControllerOptions options) {
     const auto identity = NativeTLSConfiguration::identity(credential);
     ControllerClient::Credential clientCredential{std::string(identity.begin(), identity.end()),
                                                   NativeTLSConfiguration::keyData(credential)};
-    if (options.command == ControllerOptions::Command::bench) {
-        return nimbletrace::controller::LatencyBench(
-                   options, {clientCredential.identity, clientCredential.key}, *secret)
-            .run();
-    }
     ControllerClient client(options, std::move(clientCredential), firstMessage(options, *secret),
                             tokenSinkFor(options, *target, store));
     return client.run();

@@ -18,7 +18,7 @@
 #include "XMotionObserver.hpp"
 #include "core/protocol/InputMessage.hpp"
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,8 +123,8 @@ class HandshakeFlood {
 
 }  // namespace
 
-LatencyBench::LatencyBench(const ControllerOptions& options, BenchTlsSession::Credential credential,
-                           std::string token)
+LatencyBench::LatencyBench(const LatencyBenchOptions& options,
+                           BenchTlsSession::Credential credential, std::string token)
     : options_(options), credential_(std::move(credential)) {
     resumeLine_ = InputMessage{.kind = InputMessage::Kind::resume,
                                .token = std::move(token),
@@ -149,12 +149,12 @@ int LatencyBench::run() {
     int ignored = 0;
     if (!observer_ || !injector_ ||
         !XTestQueryExtension(injector_, &ignored, &ignored, &ignored, &ignored)) {
-        std::cerr << "nimbletrace-controller: bench: "
+        std::cerr << "nimbletrace-latency-bench: "
                   << (errorText.empty() ? "the X server does not offer XTEST" : errorText) << "\n";
         return 1;
     }
     std::vector<Run> runs;
-    for (int number = 1; number <= options_.benchRuns; ++number) {
+    for (int number = 1; number <= options_.runs; ++number) {
         auto measured = measureRun();
         if (!measured) {
             return 1;
@@ -168,7 +168,7 @@ int LatencyBench::run() {
 
 std::optional<LatencyBench::Run> LatencyBench::measureRun() {
     Run run;
-    for (int i = 0; i < options_.benchResumes; ++i) {
+    for (int i = 0; i < options_.resumes; ++i) {
         const auto started = Clock::now();
         if (!resumedSession()) {
             return std::nullopt;
@@ -181,7 +181,7 @@ std::optional<LatencyBench::Run> LatencyBench::measureRun() {
         plan.emplace_back(Source::floor, rate);
         plan.emplace_back(Source::controller, rate);
     }
-    if (options_.benchFlood) {
+    if (options_.flood) {
         plan.emplace_back(Source::flooded, floodRate);
     }
     for (const auto& [source, rate] : plan) {
@@ -202,13 +202,13 @@ std::optional<LatencyBench::Run> LatencyBench::measureRun() {
 std::unique_ptr<BenchTlsSession> LatencyBench::resumedSession() {
     auto session = BenchTlsSession::open(options_.host, options_.port, credential_);
     if (!session || !session->writeLine(resumeLine_)) {
-        std::cerr << "nimbletrace-controller: bench: cannot connect to the receiver with this "
+        std::cerr << "nimbletrace-latency-bench: cannot connect to the receiver with this "
                      "token\n";
         return nullptr;
     }
     const auto reply = session->readLine(replyTimeout);
     if (reply != "ok") {
-        std::cerr << "nimbletrace-controller: bench: the receiver did not accept the token\n";
+        std::cerr << "nimbletrace-latency-bench: the receiver did not accept the token\n";
         return nullptr;
     }
     return session;
@@ -229,7 +229,7 @@ bool LatencyBench::placePointerAtStart() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::cerr << "nimbletrace-controller: bench: the observer never saw the pointer move\n";
+    std::cerr << "nimbletrace-latency-bench: the observer never saw the pointer move\n";
     return false;
 }
 
@@ -246,7 +246,7 @@ std::optional<LatencyBench::Series> LatencyBench::measureSeries(Source source, i
     if (!placePointerAtStart()) {
         return std::nullopt;
     }
-    const int moves = options_.benchMoves;
+    const int moves = options_.moves;
     std::vector<Clock::time_point> sent(static_cast<std::size_t>(moves) + 1);
     const auto pid = options_.receiverPid;
     const auto cpuBefore = pid ? ProcessUsage::cpuNanoseconds(*pid) : std::nullopt;
@@ -293,8 +293,8 @@ std::optional<LatencyBench::Series> LatencyBench::measureSeries(Source source, i
 }
 
 void LatencyBench::printRun(int number, const Run& run) const {
-    std::printf("run %d of %d (%d moves a series; latencies in µs)\n", number, options_.benchRuns,
-                options_.benchMoves);
+    std::printf("run %d of %d (%d moves a series; latencies in µs)\n", number, options_.runs,
+                options_.moves);
     std::printf("  %-26s %5s %5s %9s %7s %7s %7s %7s %11s\n", "series", "rate", "lost", "misplaced",
                 "p50", "p90", "p99", "max", "CPU/move");
     for (const auto& series : run.series) {
@@ -337,7 +337,7 @@ const LatencyBench::Series* find(const std::vector<LatencyBench::Series>& all, S
 /// "median (min–max)" of one figure across runs.
 struct Spread {
     std::vector<double> values;
-    double median() const { return nimbletrace::controller::median(values); }
+    double median() const { return nimbletrace::bench::median(values); }
     std::string text(const char* format) const {
         if (values.empty()) {
             return "-";
@@ -391,7 +391,7 @@ void LatencyBench::printSummary(const std::vector<Run>& runs) const {
             floodRatio.values.push_back(percentile(flooded->latencies, 0.5) /
                                         percentile(quiet->latencies, 0.5));
             handshakesPerSecond.values.push_back(double(flooded->handshakes) * floodRate /
-                                                 options_.benchMoves);
+                                                 options_.moves);
         }
         if (!run.resumeMilliseconds.empty()) {
             resume.values.push_back(percentile(run.resumeMilliseconds, 0.5));
@@ -426,4 +426,4 @@ void LatencyBench::printSummary(const std::vector<Run>& runs) const {
     std::printf("\n");
 }
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <utility>
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 
 std::unique_ptr<XMotionObserver> XMotionObserver::open(std::string& errorText) {
     Display* display = XOpenDisplay(nullptr);
@@ -95,4 +95,4 @@ void XMotionObserver::readEvents(std::chrono::steady_clock::time_point seen) {
     }
 }
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench

@@ -16,7 +16,7 @@ namespace nimbletrace::controller {
 struct ControllerOptions {
     /// connect: one connection that sends what standard input says (the first form of
     /// --help); the others are the commands of the same names.
-    enum class Command { connect, browse, pair, resume, bench };
+    enum class Command { connect, browse, pair, resume };
     enum class Credential { pairing, trust };
     enum class FirstMessage { none, pair, resume };
 
@@ -34,13 +34,6 @@ struct ControllerOptions {
     int lingerMilliseconds = 1000;
     int timeoutMilliseconds = 10000;
     int heartbeatMilliseconds = 3000;
-
-    // bench
-    int benchMoves = 1000;
-    int benchRuns = 3;
-    int benchResumes = 20;
-    std::optional<int> receiverPid;
-    bool benchFlood = true;
 };
 
 struct ParsedOptions {

@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/ApplicationIdentifier.hpp"
+
 namespace nimbletrace::controller {
 namespace {
 
-constexpr const char* folderName = "nimbletrace-controller";
+constexpr std::string_view folderName = controllerStateFolder;
 constexpr std::size_t uuidLength = 36;
 constexpr std::size_t longestToken = 4096;
 

@@ -12,7 +12,7 @@
 
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 namespace {
 
 constexpr std::size_t readChunk = 4096;
@@ -142,4 +142,4 @@ std::optional<std::string> BenchTlsSession::readLine(std::chrono::milliseconds t
     return line;
 }
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench

@@ -13,7 +13,7 @@
 #include "adapters/tls_asio/TlsEndpoint.hpp"
 #include "ports/SecretItemAccess.hpp"
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 
 /// A blocking TLS 1.2 pre-shared-key client connection for the bench: no event loop between
 /// the caller and the socket (it waits in poll() only when the session asks to), so the time
@@ -44,4 +44,4 @@ class BenchTlsSession {
     std::string buffered_;
 };
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench

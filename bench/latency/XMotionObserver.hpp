@@ -12,7 +12,7 @@
 
 struct _XDisplay;
 
-namespace nimbletrace::controller {
+namespace nimbletrace::bench {
 
 /// A separate X client that watches the pointer: XInput2 motion of the master pointer on the
 /// root window, each event stamped on the steady clock as soon as its bytes are read from the
@@ -48,4 +48,4 @@ class XMotionObserver {
     std::thread thread_;
 };
 
-}  // namespace nimbletrace::controller
+}  // namespace nimbletrace::bench
