@@ -84,8 +84,11 @@ void deviceWithALongName(testing::WindowTestFixture& fixture) {
 
 void openForgetOne(QQuickItem& content) {
     auto* panel = content.findChild<QObject*>(QStringLiteral("trustedDevicesPanel"));
-    const auto devices = panel->property("receiver").value<QObject*>()->property("trustedDevices");
-    panel->setProperty("devicePendingRevocation", devices.toList().first());
+    const auto* bridge = panel->property("receiver").value<ReceiverBridge*>();
+    auto* devices = bridge->property("trustedDevices").value<TrustedDeviceListModel*>();
+    const auto first = devices->index(0);
+    panel->setProperty("pendingDeviceID", first.data(TrustedDeviceListModel::DeviceIDRole));
+    panel->setProperty("pendingDeviceName", first.data(TrustedDeviceListModel::NameRole));
     panel->setProperty("confirmingRevocation", true);
 }
 
@@ -138,7 +141,7 @@ bool render(QQmlEngine& engine, testing::WindowTestFixture& fixture, const Shot&
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties(
         {{QStringLiteral("receiver"), QVariant::fromValue(fixture.receiver())}});
-    view.setSource(QUrl(QStringLiteral("qrc:/Nimbletrace/Window/ContentView.qml")));
+    view.setSource(windowViewUrl(QStringLiteral("ContentView")));
     if (view.status() != QQuickView::Ready) {
         for (const auto& error : view.errors()) {
             std::cerr << error.toString().toStdString() << "\n";

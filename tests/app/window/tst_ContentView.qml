@@ -4,7 +4,6 @@
 import QtQuick
 import QtTest
 import QtQuick.Controls
-import Nimbletrace
 import Nimbletrace.Window
 import "WindowChecks.js" as Checks
 

@@ -3,14 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // Creates or replaces the Connection PIN: asked twice, checked against the PIN rules, then
 // handed to the receiver.
 InkSurface {
     id: view
-    required property var receiver
+    required property ReceiverBridge receiver
     property bool isChanging: false
     property string validationMessage: ""
     // "pin", "confirmation" or "" (no field has focus).

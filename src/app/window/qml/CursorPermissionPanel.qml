@@ -3,13 +3,12 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // Asks for the desktop's permission to control the pointer, shown while it is missing.
 PanelSurface {
     id: panel
-    required property var receiver
+    required property ReceiverBridge receiver
 
     spacing: 12
     strokeColor: Colors.critical

@@ -3,14 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The Connection PIN, masked until revealed, and the time-limited pairing window with its
 // countdown.
 InkSurface {
     id: view
-    required property var receiver
+    required property ReceiverBridge receiver
     property bool revealsPIN: false
     property string pairingError: ""
     // The timer's current time; the countdown is drawn from it.
