@@ -17,7 +17,7 @@ namespace nimbletrace {
 /// is given that same object rather than a palette of its own.
 struct WindowPaletteSingleton {
     Q_GADGET
-    QML_FOREIGN(WindowPalette)
+    QML_FOREIGN(nimbletrace::WindowPalette)
     QML_NAMED_ELEMENT(Colors)
     QML_SINGLETON
 

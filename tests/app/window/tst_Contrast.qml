@@ -84,7 +84,7 @@ TestCase {
         waitForRendering(content)
         mouseClick(findChild(content, "launchAtLoginToggle"))
         verify(findChild(content, "launchAtLoginError").visible)
-        verify(findChild(content, "cursorPermissionPanel").visible)
+        verify(findChild(content, "pointerPermissionPanel").visible)
         if (!row.withPIN) {
             mouseClick(findChild(content, "savePINButton"))
             verify(findChild(content, "connection-pin.validation").visible)

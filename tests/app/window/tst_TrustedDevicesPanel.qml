@@ -78,7 +78,7 @@ TestCase {
 
         verify(shown[0].isConnected)
         verify(Qt.colorEqual(shown[0].border.color, Colors.success))
-        compare(findChild(shown[0], "deviceSymbol").symbol, "iphone.and.arrow.forward")
+        compare(findChild(shown[0], "deviceSymbol").symbol, "phone-vibrating")
         verify(Qt.colorEqual(findChild(shown[0], "deviceSymbol").color, Colors.success))
         const connectedLine = findChild(shown[0], "connectedLine")
         verify(connectedLine.visible)
@@ -87,7 +87,7 @@ TestCase {
 
         verify(!shown[1].isConnected)
         verify(Qt.colorEqual(shown[1].border.color, Colors.outline))
-        compare(findChild(shown[1], "deviceSymbol").symbol, "iphone")
+        compare(findChild(shown[1], "deviceSymbol").symbol, "phone")
         verify(Qt.colorEqual(findChild(shown[1], "deviceSymbol").color, Colors.secondaryText))
         compare(findChild(shown[1], "seenLine").text, "Last seen 3 seconds ago")
 

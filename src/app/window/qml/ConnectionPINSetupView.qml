@@ -103,7 +103,7 @@ InkSurface {
     SymbolLabel {
         objectName: "connection-pin.validation"
         visible: view.validationMessage !== ""
-        symbol: "exclamationmark.circle.fill"
+        symbol: "exclamation-circle-filled"
         text: view.validationMessage
         pixelSize: Typography.callout
         color: Colors.criticalOnInk
@@ -115,7 +115,7 @@ InkSurface {
         ActionButton {
             objectName: "savePINButton"
             text: view.isChanging ? qsTr("Save new PIN") : qsTr("Save Connection PIN")
-            symbol: "checkmark"
+            symbol: "check"
             kind: "prominent"
             tint: Colors.accent
             onInk: true
@@ -132,7 +132,7 @@ InkSurface {
     }
     SymbolLabel {
         objectName: "storageNote"
-        symbol: "key.fill"
+        symbol: "key-filled"
         text: view.receiver.keepsSecretsInKeyring ? qsTr("Stored in this computer’s keyring")
                                                   : qsTr("Stored privately on this computer")
         pixelSize: Typography.callout

@@ -76,7 +76,7 @@ Rectangle {
                 }
             }
             CursorPermissionPanel {
-                objectName: "cursorPermissionPanel"
+                objectName: "pointerPermissionPanel"
                 visible: !content.receiver.hasAccessibilityPermission
                 receiver: content.receiver
                 Layout.fillWidth: true

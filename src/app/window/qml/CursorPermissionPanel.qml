@@ -15,7 +15,7 @@ PanelSurface {
     strokeWidth: 2
 
     SymbolLabel {
-        symbol: "hand.raised.fill"
+        symbol: "raised-hand-filled"
         text: qsTr("Cursor control permission needed")
         pixelSize: Typography.headline
         bold: true
@@ -33,9 +33,9 @@ PanelSurface {
     RowLayout {
         spacing: 12
         ActionButton {
-            objectName: "allowCursorControlButton"
+            objectName: "requestPointerPermissionButton"
             text: qsTr("Allow cursor control")
-            symbol: "cursorarrow.motionlines"
+            symbol: "pointer-moving"
             kind: "prominent"
             tint: Colors.accent
             onClicked: panel.receiver.requestAccessibilityPermission()
@@ -43,7 +43,7 @@ PanelSurface {
         ActionButton {
             objectName: "checkPermissionButton"
             text: qsTr("Check permission again")
-            symbol: "arrow.clockwise"
+            symbol: "arrow-clockwise"
             kind: "bordered"
             onClicked: panel.receiver.refreshAccessibilityPermission()
         }

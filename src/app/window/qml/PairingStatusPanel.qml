@@ -34,13 +34,13 @@ PanelSurface {
     readonly property string headlineSymbol: {
         switch (receiver.statusKind) {
         case ReceiverBridge.Connected:
-            return "checkmark.circle.fill"
+            return "check-circle-filled"
         case ReceiverBridge.Failed:
-            return "exclamationmark.triangle.fill"
+            return "exclamation-triangle-filled"
         case ReceiverBridge.Waiting:
-            return "dot.radiowaves.left.and.right"
+            return "broadcast"
         }
-        return "ellipsis.circle"
+        return "ellipsis-circle"
     }
     readonly property color headlineColor: receiver.statusKind === ReceiverBridge.Connected
                                            ? Colors.success
@@ -92,7 +92,7 @@ PanelSurface {
     SymbolLabel {
         objectName: "receiver.input-status"
         visible: panel.receiver.statusKind === ReceiverBridge.Connected
-        symbol: panel.receiver.hasReceivedInput ? "waveform.path.ecg" : "hand.draw"
+        symbol: panel.receiver.hasReceivedInput ? "pulse-line" : "pointing-hand"
         text: panel.receiver.hasReceivedInput ? qsTr("Trackpad input received")
                                               : qsTr("Ready for pointer, click, drag, and scroll")
         pixelSize: Typography.callout
@@ -104,7 +104,7 @@ PanelSurface {
         objectName: "receiver.last-input-status"
         visible: panel.receiver.statusKind === ReceiverBridge.Waiting
                  && panel.receiver.hasReceivedInput
-        symbol: "checkmark.circle.fill"
+        symbol: "check-circle-filled"
         text: qsTr("Last trackpad input was received successfully")
         pixelSize: Typography.callout
         color: Colors.success

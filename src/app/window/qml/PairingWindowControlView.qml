@@ -100,7 +100,7 @@ InkSurface {
             text: view.revealsPIN ? qsTr("Hide PIN") : qsTr("Reveal PIN")
             // Room for the other label too, so that the button keeps its width.
             reservedText: view.revealsPIN ? qsTr("Reveal PIN") : qsTr("Hide PIN")
-            symbol: view.revealsPIN ? "eye.slash" : "eye"
+            symbol: view.revealsPIN ? "eye-crossed-out" : "eye"
             kind: "bordered"
             tint: Colors.accentOnInk
             onInk: true
@@ -114,7 +114,7 @@ InkSurface {
         spacing: 12
         Layout.fillWidth: true
         SymbolLabel {
-            symbol: "dot.radiowaves.left.and.right"
+            symbol: "broadcast"
             text: qsTr("Pairing is open for one new device")
             pixelSize: Typography.headline
             bold: true
@@ -135,7 +135,7 @@ InkSurface {
         ActionButton {
             objectName: "closePairingButton"
             text: qsTr("Close pairing")
-            symbol: "xmark.circle"
+            symbol: "cross-circle"
             kind: "bordered"
             onInk: true
             onClicked: view.receiver.closePairingWindow()
@@ -166,7 +166,7 @@ InkSurface {
     SymbolLabel {
         objectName: "pairingError"
         visible: view.pairingError !== ""
-        symbol: "exclamationmark.circle.fill"
+        symbol: "exclamation-circle-filled"
         text: view.pairingError
         pixelSize: Typography.callout
         color: Colors.criticalOnInk

@@ -89,7 +89,7 @@ PanelSurface {
     SymbolLabel {
         objectName: "launchAtLoginError"
         visible: view.launchAtLogin.errorMessage !== ""
-        symbol: "exclamationmark.triangle.fill"
+        symbol: "exclamation-triangle-filled"
         text: view.launchAtLogin.errorMessage
         pixelSize: Typography.callout
         color: Colors.critical

@@ -36,7 +36,7 @@ Rectangle {
 
         Symbol {
             objectName: "deviceSymbol"
-            symbol: row.isConnected ? "iphone.and.arrow.forward" : "iphone"
+            symbol: row.isConnected ? "phone-vibrating" : "phone"
             color: row.isConnected ? Colors.success : Colors.secondaryText
             size: Typography.title2 + 4
             Layout.alignment: Qt.AlignVCenter
@@ -58,7 +58,7 @@ Rectangle {
             SymbolLabel {
                 objectName: "connectedLine"
                 visible: row.isConnected
-                symbol: "checkmark.circle.fill"
+                symbol: "check-circle-filled"
                 text: qsTr("Connected now")
                 pixelSize: Typography.callout
                 color: Colors.success
@@ -78,7 +78,7 @@ Rectangle {
         ActionButton {
             objectName: "forgetDeviceButton"
             text: qsTr("Forget %1").arg(row.name)
-            symbol: "xmark"
+            symbol: "cross"
             symbolOnly: true
             kind: "bordered"
             hint: qsTr("Requires this device to pair again")

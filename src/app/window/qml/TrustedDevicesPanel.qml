@@ -46,7 +46,7 @@ PanelSurface {
         spacing: 4
         Layout.fillWidth: true
         SymbolLabel {
-            symbol: "key.horizontal.fill"
+            symbol: "key-filled"
             text: qsTr("Trusted devices")
             pixelSize: Typography.title2
             bold: true
@@ -98,7 +98,7 @@ PanelSurface {
             anchors.margins: 12
             spacing: 12
             SymbolLabel {
-                symbol: "iphone.slash"
+                symbol: "phone-crossed-out"
                 text: qsTr("No trusted devices yet")
                 pixelSize: Typography.headline
                 bold: true

@@ -44,7 +44,7 @@ RowLayout {
         SymbolLabel {
             id: badgeLabel
             anchors.centerIn: parent
-            symbol: "network"
+            symbol: "globe"
             text: qsTr("Local only")
             pixelSize: Typography.callout
             bold: true
