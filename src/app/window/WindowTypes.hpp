@@ -12,9 +12,10 @@ namespace nimbletrace {
 
 class WindowPalette;
 
-/// Makes the QML module "Nimbletrace.Window" (the views and the C++ types they use) available
-/// to every engine of the process, with `palette` as its singleton `Colors`. Call once per
-/// process, before the first engine loads the views.
+/// Gives the QML module "Nimbletrace.Window" (the views and the C++ types they use) `palette`
+/// as its singleton `Colors`, for every engine of the process. The module itself comes with
+/// the library, whose plugin the link imports. Call once per process, before the first
+/// engine loads the views.
 void registerWindowTypes(WindowPalette& palette);
 
 /// Lets the engine find the module in the program's resources.

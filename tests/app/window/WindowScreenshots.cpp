@@ -131,8 +131,7 @@ std::vector<Shot> dialogShots() {
     };
 }
 
-// One engine for all views: the palette is a singleton instance, which belongs to the first
-// engine that reads it.
+// One engine for all views, as in the window: each shot loads the content view afresh.
 bool render(QQmlEngine& engine, testing::WindowTestFixture& fixture, const Shot& shot,
             const QDir& folder) {
     shot.arrange(fixture);
