@@ -71,7 +71,7 @@ class LicensingTest(unittest.TestCase):
         names = {os.path.basename(path) for path in self.sources}
         extensions = {os.path.splitext(path)[1] for path in self.sources}
         self.assertLessEqual({".cpp", ".hpp", ".qml", ".py", ".sh", ".cmake", ".svg"}, extensions)
-        self.assertLessEqual({"CMakeLists.txt", "qmldir", "install-deps"}, names)
+        self.assertLessEqual({"CMakeLists.txt", "install-deps"}, names)
 
     def test_every_source_file_states_its_licence_in_an_spdx_line(self):
         wrong = {path: stated_licence(path) for path in self.sources

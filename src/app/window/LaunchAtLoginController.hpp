@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -15,6 +16,7 @@ namespace nimbletrace {
 /// failed request. Signals only when a value really changes. Main thread only.
 class LaunchAtLoginController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adapters/dbus/BusTrustedDevice.hpp"
+#include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -19,14 +20,20 @@ double seconds(qint64 unixMilliseconds) {
     return static_cast<double>(unixMilliseconds) / millisecondsPerSecond;
 }
 
-QVariantMap deviceEntry(const BusTrustedDevice& device) {
-    QVariantMap entry;
-    entry.insert("id", device.id);
-    entry.insert("name", device.name);
-    entry.insert("createdAt", seconds(device.createdAt));
-    entry.insert("hasLastSeen", device.lastSeenAt != 0);
-    entry.insert("lastSeenAt", seconds(device.lastSeenAt));
-    return entry;
+/// The status kind that the bus property's text names; an unknown text reads as stopped.
+ReceiverBridge::StatusKind statusKindOf(const QString& text) {
+    using Kind = ReceiverStatus::Kind;
+    static const std::pair<Kind, ReceiverBridge::StatusKind> kinds[] = {
+        {Kind::connected, ReceiverBridge::StatusKind::Connected},
+        {Kind::failed, ReceiverBridge::StatusKind::Failed},
+        {Kind::waiting, ReceiverBridge::StatusKind::Waiting},
+    };
+    for (const auto& [kind, statusKind] : kinds) {
+        if (ReceiverBusProperties::statusText(kind) == text) {
+            return statusKind;
+        }
+    }
+    return ReceiverBridge::StatusKind::Stopped;
 }
 
 }  // namespace
@@ -48,9 +55,8 @@ QVariant ReceiverBridge::value(const char* name) const {
     return values_.value(QLatin1String(name));
 }
 
-QString ReceiverBridge::statusKind() const {
-    const auto kind = value("Status").toString();
-    return kind.isEmpty() ? QStringLiteral("stopped") : kind;
+ReceiverBridge::StatusKind ReceiverBridge::statusKind() const {
+    return statusKindOf(value("Status").toString());
 }
 
 QString ReceiverBridge::statusDeviceID() const {
@@ -111,11 +117,7 @@ bool ReceiverBridge::isAcceptablePIN(const QString& pin) const {
 }
 
 void ReceiverBridge::reloadTrustedDevices() {
-    trustedDevices_.clear();
-    const auto devices = qvariant_cast<QList<BusTrustedDevice>>(value("TrustedDevices"));
-    for (const auto& device : devices) {
-        trustedDevices_.append(deviceEntry(device));
-    }
+    trustedDevices_.setDevices(qvariant_cast<QList<BusTrustedDevice>>(value("TrustedDevices")));
 }
 
 void ReceiverBridge::take(const QVariantMap& changed) {
@@ -126,7 +128,6 @@ void ReceiverBridge::take(const QVariantMap& changed) {
         {"ConnectedDeviceID", &ReceiverBridge::statusChanged},
         {"ConnectedDeviceName", &ReceiverBridge::statusChanged},
         {"HasValidConnectionPIN", &ReceiverBridge::connectionPINChanged},
-        {"TrustedDevices", &ReceiverBridge::trustedDevicesChanged},
         {"HasPointerPermission", &ReceiverBridge::hasAccessibilityPermissionChanged},
         {"InputCount", &ReceiverBridge::inputEventCountChanged},
         {"InvertIncomingScrolling", &ReceiverBridge::invertIncomingScrollingChanged},
@@ -151,7 +152,8 @@ void ReceiverBridge::take(const QVariantMap& changed) {
             }
         }
     }
-    if (isDue(&ReceiverBridge::trustedDevicesChanged)) {
+    // The device list signals its own changes, and only real ones.
+    if (changed.contains(QStringLiteral("TrustedDevices"))) {
         reloadTrustedDevices();
     }
     for (const auto signal : due) {

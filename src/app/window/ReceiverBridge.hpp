@@ -3,13 +3,14 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QVariantMap>
 #include <functional>
 
 #include "app/window/ReceiverClient.hpp"
+#include "app/window/TrustedDeviceListModel.hpp"
 
 namespace nimbletrace {
 
@@ -20,13 +21,15 @@ namespace nimbletrace {
 /// when a view shows it. Main thread only.
 class ReceiverBridge : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString statusKind READ statusKind NOTIFY statusChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("The window is given its receiver.")
+    Q_PROPERTY(StatusKind statusKind READ statusKind NOTIFY statusChanged)
     Q_PROPERTY(QString statusDeviceID READ statusDeviceID NOTIFY statusChanged)
     Q_PROPERTY(QString statusDeviceName READ statusDeviceName NOTIFY statusChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(bool hasConnectionPIN READ hasConnectionPIN NOTIFY connectionPINChanged)
     Q_PROPERTY(QString connectionPIN READ connectionPIN NOTIFY connectionPINChanged)
-    Q_PROPERTY(QVariantList trustedDevices READ trustedDevices NOTIFY trustedDevicesChanged)
+    Q_PROPERTY(TrustedDeviceListModel* trustedDevices READ trustedDevices CONSTANT)
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission NOTIFY
                    hasAccessibilityPermissionChanged)
     Q_PROPERTY(double inputEventCount READ inputEventCount NOTIFY inputEventCountChanged)
@@ -41,17 +44,23 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(bool secretsReadable READ secretsReadable NOTIFY secretsReadableChanged)
 
   public:
+    /// What the receiver is doing. The cases start with a capital, as QML reads an enum's
+    /// values only then: `ReceiverBridge.Connected`.
+    enum class StatusKind { Connected, Failed, Stopped, Waiting };
+    Q_ENUM(StatusKind)
+
     /// `now` is the wall clock in Unix seconds; `readPIN` the stored PIN, or empty.
     ReceiverBridge(ReceiverClient& client, std::function<double()> now,
                    std::function<QString()> readPIN, QObject* parent = nullptr);
 
-    QString statusKind() const;
+    StatusKind statusKind() const;
     QString statusDeviceID() const;
     QString statusDeviceName() const;
     QString statusMessage() const;
     bool hasConnectionPIN() const;
     QString connectionPIN() const;
-    QVariantList trustedDevices() const { return trustedDevices_; }
+    /// Kept in step with the receiver's list; owned by the bridge.
+    TrustedDeviceListModel* trustedDevices() { return &trustedDevices_; }
     bool hasAccessibilityPermission() const;
     double inputEventCount() const;
     bool hasReceivedInput() const { return inputEventCount() >= 1; }
@@ -86,7 +95,6 @@ class ReceiverBridge : public QObject {
   Q_SIGNALS:
     void statusChanged();
     void connectionPINChanged();
-    void trustedDevicesChanged();
     void hasAccessibilityPermissionChanged();
     void inputEventCountChanged();
     void hasReceivedInputChanged();
@@ -104,7 +112,7 @@ class ReceiverBridge : public QObject {
     std::function<double()> now_;
     std::function<QString()> readPIN_;
     QVariantMap values_;
-    QVariantList trustedDevices_;
+    TrustedDeviceListModel trustedDevices_;
 };
 
 }  // namespace nimbletrace

@@ -40,13 +40,14 @@ QString ViewText::abbreviatedDate(double unixSeconds) {
     return userDates().abbreviatedDate(unixSeconds);
 }
 
-QString ViewText::statusHeadline(bool hasConnectionPIN, const QString& statusKind,
+QString ViewText::statusHeadline(bool hasConnectionPIN, ReceiverBridge::StatusKind statusKind,
                                  bool isPairingWindowOpen) {
     using Kind = ReceiverStatus::Kind;
-    const Kind kind = statusKind == QLatin1String("connected") ? Kind::connected
-                      : statusKind == QLatin1String("failed")  ? Kind::failed
-                      : statusKind == QLatin1String("waiting") ? Kind::waiting
-                                                               : Kind::stopped;
+    using StatusKind = ReceiverBridge::StatusKind;
+    const Kind kind = statusKind == StatusKind::Connected ? Kind::connected
+                      : statusKind == StatusKind::Failed  ? Kind::failed
+                      : statusKind == StatusKind::Waiting ? Kind::waiting
+                                                          : Kind::stopped;
     const auto headline = nimbletrace::statusHeadline(hasConnectionPIN, kind, isPairingWindowOpen);
     const QByteArray source(headline.data(), static_cast<qsizetype>(headline.size()));
     return QCoreApplication::translate("StatusHeadline", source.constData());

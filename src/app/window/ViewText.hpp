@@ -3,8 +3,11 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+
+#include "app/window/ReceiverBridge.hpp"
 
 namespace nimbletrace {
 
@@ -12,6 +15,8 @@ namespace nimbletrace {
 /// user's locale. Published to QML as the singleton `ViewText`.
 class ViewText : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
   public:
     using QObject::QObject;
@@ -27,10 +32,10 @@ class ViewText : public QObject {
     /// time).
     Q_INVOKABLE static QString abbreviatedDate(double unixSeconds);
 
-    /// The status headline for the status kind the bridge publishes ("connected", "failed",
-    /// "stopped", "waiting"), worded where the status icon's title is too, and translated in
-    /// the context "StatusHeadline".
-    Q_INVOKABLE static QString statusHeadline(bool hasConnectionPIN, const QString& statusKind,
+    /// The status headline for the status kind the bridge publishes, worded where the status
+    /// icon's title is too, and translated in the context "StatusHeadline".
+    Q_INVOKABLE static QString statusHeadline(bool hasConnectionPIN,
+                                              nimbletrace::ReceiverBridge::StatusKind statusKind,
                                               bool isPairingWindowOpen);
 
     /// How long ago `then` was, seen from `now`, in the user's locale: "5 minutes ago".

@@ -3,12 +3,12 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QSize>
-
-class QWindow;
+#include <QWindow>
 
 namespace nimbletrace {
 
@@ -17,6 +17,8 @@ namespace nimbletrace {
 /// manager's frame once that is known). Published to QML as the singleton `WindowSizing`.
 class WindowSizing : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
   public:
     using QObject::QObject;

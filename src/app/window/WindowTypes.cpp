@@ -5,29 +5,16 @@
 
 #include <QQmlEngine>
 
-#include "app/window/LaunchAtLoginController.hpp"
-#include "app/window/ReceiverBridge.hpp"
-#include "app/window/ViewText.hpp"
-#include "app/window/WindowPalette.hpp"
-#include "app/window/WindowSizing.hpp"
+#include "app/window/WindowPaletteSingleton.hpp"
 
 namespace nimbletrace {
 
 void registerWindowTypes(WindowPalette& palette) {
-    constexpr const char* module = "Nimbletrace";
-    qmlRegisterSingletonInstance(module, 1, 0, "Colors", &palette);
-    qmlRegisterSingletonType<ViewText>(
-        module, 1, 0, "ViewText", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ViewText; });
-    qmlRegisterSingletonType<WindowSizing>(
-        module, 1, 0, "WindowSizing",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new WindowSizing; });
-    qmlRegisterType<LaunchAtLoginController>(module, 1, 0, "LaunchAtLoginController");
-    qmlRegisterUncreatableType<ReceiverBridge>(module, 1, 0, "ReceiverBridge",
-                                               "The window is given its receiver.");
+    WindowPaletteSingleton::palette = &palette;
 }
 
 void addWindowImportPath(QQmlEngine& engine) {
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 }  // namespace nimbletrace

@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 class QQmlEngine;
@@ -11,18 +12,23 @@ namespace nimbletrace {
 
 class WindowPalette;
 
-/// What the window's QML needs from C++: the module "Nimbletrace" with the singletons
-/// `Colors` (the palette given), `ViewText` and `WindowSizing`, and the type
-/// `LaunchAtLoginController`.
-/// Register once per process, before the first engine loads the views.
+/// Gives the QML module "Nimbletrace.Window" (the views and the C++ types they use) `palette`
+/// as its singleton `Colors`, for every engine of the process. The module itself comes with
+/// the library, whose plugin the link imports. Call once per process, before the first
+/// engine loads the views.
 void registerWindowTypes(WindowPalette& palette);
 
-/// Lets the engine import the views' module "Nimbletrace.Window" from resources.
+/// Lets the engine find the module in the program's resources.
 void addWindowImportPath(QQmlEngine& engine);
+
+/// One of the module's views, by its type name.
+inline QUrl windowViewUrl(const QString& typeName) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Nimbletrace/Window/%1.qml").arg(typeName));
+}
 
 /// The window itself: an ApplicationWindow that needs the initial property `receiver`.
 inline QUrl mainWindowUrl() {
-    return QUrl(QStringLiteral("qrc:/Nimbletrace/Window/Main.qml"));
+    return windowViewUrl(QStringLiteral("Main"));
 }
 
 }  // namespace nimbletrace

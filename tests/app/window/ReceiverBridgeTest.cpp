@@ -22,13 +22,12 @@ const QString phone = QStringLiteral("6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d");
 
 class ReceiverBridgeTest : public ::testing::Test {
   protected:
-    ReceiverBridge& bridge() { return *static_cast<ReceiverBridge*>(fixture.receiver()); }
+    ReceiverBridge& bridge() { return *fixture.receiver(); }
 
     /// How often each change signal fired during `action`.
     std::map<std::string, int> signalsDuring(const std::function<void()>& action) {
         const char* names[] = {"statusChanged",
                                "connectionPINChanged",
-                               "trustedDevicesChanged",
                                "hasAccessibilityPermissionChanged",
                                "inputEventCountChanged",
                                "hasReceivedInputChanged",
@@ -96,14 +95,68 @@ TEST_F(ReceiverBridgeTest, InputCountsEveryEventButReceivedInputChangesOnce) {
 
 TEST_F(ReceiverBridgeTest, PairingPublishesTheConnectedDeviceAndItsRecord) {
     const auto id = fixture.pairDevice(QStringLiteral("Studio iPad"), phone);
-    EXPECT_EQ(bridge().statusKind(), QStringLiteral("connected"));
+    EXPECT_EQ(bridge().statusKind(), ReceiverBridge::StatusKind::Connected);
     EXPECT_EQ(bridge().statusDeviceID(), id);
     EXPECT_EQ(bridge().statusDeviceName(), QStringLiteral("Studio iPad"));
-    ASSERT_EQ(bridge().trustedDevices().size(), 1);
-    const auto device = bridge().trustedDevices().front().toMap();
-    EXPECT_EQ(device.value("id").toString(), id);
-    EXPECT_EQ(device.value("name").toString(), QStringLiteral("Studio iPad"));
+    const auto& devices = *bridge().trustedDevices();
+    ASSERT_EQ(devices.rowCount(), 1);
+    const auto device = devices.index(0);
+    EXPECT_EQ(device.data(TrustedDeviceListModel::DeviceIDRole).toString(), id);
+    EXPECT_EQ(device.data(TrustedDeviceListModel::NameRole).toString(),
+              QStringLiteral("Studio iPad"));
+    EXPECT_TRUE(device.data(TrustedDeviceListModel::HasLastSeenRole).toBool());
     EXPECT_FALSE(bridge().isPairingWindowOpen()) << "pairing closes the window";
+}
+
+TEST_F(ReceiverBridgeTest, EachStatusOfTheReceiverIsItsKind) {
+    using Kind = ReceiverBridge::StatusKind;
+    struct Case {
+        const char* name;
+        std::function<void(WindowTestFixture&)> arrange;
+        Kind expected;
+    };
+    const Case cases[] = {
+        {"not started", [](auto& f) { f.reset(true, false); }, Kind::Stopped},
+        {"listening", [](auto& f) { f.reset(true, true); }, Kind::Waiting},
+        {"a device paired",
+         [](auto& f) {
+             f.reset(true, true);
+             f.pairDevice(QStringLiteral("Studio iPad"), phone);
+         },
+         Kind::Connected},
+        {"the listener failed",
+         [](auto& f) {
+             f.reset(true, true);
+             f.failListener(QStringLiteral("Address in use"));
+         },
+         Kind::Failed},
+    };
+    for (const auto& c : cases) {
+        c.arrange(fixture);
+        EXPECT_EQ(bridge().statusKind(), c.expected) << c.name;
+    }
+}
+
+// The list is rebuilt only when the receiver's list really changed, so the rows (and the
+// keyboard focus in them) survive every other change, such as each input event.
+TEST_F(ReceiverBridgeTest, TheDeviceListChangesOnlyWithTheDevices) {
+    auto& devices = *bridge().trustedDevices();
+    QSignalSpy resets(&devices, &TrustedDeviceListModel::modelReset);
+    QSignalSpy counts(&devices, &TrustedDeviceListModel::countChanged);
+    QSignalSpy seen(&devices, &TrustedDeviceListModel::latestSeenAtChanged);
+    fixture.pairDevice(QStringLiteral("Studio iPad"), phone);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(seen.count(), 1);
+    fixture.sendInput(phone);
+    fixture.endSession(phone);
+    EXPECT_EQ(resets.count(), 1) << "input and the session's end leave the list alone";
+    EXPECT_DOUBLE_EQ(devices.latestSeenAt(),
+                     devices.index(0).data(TrustedDeviceListModel::LastSeenAtRole).toDouble());
+    bridge().forgetAllDevices();
+    EXPECT_EQ(devices.rowCount(), 0);
+    EXPECT_EQ(devices.latestSeenAt(), 0.0);
+    EXPECT_EQ(counts.count(), 2);
 }
 
 TEST_F(ReceiverBridgeTest, AnUnparsableDeviceIDForgetsNothing) {

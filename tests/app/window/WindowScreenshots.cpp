@@ -84,8 +84,11 @@ void deviceWithALongName(testing::WindowTestFixture& fixture) {
 
 void openForgetOne(QQuickItem& content) {
     auto* panel = content.findChild<QObject*>(QStringLiteral("trustedDevicesPanel"));
-    const auto devices = panel->property("receiver").value<QObject*>()->property("trustedDevices");
-    panel->setProperty("devicePendingRevocation", devices.toList().first());
+    const auto* bridge = panel->property("receiver").value<ReceiverBridge*>();
+    auto* devices = bridge->property("trustedDevices").value<TrustedDeviceListModel*>();
+    const auto first = devices->index(0);
+    panel->setProperty("pendingDeviceID", first.data(TrustedDeviceListModel::DeviceIDRole));
+    panel->setProperty("pendingDeviceName", first.data(TrustedDeviceListModel::NameRole));
     panel->setProperty("confirmingRevocation", true);
 }
 
@@ -128,8 +131,7 @@ std::vector<Shot> dialogShots() {
     };
 }
 
-// One engine for all views: the palette is a singleton instance, which belongs to the first
-// engine that reads it.
+// One engine for all views, as in the window: each shot loads the content view afresh.
 bool render(QQmlEngine& engine, testing::WindowTestFixture& fixture, const Shot& shot,
             const QDir& folder) {
     shot.arrange(fixture);
@@ -138,7 +140,7 @@ bool render(QQmlEngine& engine, testing::WindowTestFixture& fixture, const Shot&
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties(
         {{QStringLiteral("receiver"), QVariant::fromValue(fixture.receiver())}});
-    view.setSource(QUrl(QStringLiteral("qrc:/Nimbletrace/Window/ContentView.qml")));
+    view.setSource(windowViewUrl(QStringLiteral("ContentView")));
     if (view.status() != QQuickView::Ready) {
         for (const auto& error : view.errors()) {
             std::cerr << error.toString().toStdString() << "\n";

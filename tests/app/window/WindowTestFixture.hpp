@@ -28,7 +28,7 @@ namespace nimbletrace::testing {
 /// fake transport. Published to QML as the context property `fixture`.
 class WindowTestFixture : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* receiver READ receiver NOTIFY receiverChanged)
+    Q_PROPERTY(nimbletrace::ReceiverBridge* receiver READ receiver NOTIFY receiverChanged)
     Q_PROPERTY(QString validPIN READ validPIN CONSTANT)
     Q_PROPERTY(bool permissionGranted READ permissionGranted WRITE setPermissionGranted)
     Q_PROPERTY(bool keepsSecretsInKeyring MEMBER keepsSecretsInKeyring_)
@@ -38,7 +38,7 @@ class WindowTestFixture : public QObject {
     ~WindowTestFixture() override;
 
     WindowPalette& palette() { return palette_; }
-    QObject* receiver() const { return bridge_.get(); }
+    ReceiverBridge* receiver() const { return bridge_.get(); }
     ReceiverService& service() { return *service_; }
     QString validPIN() const;
     bool permissionGranted() const { return permission_.granted; }

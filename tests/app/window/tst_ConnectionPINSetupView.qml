@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
-import Nimbletrace
 import Nimbletrace.Window
 
 TestCase {
@@ -98,7 +97,7 @@ TestCase {
         const validation = findChild(view, "connection-pin.validation")
         verify(validation.visible)
         compare(validation.text, row.message)
-        compare(validation.symbol, "exclamationmark.circle.fill")
+        compare(validation.symbol, "exclamation-circle-filled")
         verify(Qt.colorEqual(validation.color, Colors.criticalOnInk), "the ink card takes the dark value")
         compare(Announcements.history.slice(before), [row.message])
         compare(view.focusedField, row.focus)

@@ -4,7 +4,6 @@
 import QtQuick
 import QtTest
 import QtQuick.Controls
-import Nimbletrace
 import Nimbletrace.Window
 import "WindowChecks.js" as Checks
 
@@ -86,11 +85,11 @@ TestCase {
         fixture.permissionGranted = false
         fixture.reset(true, true)
         const content = makeContent()
-        const panel = findChild(content, "cursorPermissionPanel")
+        const panel = findChild(content, "pointerPermissionPanel")
         verify(panel.visible)
         mouseClick(findChild(panel, "checkPermissionButton"))
         verify(panel.visible, "still missing: the panel stays")
-        mouseClick(findChild(panel, "allowCursorControlButton"))
+        mouseClick(findChild(panel, "requestPointerPermissionButton"))
         compare(fixture.permissionRequests(), 1)
         fixture.permissionGranted = true
         mouseClick(findChild(panel, "checkPermissionButton"))
@@ -150,7 +149,7 @@ TestCase {
         verify(!toggle.checked, "the toggle returns to the actual state")
         verify(error.visible)
         verify(error.text.startsWith("Could not "), error.text)
-        compare(error.symbol, "exclamationmark.triangle.fill")
+        compare(error.symbol, "exclamation-triangle-filled")
         verify(Qt.colorEqual(error.color, Colors.critical))
         verify(!fixture.autostartEntryExists())
     }

@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
-import Nimbletrace
 import Nimbletrace.Window
 import "WindowChecks.js" as Checks
 
@@ -85,7 +84,7 @@ TestCase {
         waitForRendering(content)
         mouseClick(findChild(content, "launchAtLoginToggle"))
         verify(findChild(content, "launchAtLoginError").visible)
-        verify(findChild(content, "cursorPermissionPanel").visible)
+        verify(findChild(content, "pointerPermissionPanel").visible)
         if (!row.withPIN) {
             mouseClick(findChild(content, "savePINButton"))
             verify(findChild(content, "connection-pin.validation").visible)

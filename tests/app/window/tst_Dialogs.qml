@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
-import Nimbletrace
 import Nimbletrace.Window
 import "WindowChecks.js" as Checks
 

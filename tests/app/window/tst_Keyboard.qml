@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
-import Nimbletrace
 import Nimbletrace.Window
 
 // The keyboard as Linux users expect it: (focused control, key) → effect. Enter and Space
@@ -105,8 +104,8 @@ TestCase {
               key: Qt.Key_Return, check: c => c.confirmingReset },
             { tag: "Enter on Check permission again", state: "control", focus: "checkPermissionButton",
               key: Qt.Key_Return, before: () => fixture.permissionGranted = true,
-              check: c => !findChild(c, "cursorPermissionPanel").visible },
-            { tag: "Enter on Allow cursor control", state: "control", focus: "allowCursorControlButton",
+              check: c => !findChild(c, "pointerPermissionPanel").visible },
+            { tag: "Enter on Allow cursor control", state: "control", focus: "requestPointerPermissionButton",
               key: Qt.Key_Return, before: () => testCase.requestsBefore = fixture.permissionRequests(),
               check: c => fixture.permissionRequests() === testCase.requestsBefore + 1 },
             { tag: "Space on a toggle", state: "control", focus: "invertScrollingToggle", key: Qt.Key_Space,
@@ -162,7 +161,7 @@ TestCase {
 
     function test_ctrl_w_closes_the_window() {
         fixture.reset(true, true)
-        const component = Qt.createComponent("qrc:/Nimbletrace/Window/Main.qml")
+        const component = Qt.createComponent("qrc:/qt/qml/Nimbletrace/Window/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         const window = createTemporaryObject(component, testCase, { receiver: fixture.receiver })
         window.requestActivate()

@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
-import Nimbletrace
 import Nimbletrace.Window
 
 TestCase {
@@ -72,30 +71,30 @@ TestCase {
         return [
             { tag: "no PIN, waiting", headline: "Set up Connection PIN",
               detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
-              symbol: "dot.radiowaves.left.and.right", colour: "primaryText", setup: true },
+              symbol: "broadcast", colour: "primaryText", setup: true },
             { tag: "no PIN, stopped", headline: "Set up Connection PIN",
               detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
-              symbol: "ellipsis.circle", colour: "primaryText", setup: true },
+              symbol: "ellipsis-circle", colour: "primaryText", setup: true },
             { tag: "no PIN, connected", headline: "Set up Connection PIN",
               detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
-              symbol: "checkmark.circle.fill", colour: "success", setup: true },
+              symbol: "check-circle-filled", colour: "success", setup: true },
             { tag: "failed", headline: "Receiver needs attention",
               detail: "The receiver could not listen on port 4000. The receiver tries again by itself; free the port, or choose another with nimbletrace-receiver --set-port.",
-              symbol: "exclamationmark.triangle.fill", colour: "critical", setup: false },
+              symbol: "exclamation-triangle-filled", colour: "critical", setup: false },
             { tag: "secrets unreadable", headline: "Receiver needs attention",
               detail: "Nimbletrace Receiver could not read its keyring. Unlock it; the receiver tries again by itself.",
-              symbol: "exclamationmark.triangle.fill", colour: "critical", setup: false },
+              symbol: "exclamation-triangle-filled", colour: "critical", setup: false },
             { tag: "stopped", headline: "Starting receiver", detail: "Preparing the local receiver.",
-              symbol: "ellipsis.circle", colour: "primaryText", setup: false },
+              symbol: "ellipsis-circle", colour: "primaryText", setup: false },
             { tag: "waiting, pairing open", headline: "Add Device is open",
               detail: "Open Nimbletrace on your device, choose this computer, then enter your Connection PIN.",
-              symbol: "dot.radiowaves.left.and.right", colour: "primaryText", setup: false },
+              symbol: "broadcast", colour: "primaryText", setup: false },
             { tag: "waiting", headline: "Ready for trusted devices",
               detail: "Trusted devices reconnect automatically. Choose Add Device before pairing someone new.",
-              symbol: "dot.radiowaves.left.and.right", colour: "primaryText", setup: false },
+              symbol: "broadcast", colour: "primaryText", setup: false },
             { tag: "connected", headline: "Connected",
               detail: "Studio iPad is controlling this computer over your local network.",
-              symbol: "checkmark.circle.fill", colour: "success", setup: false },
+              symbol: "check-circle-filled", colour: "success", setup: false },
         ]
     }
 
@@ -121,12 +120,12 @@ TestCase {
         const lastInput = findChild(panel, "receiver.last-input-status")
         verify(input.visible)
         compare(input.text, "Ready for pointer, click, drag, and scroll")
-        compare(input.symbol, "hand.draw")
+        compare(input.symbol, "pointing-hand")
         verify(!lastInput.visible)
 
         fixture.sendInput(phone)
         compare(input.text, "Trackpad input received")
-        compare(input.symbol, "waveform.path.ecg")
+        compare(input.symbol, "pulse-line")
 
         fixture.endSession(phone)
         verify(!input.visible, "no input line once disconnected")

@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
-import Nimbletrace
 import Nimbletrace.Window
 
 TestCase {
@@ -43,7 +42,7 @@ TestCase {
         compare(pin.text, fixture.validPIN)
         compare(pin.Accessible.description, "4, 8, 2, 0, 1, 9, 3, 7")
         compare(reveal.text, "Hide PIN")
-        compare(reveal.symbol, "eye.slash")
+        compare(reveal.symbol, "eye-crossed-out")
         compare(reveal.width, width, "one width for both labels")
         compare(reveal.mapToItem(view, 0, 0).x, x, "the button does not move")
         verify(!findChild(reveal, "buttonText").truncated)
@@ -112,7 +111,7 @@ TestCase {
         const error = findChild(view, "pairingError")
         verify(error.visible)
         compare(error.text, "Set a valid Connection PIN before adding a device.")
-        compare(error.symbol, "exclamationmark.circle.fill")
+        compare(error.symbol, "exclamation-circle-filled")
         verify(Qt.colorEqual(error.color, Colors.criticalOnInk), "the ink card takes the dark value")
         compare(Announcements.history.slice(before), ["Set a valid Connection PIN before adding a device."])
         verify(!fixture.receiver.isPairingWindowOpen)

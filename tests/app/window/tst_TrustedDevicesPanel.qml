@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtTest
-import Nimbletrace
 import Nimbletrace.Window
 
 TestCase {
@@ -39,7 +38,7 @@ TestCase {
         const found = []
         for (let i = 0; i < list.children.length; ++i) {
             const child = list.children[i]
-            if (child.device !== undefined)
+            if (child.deviceID !== undefined)
                 found.push(child)
         }
         return found
@@ -74,12 +73,12 @@ TestCase {
         verify(!findChild(panel, "emptyState").visible)
         const shown = rows(panel)
         compare(shown.length, 2)
-        compare(shown[0].device.name, "Studio iPad")
-        compare(shown[1].device.name, "Work iPhone")
+        compare(shown[0].name, "Studio iPad")
+        compare(shown[1].name, "Work iPhone")
 
         verify(shown[0].isConnected)
         verify(Qt.colorEqual(shown[0].border.color, Colors.success))
-        compare(findChild(shown[0], "deviceSymbol").symbol, "iphone.and.arrow.forward")
+        compare(findChild(shown[0], "deviceSymbol").symbol, "phone-vibrating")
         verify(Qt.colorEqual(findChild(shown[0], "deviceSymbol").color, Colors.success))
         const connectedLine = findChild(shown[0], "connectedLine")
         verify(connectedLine.visible)
@@ -88,7 +87,7 @@ TestCase {
 
         verify(!shown[1].isConnected)
         verify(Qt.colorEqual(shown[1].border.color, Colors.outline))
-        compare(findChild(shown[1], "deviceSymbol").symbol, "iphone")
+        compare(findChild(shown[1], "deviceSymbol").symbol, "phone")
         verify(Qt.colorEqual(findChild(shown[1], "deviceSymbol").color, Colors.secondaryText))
         compare(findChild(shown[1], "seenLine").text, "Last seen 3 seconds ago")
 
@@ -154,7 +153,7 @@ TestCase {
         mouseClick(findChild(dialog.contentItem, "dialogActionButton"))
         tryCompare(dialog, "visible", false)
         compare(fixture.trustedDeviceCount(), 2)
-        const names = rows(panel).map(row => row.device.name)
+        const names = rows(panel).map(row => row.name)
         verify(names.indexOf("Work iPhone") < 0, names)
         verify(names.indexOf("Studio iPad") >= 0 && names.indexOf("Kitchen iPad") >= 0, names)
     }
@@ -172,7 +171,7 @@ TestCase {
         fixture.addMigratedDevice()
         const panel = makePanel()
         const row = rows(panel)[0]
-        compare(row.device.name, "Previously paired device")
+        compare(row.name, "Previously paired device")
         compare(findChild(row, "seenLine").text, "Paired on Jan 1, 1")
     }
 

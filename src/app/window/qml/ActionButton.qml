@@ -4,7 +4,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The window's buttons in three styles: "prominent" (filled with the tint), "bordered" (a

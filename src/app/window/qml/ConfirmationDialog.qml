@@ -5,7 +5,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // A modal question before something is removed: a title, a message, one destructive action

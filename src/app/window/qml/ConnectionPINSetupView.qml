@@ -3,14 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // Creates or replaces the Connection PIN: asked twice, checked against the PIN rules, then
 // handed to the receiver.
 InkSurface {
     id: view
-    required property var receiver
+    required property ReceiverBridge receiver
     property bool isChanging: false
     property string validationMessage: ""
     // "pin", "confirmation" or "" (no field has focus).
@@ -104,7 +103,7 @@ InkSurface {
     SymbolLabel {
         objectName: "connection-pin.validation"
         visible: view.validationMessage !== ""
-        symbol: "exclamationmark.circle.fill"
+        symbol: "exclamation-circle-filled"
         text: view.validationMessage
         pixelSize: Typography.callout
         color: Colors.criticalOnInk
@@ -116,7 +115,7 @@ InkSurface {
         ActionButton {
             objectName: "savePINButton"
             text: view.isChanging ? qsTr("Save new PIN") : qsTr("Save Connection PIN")
-            symbol: "checkmark"
+            symbol: "check"
             kind: "prominent"
             tint: Colors.accent
             onInk: true
@@ -133,7 +132,7 @@ InkSurface {
     }
     SymbolLabel {
         objectName: "storageNote"
-        symbol: "key.fill"
+        symbol: "key-filled"
         text: view.receiver.keepsSecretsInKeyring ? qsTr("Stored in this computer’s keyring")
                                                   : qsTr("Stored privately on this computer")
         pixelSize: Typography.callout

@@ -4,7 +4,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The window's root view: header, the status and devices panels (side by side when both fit
@@ -12,7 +11,7 @@ import Nimbletrace.Window
 // and the network hint; and the confirmation before every device is forgotten.
 Rectangle {
     id: content
-    required property var receiver
+    required property ReceiverBridge receiver
     property bool confirmingReset: false
     property LaunchAtLoginController launchAtLogin: LaunchAtLoginController {}
 
@@ -77,7 +76,7 @@ Rectangle {
                 }
             }
             CursorPermissionPanel {
-                objectName: "cursorPermissionPanel"
+                objectName: "pointerPermissionPanel"
                 visible: !content.receiver.hasAccessibilityPermission
                 receiver: content.receiver
                 Layout.fillWidth: true

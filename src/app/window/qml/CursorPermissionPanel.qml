@@ -3,20 +3,19 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // Asks for the desktop's permission to control the pointer, shown while it is missing.
 PanelSurface {
     id: panel
-    required property var receiver
+    required property ReceiverBridge receiver
 
     spacing: 12
     strokeColor: Colors.critical
     strokeWidth: 2
 
     SymbolLabel {
-        symbol: "hand.raised.fill"
+        symbol: "raised-hand-filled"
         text: qsTr("Cursor control permission needed")
         pixelSize: Typography.headline
         bold: true
@@ -34,9 +33,9 @@ PanelSurface {
     RowLayout {
         spacing: 12
         ActionButton {
-            objectName: "allowCursorControlButton"
+            objectName: "requestPointerPermissionButton"
             text: qsTr("Allow cursor control")
-            symbol: "cursorarrow.motionlines"
+            symbol: "pointer-moving"
             kind: "prominent"
             tint: Colors.accent
             onClicked: panel.receiver.requestAccessibilityPermission()
@@ -44,7 +43,7 @@ PanelSurface {
         ActionButton {
             objectName: "checkPermissionButton"
             text: qsTr("Check permission again")
-            symbol: "arrow.clockwise"
+            symbol: "arrow-clockwise"
             kind: "bordered"
             onClicked: panel.receiver.refreshAccessibilityPermission()
         }

@@ -3,7 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
+import Nimbletrace.Window
 
 // The dark inner card: content inset 24 on a rounded rectangle of radius 16 filled with
 // inkBackground, without a stroke. Text on it uses inkText in both appearances.

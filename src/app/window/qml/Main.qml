@@ -3,13 +3,12 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Controls.Basic
-import Nimbletrace
 import Nimbletrace.Window
 
 // The receiver's one window. It starts the receiver when it is first shown.
 ApplicationWindow {
     id: window
-    required property var receiver
+    required property ReceiverBridge receiver
     property bool hasStarted: false
 
     title: qsTr("Nimbletrace Receiver")

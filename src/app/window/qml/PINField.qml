@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Controls.Basic
-import Nimbletrace
 import Nimbletrace.Window
 
 // A masked single-line field with a rounded border, in the monospaced body style.

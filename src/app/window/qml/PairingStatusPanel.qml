@@ -3,14 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // What the receiver is doing, in one headline and one sentence, with the PIN setup or the
 // pairing control below and, while a device is connected, whether its input arrives.
 PanelSurface {
     id: panel
-    required property var receiver
+    required property ReceiverBridge receiver
     property bool isChangingPIN: false
 
     readonly property string statusHeadline: headlineFor(receiver.statusKind)
@@ -21,26 +20,32 @@ PanelSurface {
         if (!receiver.hasConnectionPIN)
             return qsTr("Create a private Connection PIN before adding a new iPhone or iPad.")
         switch (receiver.statusKind) {
-        case "failed":
+        case ReceiverBridge.Failed:
             return receiver.statusMessage
-        case "stopped":
+        case ReceiverBridge.Stopped:
             return qsTr("Preparing the local receiver.")
-        case "waiting":
+        case ReceiverBridge.Waiting:
             return receiver.isPairingWindowOpen
                     ? qsTr("Open Nimbletrace on your device, choose this computer, then enter your Connection PIN.")
                     : qsTr("Trusted devices reconnect automatically. Choose Add Device before pairing someone new.")
         }
         return qsTr("%1 is controlling this computer over your local network.").arg(receiver.statusDeviceName)
     }
-    readonly property string headlineSymbol: ({
-        connected: "checkmark.circle.fill",
-        failed: "exclamationmark.triangle.fill",
-        stopped: "ellipsis.circle",
-        waiting: "dot.radiowaves.left.and.right"
-    })[receiver.statusKind]
-    readonly property color headlineColor: receiver.statusKind === "connected" ? Colors.success
-                                         : receiver.statusKind === "failed" ? Colors.critical
-                                         : Colors.primaryText
+    readonly property string headlineSymbol: {
+        switch (receiver.statusKind) {
+        case ReceiverBridge.Connected:
+            return "check-circle-filled"
+        case ReceiverBridge.Failed:
+            return "exclamation-triangle-filled"
+        case ReceiverBridge.Waiting:
+            return "broadcast"
+        }
+        return "ellipsis-circle"
+    }
+    readonly property color headlineColor: receiver.statusKind === ReceiverBridge.Connected
+                                           ? Colors.success
+                                           : receiver.statusKind === ReceiverBridge.Failed
+                                             ? Colors.critical : Colors.primaryText
     readonly property bool showsPINSetup: receiver.secretsReadable
                                           && (!receiver.hasConnectionPIN || isChangingPIN)
 
@@ -86,8 +91,8 @@ PanelSurface {
     }
     SymbolLabel {
         objectName: "receiver.input-status"
-        visible: panel.receiver.statusKind === "connected"
-        symbol: panel.receiver.hasReceivedInput ? "waveform.path.ecg" : "hand.draw"
+        visible: panel.receiver.statusKind === ReceiverBridge.Connected
+        symbol: panel.receiver.hasReceivedInput ? "pulse-line" : "pointing-hand"
         text: panel.receiver.hasReceivedInput ? qsTr("Trackpad input received")
                                               : qsTr("Ready for pointer, click, drag, and scroll")
         pixelSize: Typography.callout
@@ -97,8 +102,9 @@ PanelSurface {
     }
     SymbolLabel {
         objectName: "receiver.last-input-status"
-        visible: panel.receiver.statusKind === "waiting" && panel.receiver.hasReceivedInput
-        symbol: "checkmark.circle.fill"
+        visible: panel.receiver.statusKind === ReceiverBridge.Waiting
+                 && panel.receiver.hasReceivedInput
+        symbol: "check-circle-filled"
         text: qsTr("Last trackpad input was received successfully")
         pixelSize: Typography.callout
         color: Colors.success

@@ -3,14 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The Connection PIN, masked until revealed, and the time-limited pairing window with its
 // countdown.
 InkSurface {
     id: view
-    required property var receiver
+    required property ReceiverBridge receiver
     property bool revealsPIN: false
     property string pairingError: ""
     // The timer's current time; the countdown is drawn from it.
@@ -101,7 +100,7 @@ InkSurface {
             text: view.revealsPIN ? qsTr("Hide PIN") : qsTr("Reveal PIN")
             // Room for the other label too, so that the button keeps its width.
             reservedText: view.revealsPIN ? qsTr("Reveal PIN") : qsTr("Hide PIN")
-            symbol: view.revealsPIN ? "eye.slash" : "eye"
+            symbol: view.revealsPIN ? "eye-crossed-out" : "eye"
             kind: "bordered"
             tint: Colors.accentOnInk
             onInk: true
@@ -115,7 +114,7 @@ InkSurface {
         spacing: 12
         Layout.fillWidth: true
         SymbolLabel {
-            symbol: "dot.radiowaves.left.and.right"
+            symbol: "broadcast"
             text: qsTr("Pairing is open for one new device")
             pixelSize: Typography.headline
             bold: true
@@ -136,7 +135,7 @@ InkSurface {
         ActionButton {
             objectName: "closePairingButton"
             text: qsTr("Close pairing")
-            symbol: "xmark.circle"
+            symbol: "cross-circle"
             kind: "bordered"
             onInk: true
             onClicked: view.receiver.closePairingWindow()
@@ -167,7 +166,7 @@ InkSurface {
     SymbolLabel {
         objectName: "pairingError"
         visible: view.pairingError !== ""
-        symbol: "exclamationmark.circle.fill"
+        symbol: "exclamation-circle-filled"
         text: view.pairingError
         pixelSize: Typography.callout
         color: Colors.criticalOnInk

@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The card of the large panels: content inset 24, a rounded rectangle of radius 24 filled

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
-import Nimbletrace
+import Nimbletrace.Window
 
 // The decorative mark at the start of the header: a near-black plate with an accent plate
 // over it, and a small key on the accent plate's bottom-trailing corner.

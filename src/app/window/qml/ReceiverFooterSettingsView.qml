@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The two settings: open at login, and invert incoming scrolling. The groups sit side by
@@ -11,8 +10,8 @@ import Nimbletrace.Window
 // background receiver, which closing the window does not do.
 PanelSurface {
     id: view
-    required property var receiver
-    required property var launchAtLogin
+    required property ReceiverBridge receiver
+    required property LaunchAtLoginController launchAtLogin
     readonly property bool isWide: launchGroup.implicitWidth + scrollGroup.implicitWidth + 2 * 20 + 1
                                    <= width - 48
 
@@ -90,7 +89,7 @@ PanelSurface {
     SymbolLabel {
         objectName: "launchAtLoginError"
         visible: view.launchAtLogin.errorMessage !== ""
-        symbol: "exclamationmark.triangle.fill"
+        symbol: "exclamation-triangle-filled"
         text: view.launchAtLogin.errorMessage
         pixelSize: Typography.callout
         color: Colors.critical

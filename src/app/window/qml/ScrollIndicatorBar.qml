@@ -3,7 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Controls.Basic
-import Nimbletrace
+import Nimbletrace.Window
 
 // The window's scroll bar, drawn whenever it is on so that the user sees there is more
 // below: a handle in secondaryText on a faint track, in both appearances.

@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Controls.Basic
-import Nimbletrace
 import Nimbletrace.Window
 
 // A labelled on/off switch tinted with the accent colour.

@@ -3,14 +3,18 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // One trusted device: its name, whether it is connected now or when it was last seen, and a
 // button to forget it.
 Rectangle {
     id: row
-    required property var device
+    // The device's fields, as the device list's roles name them.
+    required property string deviceID
+    required property string name
+    required property double createdAt
+    required property bool hasLastSeen
+    required property double lastSeenAt
     required property bool isConnected
     // The time the "Last seen" line is measured from; the panel keeps it current.
     property double now: 0
@@ -32,7 +36,7 @@ Rectangle {
 
         Symbol {
             objectName: "deviceSymbol"
-            symbol: row.isConnected ? "iphone.and.arrow.forward" : "iphone"
+            symbol: row.isConnected ? "phone-vibrating" : "phone"
             color: row.isConnected ? Colors.success : Colors.secondaryText
             size: Typography.title2 + 4
             Layout.alignment: Qt.AlignVCenter
@@ -43,7 +47,7 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             ViewLabel {
                 objectName: "deviceName"
-                text: row.device.name
+                text: row.name
                 font.pixelSize: Typography.headline
                 font.bold: true
                 color: Colors.primaryText
@@ -54,7 +58,7 @@ Rectangle {
             SymbolLabel {
                 objectName: "connectedLine"
                 visible: row.isConnected
-                symbol: "checkmark.circle.fill"
+                symbol: "check-circle-filled"
                 text: qsTr("Connected now")
                 pixelSize: Typography.callout
                 color: Colors.success
@@ -62,9 +66,9 @@ Rectangle {
             ViewLabel {
                 objectName: "seenLine"
                 visible: !row.isConnected
-                text: row.device.hasLastSeen
-                      ? qsTr("Last seen %1").arg(ViewText.elapsedText(row.device.lastSeenAt, row.now))
-                      : qsTr("Paired on %1").arg(ViewText.abbreviatedDate(row.device.createdAt))
+                text: row.hasLastSeen
+                      ? qsTr("Last seen %1").arg(ViewText.elapsedText(row.lastSeenAt, row.now))
+                      : qsTr("Paired on %1").arg(ViewText.abbreviatedDate(row.createdAt))
                 font.pixelSize: Typography.callout
                 color: Colors.secondaryText
                 elide: Text.ElideRight
@@ -73,8 +77,8 @@ Rectangle {
         }
         ActionButton {
             objectName: "forgetDeviceButton"
-            text: qsTr("Forget %1").arg(row.device.name)
-            symbol: "xmark"
+            text: qsTr("Forget %1").arg(row.name)
+            symbol: "cross"
             symbolOnly: true
             kind: "bordered"
             hint: qsTr("Requires this device to pair again")

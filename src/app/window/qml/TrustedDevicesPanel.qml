@@ -3,15 +3,16 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The devices that may reconnect without the PIN, the one connected now, and the ways to
 // forget one device (after a confirmation) or all of them (the window confirms that).
 PanelSurface {
     id: panel
-    required property var receiver
-    property var devicePendingRevocation: null
+    required property ReceiverBridge receiver
+    // The device the forget dialog asks about; its id is empty while there is none.
+    property string pendingDeviceID
+    property string pendingDeviceName
     property bool confirmingRevocation: false
     property double now: receiver.now()
 
@@ -21,8 +22,8 @@ PanelSurface {
 
     // A "Last seen" time under a minute old counts seconds, so it is redrawn every second;
     // after that every minute.
-    readonly property bool seesRecentDevice: receiver.trustedDevices.some(
-        device => device.hasLastSeen && now - device.lastSeenAt < 60)
+    readonly property bool seesRecentDevice: receiver.trustedDevices.latestSeenAt > 0
+                                             && now - receiver.trustedDevices.latestSeenAt < 60
 
     fillsHeight: true
 
@@ -31,12 +32,12 @@ PanelSurface {
         objectName: "lastSeenTimer"
         interval: panel.seesRecentDevice ? 1000 : 60000
         repeat: true
-        running: panel.receiver.trustedDevices.length > 0
+        running: panel.receiver.trustedDevices.count > 0
         onTriggered: panel.now = panel.receiver.now()
     }
     Connections {
-        target: panel.receiver
-        function onTrustedDevicesChanged() {
+        target: panel.receiver.trustedDevices
+        function onModelReset() {
             panel.now = panel.receiver.now()
         }
     }
@@ -45,7 +46,7 @@ PanelSurface {
         spacing: 4
         Layout.fillWidth: true
         SymbolLabel {
-            symbol: "key.horizontal.fill"
+            symbol: "key-filled"
             text: qsTr("Trusted devices")
             pixelSize: Typography.title2
             bold: true
@@ -61,20 +62,20 @@ PanelSurface {
     }
     ColumnLayout {
         objectName: "deviceList"
-        visible: panel.receiver.trustedDevices.length > 0
+        visible: panel.receiver.trustedDevices.count > 0
         spacing: 12
         Layout.fillWidth: true
         Repeater {
             model: panel.receiver.trustedDevices
             delegate: TrustedDeviceRow {
-                required property var modelData
-                device: modelData
-                isConnected: panel.receiver.statusKind === "connected"
-                             && panel.receiver.statusDeviceID === modelData.id
+                id: deviceRow
+                isConnected: panel.receiver.statusKind === ReceiverBridge.Connected
+                             && panel.receiver.statusDeviceID === deviceRow.deviceID
                 now: panel.now
                 Layout.fillWidth: true
                 onForgetAction: {
-                    panel.devicePendingRevocation = modelData
+                    panel.pendingDeviceID = deviceRow.deviceID
+                    panel.pendingDeviceName = deviceRow.name
                     panel.confirmingRevocation = true
                 }
             }
@@ -82,7 +83,7 @@ PanelSurface {
     }
     Rectangle {
         objectName: "emptyState"
-        visible: panel.receiver.trustedDevices.length === 0
+        visible: panel.receiver.trustedDevices.count === 0
         radius: 16
         color: Colors.raisedBackground
         border.color: Colors.outline
@@ -97,7 +98,7 @@ PanelSurface {
             anchors.margins: 12
             spacing: 12
             SymbolLabel {
-                symbol: "iphone.slash"
+                symbol: "phone-crossed-out"
                 text: qsTr("No trusted devices yet")
                 pixelSize: Typography.headline
                 bold: true
@@ -133,13 +134,13 @@ PanelSurface {
         symbol: "trash"
         kind: "bordered"
         destructive: true
-        enabled: panel.receiver.trustedDevices.length > 0
+        enabled: panel.receiver.trustedDevices.count > 0
         hint: qsTr("Requires every device to pair again")
         onClicked: panel.forgetAllAction()
     }
 
     onConfirmingRevocationChanged: {
-        if (confirmingRevocation && devicePendingRevocation !== null)
+        if (confirmingRevocation && pendingDeviceID !== "")
             forgetDeviceDialog.open()
     }
 
@@ -147,15 +148,15 @@ PanelSurface {
         id: forgetDeviceDialog
         objectName: "forgetDeviceDialog"
         title: qsTr("Forget this device?")
-        message: panel.devicePendingRevocation
+        message: panel.pendingDeviceID !== ""
                  ? qsTr("%1 will need your Connection PIN before it can control this computer again.")
-                       .arg(panel.devicePendingRevocation.name)
+                       .arg(panel.pendingDeviceName)
                  : ""
-        actionText: panel.devicePendingRevocation
-                    ? qsTr("Forget %1").arg(panel.devicePendingRevocation.name) : ""
+        actionText: panel.pendingDeviceID !== "" ? qsTr("Forget %1").arg(panel.pendingDeviceName) : ""
         onConfirmed: {
-            panel.receiver.forgetDevice(panel.devicePendingRevocation.id)
-            panel.devicePendingRevocation = null
+            panel.receiver.forgetDevice(panel.pendingDeviceID)
+            panel.pendingDeviceID = ""
+            panel.pendingDeviceName = ""
         }
         onClosed: panel.confirmingRevocation = false
     }

@@ -3,7 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
 import QtQuick.Layouts
-import Nimbletrace
 import Nimbletrace.Window
 
 // The header: mark, product name and tagline, and the "Local only" badge.
@@ -45,7 +44,7 @@ RowLayout {
         SymbolLabel {
             id: badgeLabel
             anchors.centerIn: parent
-            symbol: "network"
+            symbol: "globe"
             text: qsTr("Local only")
             pixelSize: Typography.callout
             bold: true
