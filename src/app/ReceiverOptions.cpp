@@ -3,9 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/ReceiverOptions.hpp"
 
-#include <charconv>
-#include <limits>
-
 #include "app/ListeningPortPreference.hpp"
 
 namespace nimbletrace {
@@ -15,17 +12,6 @@ using Parsed = ReceiverOptions::Parsed;
 
 Parsed failure(std::string message) {
     return {std::nullopt, std::move(message)};
-}
-
-std::optional<std::uint16_t> parsePort(std::string_view text) {
-    unsigned value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || rest != end ||
-        value > std::numeric_limits<std::uint16_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
 }
 
 std::optional<PointerBackendChoice> parsePointer(std::string_view text) {
@@ -153,7 +139,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
             takeVerb(Verb::invertScrolling, name);
         } else if (name == "--port") {
             const auto value = takeValue();
-            const auto port = value ? parsePort(*value) : std::nullopt;
+            const auto port = value ? ListeningPortPreference::parsePort(*value) : std::nullopt;
             if (!port) {
                 return failure("--port needs a port number from 0 to 65535.");
             }

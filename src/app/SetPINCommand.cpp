@@ -10,6 +10,7 @@
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/qt/QtPreferences.hpp"
+#include "app/ExitStatus.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
 #include "app/TerminalEchoGuard.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
@@ -18,8 +19,8 @@
 namespace nimbletrace {
 namespace {
 
-constexpr int exitSuccess = 0;
-constexpr int exitFailure = 1;
+constexpr int exitSuccess = ExitStatus::success;
+constexpr int exitFailure = ExitStatus::failure;
 
 /// The running receiver, when there is one.
 std::optional<ReceiverBusClient> runningReceiver() {

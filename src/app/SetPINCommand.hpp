@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ReceiverOptions.hpp"
+#include "core/trust/ConnectionPINPolicy.hpp"
 #include "ports/SecretItemAccess.hpp"
 
 namespace nimbletrace {
@@ -20,8 +21,7 @@ namespace nimbletrace {
 /// standard error otherwise. The PIN is never echoed or printed.
 class SetPINCommand {
   public:
-    static constexpr const char* rulesMessage =
-        "Use 8–12 unpredictable digits; avoid repeated or sequential patterns.";
+    static constexpr const char* rulesMessage = ConnectionPINPolicy::rulesText;
     static constexpr const char* saveFailureMessage =
         "Nimbletrace Receiver could not save this PIN. Try again.";
     static constexpr const char* savedMessage = "Connection PIN saved.";

@@ -11,12 +11,12 @@
 #include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/qt/QtPreferences.hpp"
+#include "app/BusControlCommand.hpp"
 #include "app/BusPublication.hpp"
-#include "app/HeadlessEventPrinter.hpp"
-#include "app/ReceiverControlCommand.hpp"
 #include "app/ReceiverOptions.hpp"
 #include "app/ReceiverPlatform.hpp"
 #include "app/SecretMemoryProtection.hpp"
+#include "app/ServiceEventPrinter.hpp"
 #include "app/SetPINCommand.hpp"
 #include "app/SetPortCommand.hpp"
 #include "app/StatusIconPublication.hpp"
@@ -44,7 +44,7 @@ int runSetPort(const ReceiverOptions& options) {
 
 int runControl(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
-    return ReceiverControlCommand::run(options, std::cin, std::cout, std::cerr);
+    return BusControlCommand::run(options, std::cin, std::cout, std::cerr);
 }
 
 /// A keyring that was locked at start is read again as soon as it is unlocked; nothing here
@@ -83,7 +83,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     }
     std::cout << pointerLine(platform->pointerDecision()) << std::endl;
     auto service = platform->makeService(options);
-    HeadlessEventPrinter printer(*service, std::cout, options.verbose);
+    ServiceEventPrinter printer(*service, std::cout, options.verbose);
     printer.printCurrentState();
     service->addObserver(printer);
     // Quitting, by a signal, over the bus or from the status icon, releases every held button
@@ -128,7 +128,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     // again; there is no window to open yet.
     const bool started = service->status().kind != ReceiverStatus::Kind::failed;
     if (options.openPairing && !service->secretsReadable()) {
-        std::cerr << ReceiverControlCommand::keyringLockedMessage << std::endl;
+        std::cerr << BusControlCommand::keyringLockedMessage << std::endl;
     }
     if (options.openPairing && started && !service->openPairingWindow()) {
         std::cerr << "No valid Connection PIN is stored. Set one with --set-pin first."

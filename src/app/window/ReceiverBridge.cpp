@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adapters/dbus/BusTrustedDevice.hpp"
+#include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -49,8 +50,7 @@ QVariant ReceiverBridge::value(const char* name) const {
 }
 
 QString ReceiverBridge::statusKind() const {
-    const auto kind = value("Status").toString();
-    return kind.isEmpty() ? QStringLiteral("stopped") : kind;
+    return ReceiverBusProperties::statusText(ReceiverBusProperties::statusFrom(values_).kind);
 }
 
 QString ReceiverBridge::statusDeviceID() const {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "app/ReceiverControlCommand.hpp"
+#include "app/BusControlCommand.hpp"
 
 #include <unistd.h>
 
@@ -15,16 +15,18 @@
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
+#include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "adapters/dbus/SessionBus.hpp"
-#include "app/HeadlessEventPrinter.hpp"
-#include "app/ReceiverWatch.hpp"
+#include "app/BusEventPrinter.hpp"
+#include "app/ExitStatus.hpp"
+#include "app/ReceiverEventLines.hpp"
 #include "core/common/Uuid.hpp"
 
 namespace nimbletrace {
 namespace {
 
-constexpr int exitSuccess = 0;
-constexpr int exitRefused = 1;
+constexpr int exitSuccess = ExitStatus::success;
+constexpr int exitRefused = ExitStatus::failure;
 // Quitting closes every session and the listener: quick, but not instant on a loaded system.
 constexpr int quitWaitMilliseconds = 10000;
 
@@ -74,12 +76,11 @@ class ControlSession {
             return exitRefused;
         }
         const auto port = (*values).value(QStringLiteral("ListeningPort")).toUInt();
-        out_ << HeadlessEventPrinter::statusLine(ReceiverControlCommand::statusFrom(*values))
-             << '\n';
+        out_ << ReceiverEventLines::statusLine(ReceiverBusProperties::statusFrom(*values)) << '\n';
         if (port > 0) {
-            out_ << HeadlessEventPrinter::listeningLine(static_cast<std::uint16_t>(port)) << '\n';
+            out_ << ReceiverEventLines::listeningLine(static_cast<std::uint16_t>(port)) << '\n';
         }
-        out_ << HeadlessEventPrinter::pairingLine(
+        out_ << ReceiverEventLines::pairingLine(
                     (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
              << '\n';
         printAdvertisingLine(*values);
@@ -97,13 +98,13 @@ class ControlSession {
     void printPointerLine(const QVariantMap& values) {
         const auto pointer = text(values.value(QStringLiteral("PointerState")));
         if (!pointer.empty()) {
-            out_ << HeadlessEventPrinter::pointerStateLine(pointer) << '\n';
+            out_ << ReceiverEventLines::pointerStateLine(pointer) << '\n';
         }
         out_ << std::flush;
     }
 
     void printAdvertisingLine(const QVariantMap& values) {
-        const auto line = HeadlessEventPrinter::advertisingLine(
+        const auto line = ReceiverEventLines::advertisingLine(
             text(values.value(QStringLiteral("AdvertisingState"))));
         if (line) {
             out_ << *line << '\n';
@@ -147,9 +148,8 @@ class ControlSession {
             return exitRefused;
         }
         if (!reply->toBool()) {
-            errors_ << (keyringLocked() ? ReceiverControlCommand::keyringLockedMessage
-                                        : "No valid Connection PIN is stored. Set one with "
-                                          "--set-pin first.")
+            errors_ << (keyringLocked() ? BusControlCommand::keyringLockedMessage
+                                        : BusControlCommand::noPINMessage)
                     << std::endl;
             return exitRefused;
         }
@@ -185,7 +185,7 @@ class ControlSession {
         }
         if (!reply->toBool()) {
             if (keyringLocked()) {
-                errors_ << ReceiverControlCommand::keyringLockedMessage << std::endl;
+                errors_ << BusControlCommand::keyringLockedMessage << std::endl;
             } else {
                 errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
                         << ". Try again." << std::endl;
@@ -210,7 +210,7 @@ class ControlSession {
                 values ? text(values->value(QStringLiteral("StatusMessage"))) : std::string();
             const bool locked =
                 values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
-            errors_ << (locked            ? ReceiverControlCommand::keyringLockedMessage
+            errors_ << (locked            ? BusControlCommand::keyringLockedMessage
                         : message.empty() ? "Nimbletrace Receiver could not forget every device."
                                           : message)
                     << std::endl;
@@ -227,7 +227,7 @@ class ControlSession {
                     << std::endl;
             return false;
         }
-        errors_ << ReceiverControlCommand::forgetAllQuestion << std::flush;
+        errors_ << BusControlCommand::forgetAllQuestion << std::flush;
         std::string answer;
         std::getline(in_, answer);
         if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") {
@@ -279,7 +279,7 @@ class ControlSession {
     }
 
     int watch(bool verbose) {
-        ReceiverWatch watch(out_, verbose);
+        BusEventPrinter watch(out_, verbose);
         // Subscribed before the first read, so no change falls between the two; a change
         // reported by both is printed once.
         if (!client_.watchPropertiesChanged(
@@ -326,10 +326,11 @@ class ControlSession {
     }
 
     static std::optional<Uuid> connectedDeviceID(const QVariantMap& values) {
-        if (values.value(QStringLiteral("Status")).toString() != QLatin1String("connected")) {
+        const auto status = ReceiverBusProperties::statusFrom(values);
+        if (status.kind != ReceiverStatus::Kind::connected) {
             return std::nullopt;
         }
-        return Uuid::parse(text(values.value(QStringLiteral("ConnectedDeviceID"))));
+        return status.deviceID;
     }
 
     /// In UTC with its offset ("2027-01-02T10:00:00Z"), so the time reads the same whatever
@@ -369,29 +370,13 @@ class ControlSession {
 
 }  // namespace
 
-ReceiverStatus ReceiverControlCommand::statusFrom(const QVariantMap& properties) {
-    const auto kind = properties.value(QStringLiteral("Status")).toString();
-    if (kind == QLatin1String("connected")) {
-        const auto id = Uuid::parse(text(properties.value(QStringLiteral("ConnectedDeviceID"))));
-        return ReceiverStatus::connected(
-            id.value_or(Uuid()), text(properties.value(QStringLiteral("ConnectedDeviceName"))));
-    }
-    if (kind == QLatin1String("failed")) {
-        return ReceiverStatus::failed(text(properties.value(QStringLiteral("StatusMessage"))));
-    }
-    if (kind == QLatin1String("waiting")) {
-        return ReceiverStatus::waiting();
-    }
-    return ReceiverStatus::stopped();
-}
-
-std::string ReceiverControlCommand::noSessionBusMessage(const std::string& problem) {
+std::string BusControlCommand::noSessionBusMessage(const std::string& problem) {
     return "No session bus could be reached (" + problem +
            "), so no running receiver can be asked.";
 }
 
-int ReceiverControlCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
-                                std::ostream& errors) {
+int BusControlCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
+                           std::ostream& errors) {
     QString problem;
     const auto connection = SessionBus::connect(problem);
     if (!connection) {
