@@ -112,7 +112,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         } else if (name == "--set-pin" && !inlineValue) {
             setPIN = true;
         } else if (name == "--open-pairing" && !inlineValue) {
-            options.openPairing = true;
+            options.openPairingOnStart = true;
         } else if (name == "--no-status-icon" && !inlineValue) {
             options.statusIcon = false;
             startOptionGiven = true;
@@ -177,8 +177,8 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         }
     }
     if (setPort) {
-        if (headless || setPIN || options.openPairing || startOptionGiven || !verbsGiven.empty() ||
-            options.assumeYes || options.verbose) {
+        if (headless || setPIN || options.openPairingOnStart || startOptionGiven ||
+            !verbsGiven.empty() || options.assumeYes || options.verbose) {
             return failure("--set-port takes no other option.");
         }
         options.mode = Mode::setPort;
@@ -188,7 +188,7 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         return failure("--headless and --set-pin cannot be used together.");
     }
     const bool storeSwitch = options.secretStore != SecretStoreKind::automatic;
-    if (setPIN && (options.openPairing || portGiven ||
+    if (setPIN && (options.openPairingOnStart || portGiven ||
                    options.pointer != PointerBackendChoice::automatic || !options.statusIcon ||
                    !verbsGiven.empty() || (options.assumeYes && !storeSwitch) || options.verbose)) {
         return failure("--set-pin only takes --secret-store (and --yes with it).");
@@ -198,9 +198,9 @@ Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
         return {options, {}};
     }
     // Without --headless, --open-pairing asks the running receiver to open its window.
-    if (!headless && options.openPairing) {
+    if (!headless && options.openPairingOnStart) {
         takeVerb(Verb::openPairing, "--open-pairing");
-        options.openPairing = false;
+        options.openPairingOnStart = false;
     }
     if (verbsGiven.empty()) {
         if (options.assumeYes && !storeSwitch) {

@@ -33,7 +33,7 @@ struct ReceiverOptions {
     };
 
     Mode mode = Mode::window;
-    bool openPairing = false;
+    bool openPairingOnStart = false;    // serve --open-pairing-on-start
     Verb verb = Verb::status;           // control only
     std::string deviceID;               // --forget
     bool invertScrolling = false;       // --invert-scrolling

@@ -14,7 +14,7 @@ struct AcceptedCase {
     const char* name;
     std::vector<std::string_view> arguments;
     Mode mode;
-    bool openPairing;
+    bool openPairingOnStart;
     std::optional<std::uint16_t> port;
     SecretStoreKind store;
     PointerBackendChoice pointer;
@@ -27,7 +27,7 @@ TEST_P(ReceiverOptionsAcceptedTest, Parses) {
     const auto parsed = ReceiverOptions::parse(c.arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->mode, c.mode);
-    EXPECT_EQ(parsed.options->openPairing, c.openPairing);
+    EXPECT_EQ(parsed.options->openPairingOnStart, c.openPairingOnStart);
     EXPECT_EQ(parsed.options->port, c.port);
     EXPECT_EQ(parsed.options->secretStore, c.store);
     EXPECT_EQ(parsed.options->pointer, c.pointer);

@@ -1,50 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include <QCoreApplication>
-#include <cstdlib>
-#include <iostream>
-#include <string_view>
-#include <vector>
+#include "app/HeadlessReceiver.hpp"
 
+#include <QCoreApplication>
+#include <iostream>
+#include <memory>
+
+#include "adapters/dbus/ReceiverBusObject.hpp"
 #include "adapters/dbus/ReceiverInstance.hpp"
 #include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
 #include "adapters/dbus/SessionBus.hpp"
-#include "adapters/qt/QtPreferences.hpp"
 #include "app/BusControlCommand.hpp"
-#include "app/BusPublication.hpp"
-#include "app/ReceiverOptions.hpp"
+#include "app/ExitStatus.hpp"
+#include "app/ProgramStart.hpp"
 #include "app/ReceiverPlatform.hpp"
-#include "app/SecretMemoryProtection.hpp"
 #include "app/ServiceEventPrinter.hpp"
-#include "app/SetPINCommand.hpp"
-#include "app/SetPortCommand.hpp"
 #include "app/StatusIconPublication.hpp"
 #include "app/TerminationSignalWatcher.hpp"
 #include "app/WindowLauncher.hpp"
-#include "app/WindowProgram.hpp"
 #include "core/service/ReceiverService.hpp"
 
+namespace nimbletrace {
 namespace {
 
-using namespace nimbletrace;
-
-constexpr int exitUsage = 2;
-constexpr int exitFailure = 1;
-
-int runSetPIN(int argc, char** argv, const ReceiverOptions& options) {
-    QCoreApplication application(argc, argv);
-    return SetPINCommand::run(options, std::cin, std::cout, std::cerr);
-}
-
-int runSetPort(const ReceiverOptions& options) {
-    QtPreferences preferences;
-    return SetPortCommand::run(preferences, options.portToSave, std::cout, std::cerr);
-}
-
-int runControl(int argc, char** argv, const ReceiverOptions& options) {
-    QCoreApplication application(argc, argv);
-    return BusControlCommand::run(options, std::cin, std::cout, std::cerr);
+/// The receiver's bus object, serving `endpoint`, when this receiver owns the name; nothing
+/// (after a warning on standard error) without a bus.
+std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance,
+                                                ReceiverBusEndpoint& endpoint,
+                                                ReceiverService& service,
+                                                ReceiverBusObject::Actions actions) {
+    if (instance.outcome() != ReceiverInstance::Claim::claimed) {
+        const auto problem = instance.problem().toStdString();
+        std::cerr << "Nimbletrace Receiver runs without control: "
+                  << (instance.outcome() == ReceiverInstance::Claim::noBus
+                          ? "no session bus could be reached (" + problem + ")"
+                          : problem)
+                  << ". The command-line verbs and D-Bus cannot reach it." << std::endl;
+        return nullptr;
+    }
+    auto object = std::make_unique<ReceiverBusObject>(service, std::move(actions));
+    object->signalOn(instance.connection());
+    endpoint.serve(*object);
+    return object;
 }
 
 /// A keyring that was locked at start is read again as soon as it is unlocked; nothing here
@@ -65,7 +63,9 @@ std::unique_ptr<SecretServiceUnlockWatcher> watchKeyringUnlock(
         });
 }
 
-int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
+}  // namespace
+
+int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options) {
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
     // network.
@@ -73,13 +73,13 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     auto instance = ReceiverInstance::claim(busEndpoint);
     if (instance.outcome() == ReceiverInstance::Claim::alreadyRunning) {
         std::cerr << "Nimbletrace Receiver is already running." << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
     std::string errorText;
     auto platform = ReceiverPlatform::make(options, errorText);
     if (!platform) {
         std::cerr << errorText << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
     std::cout << pointerLine(platform->pointerDecision()) << std::endl;
     auto service = platform->makeService(options);
@@ -105,8 +105,7 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
 
     TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
-        std::cerr << "Could not watch for SIGINT and SIGTERM." << std::endl;
-        return exitFailure;
+        return ProgramStart::fail(ProgramStart::signalsNotWatchedMessage);
     }
     // The icon's Quit has answered the menu's call by then; the loop still sends that answer.
     const auto quitSoon = [&] {
@@ -127,63 +126,16 @@ int runHeadless(int argc, char** argv, const ReceiverOptions& options) {
     // A receiver that could not start has said why on standard output, and waits to be started
     // again; there is no window to open yet.
     const bool started = service->status().kind != ReceiverStatus::Kind::failed;
-    if (options.openPairing && !service->secretsReadable()) {
+    if (options.openPairingOnStart && !service->secretsReadable()) {
         std::cerr << BusControlCommand::keyringLockedMessage << std::endl;
     }
-    if (options.openPairing && started && !service->openPairingWindow()) {
-        std::cerr << "No valid Connection PIN is stored. Set one with --set-pin first."
-                  << std::endl;
-        return exitFailure;
+    if (options.openPairingOnStart && started && !service->openPairingWindow()) {
+        std::cerr << BusControlCommand::noPINMessage << std::endl;
+        return ExitStatus::failure;
     }
     const int result = QCoreApplication::exec();
     service->removeObserver(printer);
     return result;
 }
 
-bool hasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    SecretMemoryProtection::apply();
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const auto parsed = ReceiverOptions::parse(arguments);
-    if (!parsed.options) {
-        std::cerr << "nimbletrace-receiver: " << parsed.error << '\n'
-                  << ReceiverOptions::helpHint << std::endl;
-        return exitUsage;
-    }
-    const auto& options = *parsed.options;
-    switch (options.mode) {
-        case ReceiverOptions::Mode::help:
-            std::cout << ReceiverOptions::usage();
-            return 0;
-        case ReceiverOptions::Mode::version:
-            std::cout << ReceiverOptions::versionLine() << std::endl;
-            return 0;
-        case ReceiverOptions::Mode::setPIN:
-            return runSetPIN(argc, argv, options);
-        case ReceiverOptions::Mode::setPort:
-            return runSetPort(options);
-        case ReceiverOptions::Mode::control:
-            return runControl(argc, argv, options);
-        case ReceiverOptions::Mode::headless:
-            return runHeadless(argc, argv, options);
-        case ReceiverOptions::Mode::window:
-            if (!hasDisplay()) {
-                std::cerr << "nimbletrace-receiver: " << WindowProgram::noDisplayMessage
-                          << std::endl;
-                return exitFailure;
-            }
-            return WindowProgram::run(argv);
-    }
-    return exitUsage;
-}
+}  // namespace nimbletrace
