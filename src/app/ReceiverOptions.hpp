@@ -49,7 +49,8 @@ struct ReceiverOptions {
     /// The options, or a message that says what is wrong with them.
     static Parsed parse(const std::vector<std::string_view>& arguments);
 
-    static const char* usage();
+    /// The --help text, made from the command table.
+    static const std::string& usage();
     /// "nimbletrace-receiver 0.1.0": the program's name and the project's version.
     static std::string versionLine();
     /// The second line after a command-line error, instead of the whole help.
