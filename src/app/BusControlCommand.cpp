@@ -25,8 +25,6 @@
 namespace nimbletrace {
 namespace {
 
-constexpr int exitSuccess = ExitStatus::success;
-constexpr int exitRefused = ExitStatus::failure;
 // Quitting closes every session and the listener: quick, but not instant on a loaded system.
 constexpr int quitWaitMilliseconds = 10000;
 
@@ -66,14 +64,14 @@ class ControlSession {
             case Verb::requestPointerPermission:
                 return requestPointerPermission();
         }
-        return exitRefused;
+        return ExitStatus::failure;
     }
 
   private:
     int status() {
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto port = (*values).value(QStringLiteral("ListeningPort")).toUInt();
         out_ << ReceiverEventLines::statusLine(ReceiverBusProperties::statusFrom(*values)) << '\n';
@@ -92,7 +90,7 @@ class ControlSession {
                  << '\n';
         }
         printPointerLine(*values);
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     void printPointerLine(const QVariantMap& values) {
@@ -113,21 +111,21 @@ class ControlSession {
 
     int requestPointerPermission() {
         if (!call(QStringLiteral("RequestPointerPermission"), {}, false)) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         // The answer of a consent dialog comes later; --watch shows it when it does.
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         printPointerLine(*values);
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int listDevices() {
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto connected = connectedDeviceID(*values);
         for (const auto& device : devices(*values)) {
@@ -139,36 +137,36 @@ class ControlSession {
             out_ << '\n';
         }
         out_ << std::flush;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int openPairing() {
         const auto reply = call(QStringLiteral("OpenPairingWindow"));
         if (!reply) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         if (!reply->toBool()) {
             errors_ << (keyringLocked() ? BusControlCommand::keyringLockedMessage
                                         : BusControlCommand::noPINMessage)
                     << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "The pairing window is open for two minutes." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int closePairing() {
         if (!call(QStringLiteral("ClosePairingWindow"), {}, false)) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "The pairing window is closed." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int forget(const std::string& id) {
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto wanted = Uuid::parse(id);
         const auto listed = devices(*values);
@@ -177,11 +175,11 @@ class ControlSession {
         });
         if (device == listed.end()) {
             errors_ << "No trusted device has the ID " << id << '.' << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto reply = call(QStringLiteral("ForgetDevice"), {device->id});
         if (!reply) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         if (!reply->toBool()) {
             if (keyringLocked()) {
@@ -190,19 +188,19 @@ class ControlSession {
                 errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
                         << ". Try again." << std::endl;
             }
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "Forgot " << device->name.toStdString() << '.' << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int forgetAll(bool assumeYes) {
         if (!assumeYes && !confirmForgetAll()) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto reply = call(QStringLiteral("ForgetAllDevices"));
         if (!reply) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         if (!reply->toBool()) {
             const auto values = properties();
@@ -214,10 +212,10 @@ class ControlSession {
                         : message.empty() ? "Nimbletrace Receiver could not forget every device."
                                           : message)
                     << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "Forgot all paired devices." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     bool confirmForgetAll() {
@@ -245,7 +243,7 @@ class ControlSession {
         }
         out_ << (invert ? "Incoming scrolling is inverted." : "Incoming scrolling is not inverted.")
              << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     /// Returns once the receiver has left the bus, so a start right after finds none.
@@ -272,10 +270,10 @@ class ControlSession {
         if (client_.isReceiverRunning()) {
             errors_ << "Nimbletrace Receiver was asked to quit, but it is still running."
                     << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "Nimbletrace Receiver has quit." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int watch(bool verbose) {
@@ -297,11 +295,11 @@ class ControlSession {
                          QCoreApplication::instance(), [] { QCoreApplication::quit(); });
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         watch.show(*values);
         if (!client_.isReceiverRunning()) {
-            return exitSuccess;  // it ended before the watcher was in place
+            return ExitStatus::success;  // it ended before the watcher was in place
         }
         return QCoreApplication::exec();
     }
@@ -359,7 +357,7 @@ class ControlSession {
 
     int refusedByBus(const QString& message) {
         errors_ << "Nimbletrace Receiver did not answer: " << message.toStdString() << std::endl;
-        return exitRefused;
+        return ExitStatus::failure;
     }
 
     const ReceiverBusClient& client_;
@@ -381,12 +379,12 @@ int BusControlCommand::run(const ReceiverOptions& options, std::istream& in, std
     const auto connection = SessionBus::connect(problem);
     if (!connection) {
         errors << noSessionBusMessage(problem.toStdString()) << std::endl;
-        return exitRefused;
+        return ExitStatus::failure;
     }
     const ReceiverBusClient client(*connection);
     if (!client.isReceiverRunning()) {
         errors << notRunningMessage << std::endl;
-        return exitRefused;
+        return ExitStatus::failure;
     }
     return ControlSession(client, in, out, errors).run(options);
 }

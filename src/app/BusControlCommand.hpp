@@ -12,11 +12,10 @@
 
 namespace nimbletrace {
 
-/// The command-line verbs (--status, --list-devices, --open-pairing, --close-pairing,
-/// --forget, --forget-all, --invert-scrolling, --watch, --quit,
-/// --request-pointer-permission): each asks the running receiver over the session bus and
-/// prints one plain line per answer. Exit code 0 on success, 1 on a refusal, when no receiver
-/// runs or no session bus can be reached. Needs a QCoreApplication.
+/// The commands that control the running receiver (status, devices, pair open, pair close,
+/// forget, forget-all, scrolling, watch, request-pointer-permission, quit): each asks it over
+/// the session bus and prints one plain line per answer. ExitStatus::success, or failure on a
+/// refusal, when no receiver runs or no session bus can be reached. Needs a QCoreApplication.
 class BusControlCommand {
   public:
     static constexpr const char* notRunningMessage = "Nimbletrace Receiver is not running.";

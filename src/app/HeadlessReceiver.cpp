@@ -36,7 +36,7 @@ std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverInstance& instance
                   << (instance.outcome() == ReceiverInstance::Claim::noBus
                           ? "no session bus could be reached (" + problem + ")"
                           : problem)
-                  << ". The command-line verbs and D-Bus cannot reach it." << std::endl;
+                  << ". The command-line commands and D-Bus cannot reach it." << std::endl;
         return nullptr;
     }
     auto object = std::make_unique<ReceiverBusObject>(service, std::move(actions));

@@ -13,7 +13,7 @@
 namespace nimbletrace {
 
 /// The text of each event line, one line per event for scripts, tests and the journal: what
-/// `--headless` prints of its own service, and `status` and `watch` of the running receiver.
+/// `serve` prints of its own service, and `status` and `watch` of the running receiver.
 /// Never a secret: no PIN, token or key, and nothing a peer sent.
 class ReceiverEventLines {
   public:

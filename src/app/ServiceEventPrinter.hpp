@@ -10,7 +10,7 @@
 
 namespace nimbletrace {
 
-/// `--headless`: prints the event lines (see ReceiverEventLines) of the service this process
+/// `serve`: prints the event lines (see ReceiverEventLines) of the service this process
 /// runs, as it tells of its changes. `verbose` adds a line per connection. Flushed at once.
 class ServiceEventPrinter : public ReceiverServiceObserver {
   public:

@@ -14,7 +14,7 @@
 
 namespace nimbletrace {
 
-/// `--set-pin`: reads the new Connection PIN (on a terminal: asked twice with echo off; else
+/// `set-pin`: reads the new Connection PIN (on a terminal: asked twice with echo off; else
 /// one line, silently) and saves it through the running receiver, so
 /// the receiver's rules for a PIN changed during an open pairing window hold; with no
 /// receiver running, into the secret store. Exit code 0 on success, 1 with a message on

@@ -97,7 +97,7 @@ int WindowStartup::run(int argc, char** argv, const ReceiverOptions& options) {
                 return fail(QStringLiteral("a window is open already, but it does not answer: %1")
                                 .arg(problem));
             }
-            return 0;
+            return ExitStatus::success;
         case DesktopApplicationService::Claim::failed:
             return fail(
                 QStringLiteral("the window cannot claim its name on the bus: %1").arg(problem));
