@@ -63,6 +63,31 @@ std::unique_ptr<SecretServiceUnlockWatcher> watchKeyringUnlock(
         });
 }
 
+/// The window program, for the bus's Activate and the status icon; a failure is only said.
+void openWindow() {
+    std::string problem;
+    if (!WindowLauncher::openWindow(problem)) {
+        ProgramStart::fail(problem);
+    }
+}
+
+/// `--open-pairing-on-start`: false, after saying why, when no pairing window can open.
+bool openPairingOnStart(ReceiverService& service) {
+    if (!service.secretsReadable()) {
+        std::cerr << BusControlCommand::keyringLockedMessage << std::endl;
+    }
+    // A receiver that could not start has said why on standard output, and waits to be started
+    // again; there is no window to open yet.
+    if (service.status().kind == ReceiverStatus::Kind::failed) {
+        return true;
+    }
+    if (!service.openPairingWindow()) {
+        std::cerr << BusControlCommand::noPINMessage << std::endl;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options) {
@@ -93,12 +118,6 @@ int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options)
         service->shutDown();
         QCoreApplication::quit();
     };
-    const auto openWindow = [] {
-        std::string problem;
-        if (!WindowLauncher::openWindow(problem)) {
-            std::cerr << "nimbletrace-receiver: " << problem << std::endl;
-        }
-    };
     const auto busObject = publishOnBus(instance, busEndpoint, *service,
                                         {openWindow, quit, platform->keepsSecretsInKeyring()});
     const auto unlockWatcher = watchKeyringUnlock(*platform, service);
@@ -123,14 +142,7 @@ int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options)
         }
     });
     service->start();
-    // A receiver that could not start has said why on standard output, and waits to be started
-    // again; there is no window to open yet.
-    const bool started = service->status().kind != ReceiverStatus::Kind::failed;
-    if (options.openPairingOnStart && !service->secretsReadable()) {
-        std::cerr << BusControlCommand::keyringLockedMessage << std::endl;
-    }
-    if (options.openPairingOnStart && started && !service->openPairingWindow()) {
-        std::cerr << BusControlCommand::noPINMessage << std::endl;
+    if (options.openPairingOnStart && !openPairingOnStart(*service)) {
         return ExitStatus::failure;
     }
     const int result = QCoreApplication::exec();
