@@ -33,7 +33,7 @@ constexpr std::array<Command, 14> commandRows{{
      "Open the window: it starts the background receiver when none runs, shows it, and\n"
      "leaves it running when it closes, so trusted devices can reconnect. A second start\n"
      "raises the open window."},
-    {"serve", "--headless", "", Argument::none, Mode::headless, Verb::status,
+    {"serve", "--headless", "", Argument::none, Mode::serve, Verb::status,
      startOptions | Table::takesVerbose | Table::takesPairingOnStart, "",
      "[--verbose] [--open-pairing-on-start] [--port N]\n"
      "      [--secret-store auto|secret-service|file [--yes]]\n"

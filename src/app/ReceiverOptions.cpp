@@ -191,10 +191,10 @@ class CommandLineReader {
         const auto refusesServe = [](const Command& command) {
             return command.mode == Mode::control || command.mode == Mode::setPort;
         };
-        if (first.mode == Mode::headless && refusesServe(second)) {
+        if (first.mode == Mode::serve && refusesServe(second)) {
             return withNames(second.refusal, secondSpelling, firstSpelling);
         }
-        if (second.mode == Mode::headless && refusesServe(first)) {
+        if (second.mode == Mode::serve && refusesServe(first)) {
             return withNames(first.refusal, firstSpelling, secondSpelling);
         }
         return firstSpelling + " and " + std::string(secondSpelling) + " cannot be used together.";

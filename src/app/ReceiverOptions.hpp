@@ -18,7 +18,7 @@ enum class PointerBackendChoice { automatic, x11, portal, wlroots, none };
 /// The receiver's command line read: the command (mode and verb) and its options.
 /// ReceiverCommandTable says which command takes which option.
 struct ReceiverOptions {
-    enum class Mode { window, headless, setPIN, setPort, control, help, version };
+    enum class Mode { window, serve, setPIN, setPort, control, help, version };
     /// What a command for the running receiver asks of it.
     enum class Verb {
         status,

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             QCoreApplication application(argc, argv);
             return BusControlCommand::run(*options, std::cin, std::cout, std::cerr);
         }
-        case ReceiverOptions::Mode::headless:
+        case ReceiverOptions::Mode::serve:
             return HeadlessReceiver::run(argc, argv, *options);
         case ReceiverOptions::Mode::window:
             return WindowHandover::run(argv);

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Nothing", {}, Mode::window, false, std::nullopt, automaticStore, automaticPointer},
         AcceptedCase{"Headless",
                      {"--headless"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      std::nullopt,
                      automaticStore,
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An explicit 0 overrides a saved port for this run.
         AcceptedCase{"PortZero",
                      {"--headless", "--port", "0"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      0,
                      automaticStore,
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"Everything",
                      {"--headless", "--open-pairing", "--port", "4242", "--secret-store", "file",
                       "--pointer", "none"},
-                     Mode::headless,
+                     Mode::serve,
                      true,
                      4242,
                      SecretStoreKind::file,
@@ -67,21 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{
             "InlineValues",
             {"--headless", "--port=65535", "--secret-store=secret-service", "--pointer=x11"},
-            Mode::headless,
+            Mode::serve,
             false,
             65535,
             SecretStoreKind::secretService,
             PointerBackendChoice::x11},
         AcceptedCase{"PortalPointer",
                      {"--headless", "--pointer", "portal"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      std::nullopt,
                      automaticStore,
                      PointerBackendChoice::portal},
         AcceptedCase{"WlrootsPointer",
                      {"--headless", "--pointer=wlroots"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      std::nullopt,
                      automaticStore,
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      automaticPointer},
         AcceptedCase{"Serve",
                      {"serve", "--open-pairing-on-start", "--port=4242"},
-                     Mode::headless,
+                     Mode::serve,
                      true,
                      4242,
                      automaticStore,
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The old spelling keeps its meaning with serve: pairing opens once started.
         AcceptedCase{"ServeWithOpenPairingAlias",
                      {"--open-pairing", "serve"},
-                     Mode::headless,
+                     Mode::serve,
                      true,
                      std::nullopt,
                      automaticStore,
@@ -194,7 +194,7 @@ TEST(ReceiverOptionsStatusIconTest, IsOnUnlessTurnedOff) {
     const auto off = ReceiverOptions::parse({"--headless", "--no-status-icon"});
     ASSERT_TRUE(off.options) << off.error;
     EXPECT_FALSE(off.options->statusIcon);
-    EXPECT_EQ(off.options->mode, Mode::headless);
+    EXPECT_EQ(off.options->mode, Mode::serve);
 }
 
 struct SetPortCase {
