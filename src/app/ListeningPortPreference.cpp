@@ -31,16 +31,23 @@ bool ListeningPortPreference::save(std::uint16_t port) {
     return preferences_.setInteger(key, port);
 }
 
-std::optional<std::uint16_t> ListeningPortPreference::parseSavable(std::string_view text) {
+std::optional<std::uint16_t> ListeningPortPreference::parsePort(std::string_view text) {
     unsigned value = 0;
     const auto* end = text.data() + text.size();
     const auto [rest, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || rest != end ||
-        value > std::numeric_limits<std::uint16_t>::max() ||
-        (value != systemChosen && value < lowestSavablePort)) {
+        value > std::numeric_limits<std::uint16_t>::max()) {
         return std::nullopt;
     }
     return static_cast<std::uint16_t>(value);
+}
+
+std::optional<std::uint16_t> ListeningPortPreference::parseSavable(std::string_view text) {
+    const auto port = parsePort(text);
+    if (port && *port != systemChosen && *port < lowestSavablePort) {
+        return std::nullopt;
+    }
+    return port;
 }
 
 }  // namespace nimbletrace

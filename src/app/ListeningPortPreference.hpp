@@ -32,6 +32,8 @@ class ListeningPortPreference {
     /// Whether the port was stored.
     bool save(std::uint16_t port);
 
+    /// `text` as a port number, 0 to 65535: digits only.
+    static std::optional<std::uint16_t> parsePort(std::string_view text);
     /// `text` as a port `save` takes: 0, or 1024 to 65535.
     static std::optional<std::uint16_t> parseSavable(std::string_view text);
 

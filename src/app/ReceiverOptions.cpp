@@ -3,48 +3,36 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/ReceiverOptions.hpp"
 
-#include <charconv>
-#include <limits>
+#include <utility>
 
 #include "app/ListeningPortPreference.hpp"
+#include "app/ReceiverCommandTable.hpp"
+#include "app/ReceiverHelpText.hpp"
 
 namespace nimbletrace {
 namespace {
 
+using Table = ReceiverCommandTable;
+using Command = Table::Command;
+using Option = Table::Option;
 using Parsed = ReceiverOptions::Parsed;
+using Mode = ReceiverOptions::Mode;
 
 Parsed failure(std::string message) {
     return {std::nullopt, std::move(message)};
 }
 
-std::optional<std::uint16_t> parsePort(std::string_view text) {
-    unsigned value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || rest != end ||
-        value > std::numeric_limits<std::uint16_t>::max()) {
-        return std::nullopt;
+/// The text with "%c" replaced by the command as spelled and "%o" by the option.
+std::string withNames(std::string_view text, std::string_view command, std::string_view option) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'c' || text[i + 1] == 'o')) {
+            result += text[++i] == 'c' ? command : option;
+        } else {
+            result += text[i];
+        }
     }
-    return static_cast<std::uint16_t>(value);
-}
-
-std::optional<PointerBackendChoice> parsePointer(std::string_view text) {
-    if (text == "auto") {
-        return PointerBackendChoice::automatic;
-    }
-    if (text == "x11") {
-        return PointerBackendChoice::x11;
-    }
-    if (text == "portal") {
-        return PointerBackendChoice::portal;
-    }
-    if (text == "wlroots") {
-        return PointerBackendChoice::wlroots;
-    }
-    if (text == "none") {
-        return PointerBackendChoice::none;
-    }
-    return std::nullopt;
+    return result;
 }
 
 /// Splits "--name=value" so both "--port 4000" and "--port=4000" work.
@@ -57,301 +45,221 @@ std::pair<std::string_view, std::optional<std::string_view>> splitInlineValue(
     return {argument.substr(0, equals), argument.substr(equals + 1)};
 }
 
-std::optional<bool> parseOnOff(std::string_view text) {
-    if (text == "on") {
-        return true;
-    }
-    if (text == "off") {
-        return false;
-    }
-    return std::nullopt;
-}
+/// Reads the arguments one by one into the command they name and the options given with it.
+class CommandLineReader {
+  public:
+    explicit CommandLineReader(const std::vector<std::string_view>& arguments)
+        : arguments_(arguments) {}
 
-using Verb = ReceiverOptions::Verb;
-
-/// The verbs that take no value.
-std::optional<Verb> flagVerb(std::string_view name) {
-    static constexpr std::pair<std::string_view, Verb> verbs[] = {
-        {"--status", Verb::status},
-        {"--list-devices", Verb::listDevices},
-        {"--close-pairing", Verb::closePairing},
-        {"--forget-all", Verb::forgetAll},
-        {"--watch", Verb::watch},
-        {"--quit", Verb::quit},
-        {"--request-pointer-permission", Verb::requestPointerPermission},
-    };
-    for (const auto& [verbName, verb] : verbs) {
-        if (name == verbName) {
-            return verb;
+    Parsed read() {
+        for (next_ = 0; next_ < arguments_.size();) {
+            const auto argument = arguments_[next_++];
+            if (argument == "--help" || argument == "-h" || argument.starts_with("--help=")) {
+                return finished(Mode::help);
+            }
+            if (argument == "--version") {
+                return finished(Mode::version);
+            }
+            if (auto problem = readOne(argument)) {
+                return failure(std::move(*problem));
+            }
         }
+        return finish();
     }
-    return std::nullopt;
-}
+
+  private:
+    Parsed finished(Mode mode) {
+        options_.mode = mode;
+        return {options_, {}};
+    }
+
+    std::optional<std::string> readOne(std::string_view argument) {
+        if (!argument.starts_with('-')) {
+            return readCommandName(argument);
+        }
+        const auto [name, inlineValue] = splitInlineValue(argument);
+        if (name == Table::openPairingAlias && !inlineValue) {
+            openPairingAliasGiven_ = true;  // its meaning depends on the command; see finish()
+            return std::nullopt;
+        }
+        if (const auto* command = Table::commandNamed(name)) {
+            if (command->argument == Table::Argument::none && inlineValue) {
+                return unknownOption(argument);
+            }
+            return takeCommand(*command, name, inlineValue ? inlineValue : nextArgument());
+        }
+        if (const auto* option = Table::optionNamed(name)) {
+            if (option->valueName.empty() && inlineValue) {
+                return unknownOption(argument);
+            }
+            const auto value = option->valueName.empty() ? std::string_view()
+                               : inlineValue             ? *inlineValue
+                                                         : nextArgument().value_or("");
+            given_.emplace_back(option, std::string(name));
+            return option->apply(options_, value);
+        }
+        return unknownOption(argument);
+    }
+
+    std::optional<std::string> readCommandName(std::string_view word) {
+        const auto* command = Table::commandNamed(word);
+        if (!command) {
+            return (command_ ? "Unexpected argument: " : "Unknown command: ") + std::string(word);
+        }
+        if (command->name.find(' ') == std::string_view::npos) {
+            return takeCommand(*command, word, nextArgument());
+        }
+        const auto second = nextArgument().value_or("");
+        const auto* chosen = Table::commandNamed(word, second);
+        if (!chosen) {
+            return std::string(word) + " needs " + choicesAfter(word) + '.';
+        }
+        return takeCommand(*chosen, chosen->name, std::nullopt);
+    }
+
+    /// "open or close", the second words of the commands that start with `word`.
+    static std::string choicesAfter(std::string_view word) {
+        std::string choices;
+        for (const auto& command : Table::commands()) {
+            if (command.name.starts_with(word) && command.name.size() > word.size() &&
+                command.name[word.size()] == ' ') {
+                choices += (choices.empty() ? "" : " or ") +
+                           std::string(command.name.substr(word.size() + 1));
+            }
+        }
+        return choices;
+    }
+
+    /// The next argument, taken as the value of what came before it.
+    std::optional<std::string_view> nextArgument() {
+        if (next_ < arguments_.size()) {
+            return arguments_[next_++];
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> takeCommand(const Command& command, std::string_view spelling,
+                                           std::optional<std::string_view> value) {
+        if (command.argument == Table::Argument::none && value) {
+            --next_;  // it takes no argument: the one read belongs to what follows
+        }
+        if (command_) {
+            return conflict(*command_, commandSpelling_, command, spelling);
+        }
+        command_ = &command;
+        commandSpelling_ = std::string(spelling);
+        return takeArgument(command, spelling, value.value_or(""));
+    }
+
+    std::optional<std::string> takeArgument(const Command& command, std::string_view spelling,
+                                            std::string_view value) {
+        const std::string name(spelling);
+        switch (command.argument) {
+            case Table::Argument::none:
+                return std::nullopt;
+            case Table::Argument::deviceID:
+                options_.deviceID = std::string(value);
+                if (value.empty() || value.starts_with('-')) {
+                    return name + " needs the ID of a trusted device (see " +
+                           (spelling.starts_with("--") ? "--list-devices" : "devices") + ").";
+                }
+                return std::nullopt;
+            case Table::Argument::onOff:
+                if (value != "on" && value != "off") {
+                    return name + " needs on or off.";
+                }
+                options_.invertScrolling = value == "on";
+                return std::nullopt;
+            case Table::Argument::savablePort: {
+                const auto port = ListeningPortPreference::parseSavable(value);
+                if (!port) {
+                    return name +
+                           " needs a port number from 1024 to 65535, or 0 to let the system "
+                           "choose.";
+                }
+                options_.portToSave = *port;
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// Two commands: serve with a command that talks to the running receiver, or with
+    /// set-port, gets that command's own refusal, which says what it takes.
+    static std::string conflict(const Command& first, const std::string& firstSpelling,
+                                const Command& second, std::string_view secondSpelling) {
+        const auto refusesServe = [](const Command& command) {
+            return command.mode == Mode::control || command.mode == Mode::setPort;
+        };
+        if (first.mode == Mode::serve && refusesServe(second)) {
+            return withNames(second.refusal, secondSpelling, firstSpelling);
+        }
+        if (second.mode == Mode::serve && refusesServe(first)) {
+            return withNames(first.refusal, firstSpelling, secondSpelling);
+        }
+        return firstSpelling + " and " + std::string(secondSpelling) + " cannot be used together.";
+    }
+
+    static std::string unknownOption(std::string_view argument) {
+        return "Unknown option: " + std::string(argument);
+    }
+
+    Parsed finish() {
+        if (openPairingAliasGiven_) {
+            if (auto problem = resolveOpenPairingAlias()) {
+                return failure(std::move(*problem));
+            }
+        }
+        const auto& command = command_ ? *command_ : Table::windowStart();
+        for (const auto& [option, spelling] : given_) {
+            if (!takes(command, *option)) {
+                return failure(option->onlyWith.empty()
+                                   ? withNames(command.refusal, commandSpelling_, spelling)
+                                   : std::string(option->onlyWith));
+            }
+        }
+        options_.mode = command.mode;
+        options_.verb = command.verb;
+        return {options_, {}};
+    }
+
+    /// Alone, or with another command for the running receiver, it is "pair open"; with
+    /// serve (where it always meant this), set-pin or set-port, --open-pairing-on-start.
+    std::optional<std::string> resolveOpenPairingAlias() {
+        const auto alias = std::string(Table::openPairingAlias);
+        if (!command_ || command_->mode == Mode::control) {
+            return takeCommand(*Table::commandNamed(alias), alias, std::nullopt);
+        }
+        const auto* option = Table::optionNamed(Table::openPairingOnStart);
+        given_.emplace_back(option, alias);
+        return option->apply(options_, {});
+    }
+
+    bool takes(const Command& command, const Option& option) const {
+        const auto shared = command.takes & option.group;
+        const bool storeNamed = options_.secretStore != SecretStoreKind::automatic;
+        return (shared & ~Table::takesStoreSwitch) != 0 ||
+               ((shared & Table::takesStoreSwitch) != 0 && storeNamed);
+    }
+
+    const std::vector<std::string_view>& arguments_;
+    std::size_t next_ = 0;
+    ReceiverOptions options_;
+    const Command* command_ = nullptr;
+    std::string commandSpelling_;
+    std::vector<std::pair<const Option*, std::string>> given_;
+    bool openPairingAliasGiven_ = false;
+};
 
 }  // namespace
 
 Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
-    ReceiverOptions options;
-    bool headless = false;
-    bool setPIN = false;
-    bool setPort = false;
-    bool portGiven = false;
-    bool startOptionGiven = false;  // --port, --pointer, --secret-store or --no-status-icon
-    std::vector<std::string> verbsGiven;
-    const auto takeVerb = [&](Verb verb, std::string_view name) {
-        options.verb = verb;
-        verbsGiven.emplace_back(name);
-    };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const auto [name, inlineValue] = splitInlineValue(arguments[i]);
-        const auto takeValue = [&]() -> std::optional<std::string_view> {
-            if (inlineValue) {
-                return inlineValue;
-            }
-            if (i + 1 < arguments.size()) {
-                return arguments[++i];
-            }
-            return std::nullopt;
-        };
-        if (name == "--help" || name == "-h") {
-            options.mode = Mode::help;
-            return {options, {}};
-        }
-        if (name == "--version" && !inlineValue) {
-            options.mode = Mode::version;
-            return {options, {}};
-        }
-        if (name == "--headless" && !inlineValue) {
-            headless = true;
-        } else if (name == "--set-pin" && !inlineValue) {
-            setPIN = true;
-        } else if (name == "--open-pairing" && !inlineValue) {
-            options.openPairing = true;
-        } else if (name == "--no-status-icon" && !inlineValue) {
-            options.statusIcon = false;
-            startOptionGiven = true;
-        } else if (const auto verb = flagVerb(name); verb && !inlineValue) {
-            takeVerb(*verb, name);
-        } else if (name == "--yes" && !inlineValue) {
-            options.assumeYes = true;
-        } else if (name == "--verbose" && !inlineValue) {
-            options.verbose = true;
-        } else if (name == "--forget") {
-            const auto value = takeValue();
-            if (!value || value->empty()) {
-                return failure("--forget needs the ID of a trusted device (see --list-devices).");
-            }
-            options.deviceID = std::string(*value);
-            takeVerb(Verb::forget, name);
-        } else if (name == "--invert-scrolling") {
-            const auto value = takeValue();
-            const auto invert = value ? parseOnOff(*value) : std::nullopt;
-            if (!invert) {
-                return failure("--invert-scrolling needs on or off.");
-            }
-            options.invertScrolling = *invert;
-            takeVerb(Verb::invertScrolling, name);
-        } else if (name == "--port") {
-            const auto value = takeValue();
-            const auto port = value ? parsePort(*value) : std::nullopt;
-            if (!port) {
-                return failure("--port needs a port number from 0 to 65535.");
-            }
-            options.port = *port;
-            portGiven = true;
-            startOptionGiven = true;
-        } else if (name == "--set-port") {
-            const auto value = takeValue();
-            const auto port = value ? ListeningPortPreference::parseSavable(*value) : std::nullopt;
-            if (!port) {
-                return failure(
-                    "--set-port needs a port number from 1024 to 65535, or 0 to let the system "
-                    "choose.");
-            }
-            options.portToSave = *port;
-            setPort = true;
-        } else if (name == "--secret-store") {
-            const auto value = takeValue();
-            const auto kind = value ? parseSecretStoreKind(*value) : std::nullopt;
-            if (!kind) {
-                return failure("--secret-store needs one of: auto, secret-service, file.");
-            }
-            options.secretStore = *kind;
-            startOptionGiven = true;
-        } else if (name == "--pointer") {
-            const auto value = takeValue();
-            const auto pointer = value ? parsePointer(*value) : std::nullopt;
-            if (!pointer) {
-                return failure("--pointer needs one of: auto, x11, portal, wlroots, none.");
-            }
-            options.pointer = *pointer;
-            startOptionGiven = true;
-        } else {
-            return failure("Unknown option: " + std::string(arguments[i]));
-        }
-    }
-    if (setPort) {
-        if (headless || setPIN || options.openPairing || startOptionGiven || !verbsGiven.empty() ||
-            options.assumeYes || options.verbose) {
-            return failure("--set-port takes no other option.");
-        }
-        options.mode = Mode::setPort;
-        return {options, {}};
-    }
-    if (headless && setPIN) {
-        return failure("--headless and --set-pin cannot be used together.");
-    }
-    const bool storeSwitch = options.secretStore != SecretStoreKind::automatic;
-    if (setPIN && (options.openPairing || portGiven ||
-                   options.pointer != PointerBackendChoice::automatic || !options.statusIcon ||
-                   !verbsGiven.empty() || (options.assumeYes && !storeSwitch) || options.verbose)) {
-        return failure("--set-pin only takes --secret-store (and --yes with it).");
-    }
-    if (setPIN) {
-        options.mode = Mode::setPIN;
-        return {options, {}};
-    }
-    // Without --headless, --open-pairing asks the running receiver to open its window.
-    if (!headless && options.openPairing) {
-        takeVerb(Verb::openPairing, "--open-pairing");
-        options.openPairing = false;
-    }
-    if (verbsGiven.empty()) {
-        if (options.assumeYes && !storeSwitch) {
-            return failure("--yes only goes with --forget-all or --secret-store.");
-        }
-        if (options.verbose && !headless) {
-            return failure("--verbose only goes with --headless or --watch.");
-        }
-        options.mode = headless ? Mode::headless : Mode::window;
-        return {options, {}};
-    }
-    if (verbsGiven.size() > 1) {
-        return failure(verbsGiven[0] + " and " + verbsGiven[1] + " cannot be used together.");
-    }
-    if (headless || startOptionGiven) {
-        return failure(verbsGiven[0] +
-                       " talks to the running receiver and takes no --headless, --port, "
-                       "--secret-store, --pointer or --no-status-icon.");
-    }
-    if (options.assumeYes && options.verb != Verb::forgetAll) {
-        return failure("--yes only goes with --forget-all or --secret-store.");
-    }
-    if (options.verbose && options.verb != Verb::watch) {
-        return failure("--verbose only goes with --headless or --watch.");
-    }
-    options.mode = Mode::control;
-    return {options, {}};
+    return CommandLineReader(arguments).read();
 }
 
-const char* ReceiverOptions::usage() {
-    return R"usage(Usage:
-  nimbletrace-receiver [--headless [--verbose]] [--open-pairing] [--port N]
-                       [--secret-store auto|secret-service|file [--yes]]
-                       [--pointer auto|x11|portal|wlroots|none] [--no-status-icon]
-  nimbletrace-receiver --set-pin [--secret-store auto|secret-service|file [--yes]]
-  nimbletrace-receiver --set-port N
-  nimbletrace-receiver --status | --list-devices | --open-pairing | --close-pairing
-                       | --forget ID | --forget-all [--yes] | --invert-scrolling on|off
-                       | --watch [--verbose] | --request-pointer-permission | --quit
-  nimbletrace-receiver --help | --version
-
-Lets an iPhone or iPad act as a trackpad for this computer. One receiver runs per user, in
-the background; the running one owns the name io.nimbletrace.Receiver on the D-Bus session
-bus, and a second --headless start says so and exits 1. Without options the window opens:
-it starts the background receiver when none runs, shows it, and leaves it running when it
-closes, so trusted devices can reconnect. A second start raises the open window.
-
-Starting the receiver:
-  --headless        Run in the background, without a window, until --quit, SIGINT or
-                    SIGTERM. Standard output gets one
-                    line per event: "pointer <backend>" (or "pointer none <reason>") first,
-                    then "pointer ready" or "pointer unavailable <reason>" (again whenever
-                    that changes), "advertising <name>" (or "advertising unavailable
-                    <reason>": phones cannot find it), "listening <port>", "status waiting",
-                    "status connected <deviceID> <name>", "status failed <message>",
-                    "pairing open", "pairing closed", and for a refused or closed
-                    controller "pairing attempt refused (wrong PIN or window closed)",
-                    "resume refused (unknown or revoked device)" or "session closed
-                    <reason>" (handshake timeout, authentication timeout, watchdog, rate, bytes, malformed).
-  --verbose         With --headless or --watch: also a line per connection, with the
-                    peer's address and how long its handshake took.
-  --open-pairing    With --headless: open the 120-second pairing window once the receiver
-                    has started. Fails when no valid Connection PIN is stored.
-  --port N          Listen on TCP port N for this run only (0: the system chooses). Without
-                    it, the port saved with --set-port.
-  --secret-store S  Where the PIN, devices and identity are kept: secret-service, file
-                    ($XDG_DATA_HOME/io.nimbletrace.receiver/), or auto (the default).
-                    The first run that stores a secret records its store in
-                    $XDG_CONFIG_HOME/nimbletrace/receiver.ini; auto then keeps to that
-                    store, and fails with a message when it cannot be reached rather than
-                    start a second, empty one. Before anything is recorded, auto takes the
-                    Secret Service when one answers on the session bus, else file. A store
-                    given here wins and is recorded at once, except that a store holding
-                    none of the secrets is refused while the recorded one holds them: add
-                    --yes to switch all the same (nothing is deleted).
-  --pointer P       How pointer events are posted: auto (on Wayland the desktop portal
-                    when it offers remote desktop, else wlroots when the compositor offers
-                    the virtual pointer; else X11 when DISPLAY is set and the server offers
-                    XTEST), x11, portal (the desktop portal's remote desktop, which asks the
-                    user first), wlroots (the virtual pointer of sway and other wlroots
-                    compositors), or none (input is counted, not posted).
-  --no-status-icon  With --headless: show no status icon. Otherwise, where the desktop has
-                    a tray (a StatusNotifierWatcher on the session bus: KDE Plasma, GNOME
-                    with the AppIndicator extension, Xfce), the receiver shows its status
-                    there, with a menu to open the window, add a device or quit.
-  --set-pin         Set the Connection PIN: 8-12 digits, not repeated or sequential. On a
-                    terminal it asks twice and the PIN is never echoed; otherwise it reads
-                    one line from standard input. It goes through the running receiver when
-                    there is one (a pairing window open under the old PIN closes), else into
-                    the secret store.
-  --set-port N      Save the port the receiver listens on from its next start: 1024 to
-                    65535, for a firewall rule to name, or 0 (the default) to let the system
-                    choose a new one for every listener. Kept in
-                    $XDG_CONFIG_HOME/nimbletrace/receiver.ini.
-
-Controlling the running receiver (exit 0 on success, 1 on a refusal, when no receiver
-runs: "Nimbletrace Receiver is not running.", or when no session bus can be reached):
-  --status          Print its status, listening port, pairing window, advertising,
-                    secret store ("secret-store file", "... locked") and pointer as
-                    event lines.
-  --list-devices    Print one line per trusted device: ID, name and when it was last
-                    seen (ISO 8601 in UTC, or "never"), separated by tabs; the connected
-                    device's line ends in a fourth field, "connected".
-  --open-pairing    Open the pairing window for 120 seconds (without --headless).
-  --close-pairing   Close the pairing window.
-  --forget ID       Forget one trusted device: its connection closes and its token stops
-                    working.
-  --forget-all      Forget every trusted device. Asks first on a terminal; --yes skips
-                    the question (and is needed when standard input is not a terminal).
-  --invert-scrolling on|off
-                    Invert the scrolling a controller sends, or not.
-  --watch           Print the event lines of --headless for as long as the receiver runs.
-  --quit            Quit the receiver: held buttons are released, the sessions and the
-                    listener close, and trusted devices cannot reconnect until it starts
-                    again.
-  --request-pointer-permission
-                    Ask for the permission to drive the pointer where the backend can ask
-                    (the desktop portal's consent), then print the pointer line.
-
-D-Bus: object /io/nimbletrace/Receiver, interface io.nimbletrace.Receiver1, for the same
-user only. Properties (PropertiesChanged on every change): Status, StatusMessage,
-ConnectedDeviceID, ConnectedDeviceName, ListeningPort, PairingWindowOpen,
-PairingWindowEndsAt, HasValidConnectionPIN, InputCount, HasPointerPermission, PointerState,
-AdvertisingState, SecretStore, SecretsReadable, InvertIncomingScrolling (writable),
-KeepsSecretsInKeyring, TrustedDevices. Signals: ConnectionPINChanged, and
-SessionAuthenticated and SessionEnded, which tell of each controller's session. Methods:
-Start, OpenPairingWindow, ClosePairingWindow, SaveConnectionPIN, ForgetDevice,
-ForgetAllDevices, RequestPointerPermission, RefreshPointerPermission, Activate, Quit. The
-definition is /usr/share/dbus-1/interfaces/io.nimbletrace.Receiver1.xml. For example:
-  gdbus call --session --dest io.nimbletrace.Receiver --object-path /io/nimbletrace/Receiver \
-      --method io.nimbletrace.Receiver1.OpenPairingWindow
-
-  --help            Show this text.
-  --version         Print the program's name and version.
-
-A mistake on the command line prints one line that says what is wrong, and exits 2.
-)usage";
+const std::string& ReceiverOptions::usage() {
+    static const std::string text = ReceiverHelpText::make();
+    return text;
 }
 
 std::string ReceiverOptions::versionLine() {

@@ -15,10 +15,11 @@ namespace nimbletrace {
 
 enum class PointerBackendChoice { automatic, x11, portal, wlroots, none };
 
-/// The receiver's command line.
+/// The receiver's command line read: the command (mode and verb) and its options.
+/// ReceiverCommandTable says which command takes which option.
 struct ReceiverOptions {
-    enum class Mode { window, headless, setPIN, setPort, control, help, version };
-    /// What a control start asks of the running receiver.
+    enum class Mode { window, serve, setPIN, setPort, control, help, version };
+    /// What a command for the running receiver asks of it.
     enum class Verb {
         status,
         listDevices,
@@ -33,14 +34,14 @@ struct ReceiverOptions {
     };
 
     Mode mode = Mode::window;
-    bool openPairing = false;
+    bool openPairingOnStart = false;    // serve --open-pairing-on-start
     Verb verb = Verb::status;           // control only
-    std::string deviceID;               // --forget
-    bool invertScrolling = false;       // --invert-scrolling
-    bool assumeYes = false;             // --forget-all --yes
-    bool verbose = false;               // --headless or --watch: a line per connection too
+    std::string deviceID;               // forget ID
+    bool invertScrolling = false;       // scrolling on|off
+    bool assumeYes = false;             // forget-all --yes, --secret-store S --yes
+    bool verbose = false;               // serve or watch: a line per connection too
     std::optional<std::uint16_t> port;  // --port: this run only; else the saved port
-    std::uint16_t portToSave = 0;       // --set-port
+    std::uint16_t portToSave = 0;       // set-port N
     SecretStoreKind secretStore = SecretStoreKind::automatic;
     PointerBackendChoice pointer = PointerBackendChoice::automatic;
     bool statusIcon = true;  // --no-status-icon turns it off
@@ -49,7 +50,8 @@ struct ReceiverOptions {
     /// The options, or a message that says what is wrong with them.
     static Parsed parse(const std::vector<std::string_view>& arguments);
 
-    static const char* usage();
+    /// The --help text, made from the command table.
+    static const std::string& usage();
     /// "nimbletrace-receiver 0.1.0": the program's name and the project's version.
     static std::string versionLine();
     /// The second line after a command-line error, instead of the whole help.

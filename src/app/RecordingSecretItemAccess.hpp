@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SecretStoreFactory.hpp"
+#include "app/SecretStoreKind.hpp"
 #include "ports/Preferences.hpp"
 #include "ports/SecretItemAccess.hpp"
 

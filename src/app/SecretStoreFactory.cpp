@@ -80,31 +80,6 @@ std::optional<SecretStoreKind> recordedStore(Preferences& preferences) {
 
 }  // namespace
 
-std::optional<SecretStoreKind> parseSecretStoreKind(std::string_view text) {
-    if (text == "auto") {
-        return SecretStoreKind::automatic;
-    }
-    if (text == "secret-service") {
-        return SecretStoreKind::secretService;
-    }
-    if (text == "file") {
-        return SecretStoreKind::file;
-    }
-    return std::nullopt;
-}
-
-std::string_view secretStoreName(SecretStoreKind kind) {
-    switch (kind) {
-        case SecretStoreKind::automatic:
-            return "auto";
-        case SecretStoreKind::secretService:
-            return "secret-service";
-        case SecretStoreKind::file:
-            return "file";
-    }
-    return "auto";
-}
-
 std::optional<SecretStoreKind> chooseSecretStore(
     SecretStoreKind requested, std::optional<SecretStoreKind> recorded,
     const std::function<bool()>& secretServiceAvailable, std::string& errorText) {
@@ -124,10 +99,6 @@ std::optional<SecretStoreKind> chooseSecretStore(
         return std::nullopt;
     }
     return SecretStoreKind::file;
-}
-
-std::string secretStoreTitle(SecretStoreKind kind) {
-    return kind == SecretStoreKind::secretService ? "the Secret Service" : "the file store";
 }
 
 std::unique_ptr<RecordingSecretItemAccess> makeSecretItemAccess(SecretStoreKind requested,

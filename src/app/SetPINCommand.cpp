@@ -10,6 +10,7 @@
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/preferences/QtPreferences.hpp"
+#include "app/ExitStatus.hpp"
 #include "app/RecordingSecretItemAccess.hpp"
 #include "app/TerminalEchoGuard.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
@@ -17,9 +18,6 @@
 
 namespace nimbletrace {
 namespace {
-
-constexpr int exitSuccess = 0;
-constexpr int exitFailure = 1;
 
 /// The running receiver, when there is one.
 std::optional<ReceiverBusClient> runningReceiver() {
@@ -43,7 +41,7 @@ int saveThroughReceiver(const ReceiverBusClient& receiver, const std::string& pi
         // The bus's message never holds the PIN: the receiver does not repeat arguments.
         errors << "Nimbletrace Receiver did not answer: " << reply.errorMessage().toStdString()
                << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
     if (reply.arguments().size() != 1 || !reply.arguments().constFirst().toBool()) {
         QString problem;
@@ -52,9 +50,9 @@ int saveThroughReceiver(const ReceiverBusClient& receiver, const std::string& pi
             values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
         errors << (locked ? SetPINCommand::keyringLockedMessage : SetPINCommand::saveFailureMessage)
                << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
-    return exitSuccess;
+    return ExitStatus::success;
 }
 
 }  // namespace
@@ -95,14 +93,14 @@ int SetPINCommand::run(const ReceiverOptions& options, std::istream& in, std::os
     const bool onTerminal = ::isatty(STDIN_FILENO) == 1;
     const auto pin = onTerminal ? readPINFromTerminal(in, errors) : readLine(in);
     if (!pin) {
-        return exitFailure;
+        return ExitStatus::failure;
     }
     if (!ConnectionPINPolicy::isAcceptable(*pin)) {
         errors << rulesMessage << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
     const int result = save(options, *pin, errors);
-    if (result == exitSuccess && onTerminal) {
+    if (result == ExitStatus::success && onTerminal) {
         out << savedMessage << std::endl;
     }
     return result;
@@ -120,11 +118,11 @@ int SetPINCommand::save(const ReceiverOptions& options, const std::string& pin,
         makeSecretItemAccess(options.secretStore, options.assumeYes, preferences, errorText);
     if (!items) {
         errors << errorText << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
     const int result =
         saveToStore(*items, pin, errors, items->kind() == SecretStoreKind::secretService);
-    if (result == exitSuccess && items->kind() == SecretStoreKind::file &&
+    if (result == ExitStatus::success && items->kind() == SecretStoreKind::file &&
         options.secretStore == SecretStoreKind::automatic && !storeWasRecorded) {
         errors << fileStoreNotice << std::endl;
     }
@@ -137,13 +135,13 @@ int SetPINCommand::saveToStore(SecretItemAccess& items, const std::string& pin,
     // A PIN that cannot be read (a locked keyring) is never replaced unseen.
     if (!store.read().isReadable()) {
         errors << (inKeyring ? keyringLockedMessage : saveFailureMessage) << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
     if (!store.save(pin)) {
         errors << saveFailureMessage << std::endl;
-        return exitFailure;
+        return ExitStatus::failure;
     }
-    return exitSuccess;
+    return ExitStatus::success;
 }
 
 }  // namespace nimbletrace

@@ -9,19 +9,19 @@
 #include <string>
 
 #include "app/ReceiverOptions.hpp"
+#include "core/trust/ConnectionPINPolicy.hpp"
 #include "ports/SecretItemAccess.hpp"
 
 namespace nimbletrace {
 
-/// `--set-pin`: reads the new Connection PIN (on a terminal: asked twice with echo off; else
+/// `set-pin`: reads the new Connection PIN (on a terminal: asked twice with echo off; else
 /// one line, silently) and saves it through the running receiver, so
 /// the receiver's rules for a PIN changed during an open pairing window hold; with no
 /// receiver running, into the secret store. Exit code 0 on success, 1 with a message on
 /// standard error otherwise. The PIN is never echoed or printed.
 class SetPINCommand {
   public:
-    static constexpr const char* rulesMessage =
-        "Use 8–12 unpredictable digits; avoid repeated or sequential patterns.";
+    static constexpr const char* rulesMessage = ConnectionPINPolicy::rulesText;
     static constexpr const char* saveFailureMessage =
         "Nimbletrace Receiver could not save this PIN. Try again.";
     static constexpr const char* savedMessage = "Connection PIN saved.";

@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/SetPortCommand.hpp"
 
+#include "app/ExitStatus.hpp"
 #include "app/ListeningPortPreference.hpp"
 #include "app/PortAvailability.hpp"
 
@@ -21,18 +22,18 @@ int SetPortCommand::run(Preferences& preferences, std::uint16_t port, std::ostre
                         std::ostream& errors) {
     if (!ListeningPortPreference(preferences).save(port)) {
         errors << "Could not save the port: the preferences file cannot be written." << std::endl;
-        return 1;
+        return ExitStatus::failure;
     }
     if (port == ListeningPortPreference::systemChosen) {
         out << "Port saved: the system chooses one from the receiver's next start." << std::endl;
-        return 0;
+        return ExitStatus::success;
     }
     out << "Port " << port << " saved: the receiver listens on it from its next start."
         << std::endl;
     if (PortAvailability::isHeld(port)) {
         errors << heldPortWarning(port) << std::endl;
     }
-    return 0;
+    return ExitStatus::success;
 }
 
 }  // namespace nimbletrace

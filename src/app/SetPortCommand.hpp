@@ -11,7 +11,7 @@
 
 namespace nimbletrace {
 
-/// `--set-port N`: saves the port the receiver listens on from its next start. Exit code 0
+/// `set-port N`: saves the port the receiver listens on from its next start. Exit code 0
 /// on success, 1 with a message on standard error when the preferences cannot be written.
 class SetPortCommand {
   public:

@@ -14,7 +14,7 @@ struct AcceptedCase {
     const char* name;
     std::vector<std::string_view> arguments;
     Mode mode;
-    bool openPairing;
+    bool openPairingOnStart;
     std::optional<std::uint16_t> port;
     SecretStoreKind store;
     PointerBackendChoice pointer;
@@ -27,7 +27,7 @@ TEST_P(ReceiverOptionsAcceptedTest, Parses) {
     const auto parsed = ReceiverOptions::parse(c.arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->mode, c.mode);
-    EXPECT_EQ(parsed.options->openPairing, c.openPairing);
+    EXPECT_EQ(parsed.options->openPairingOnStart, c.openPairingOnStart);
     EXPECT_EQ(parsed.options->port, c.port);
     EXPECT_EQ(parsed.options->secretStore, c.store);
     EXPECT_EQ(parsed.options->pointer, c.pointer);
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Nothing", {}, Mode::window, false, std::nullopt, automaticStore, automaticPointer},
         AcceptedCase{"Headless",
                      {"--headless"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      std::nullopt,
                      automaticStore,
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An explicit 0 overrides a saved port for this run.
         AcceptedCase{"PortZero",
                      {"--headless", "--port", "0"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      0,
                      automaticStore,
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"Everything",
                      {"--headless", "--open-pairing", "--port", "4242", "--secret-store", "file",
                       "--pointer", "none"},
-                     Mode::headless,
+                     Mode::serve,
                      true,
                      4242,
                      SecretStoreKind::file,
@@ -67,27 +67,49 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{
             "InlineValues",
             {"--headless", "--port=65535", "--secret-store=secret-service", "--pointer=x11"},
-            Mode::headless,
+            Mode::serve,
             false,
             65535,
             SecretStoreKind::secretService,
             PointerBackendChoice::x11},
         AcceptedCase{"PortalPointer",
                      {"--headless", "--pointer", "portal"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      std::nullopt,
                      automaticStore,
                      PointerBackendChoice::portal},
         AcceptedCase{"WlrootsPointer",
                      {"--headless", "--pointer=wlroots"},
-                     Mode::headless,
+                     Mode::serve,
                      false,
                      std::nullopt,
                      automaticStore,
                      PointerBackendChoice::wlroots},
         AcceptedCase{"SetPIN",
                      {"--set-pin", "--secret-store", "file"},
+                     Mode::setPIN,
+                     false,
+                     std::nullopt,
+                     SecretStoreKind::file,
+                     automaticPointer},
+        AcceptedCase{"Serve",
+                     {"serve", "--open-pairing-on-start", "--port=4242"},
+                     Mode::serve,
+                     true,
+                     4242,
+                     automaticStore,
+                     automaticPointer},
+        // The old spelling keeps its meaning with serve: pairing opens once started.
+        AcceptedCase{"ServeWithOpenPairingAlias",
+                     {"--open-pairing", "serve"},
+                     Mode::serve,
+                     true,
+                     std::nullopt,
+                     automaticStore,
+                     automaticPointer},
+        AcceptedCase{"SetPINCommand",
+                     {"set-pin", "--secret-store=file"},
                      Mode::setPIN,
                      false,
                      std::nullopt,
@@ -149,7 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"SetPortWithSetPIN", {"--set-pin", "--set-port", "47000"}},
                       RefusedCase{"NoStatusIconWithValue", {"--headless", "--no-status-icon=yes"}},
                       RefusedCase{"NoStatusIconWithSetPIN", {"--set-pin", "--no-status-icon"}},
-                      RefusedCase{"NoStatusIconWithVerb", {"--status", "--no-status-icon"}}),
+                      RefusedCase{"NoStatusIconWithVerb", {"--status", "--no-status-icon"}},
+                      RefusedCase{"UnknownCommand", {"pairing"}},
+                      RefusedCase{"PairWithoutAction", {"pair"}},
+                      RefusedCase{"PairUnknownAction", {"pair", "start"}},
+                      RefusedCase{"ArgumentAfterCommand", {"status", "now"}},
+                      RefusedCase{"CommandAndItsAlias", {"status", "--status"}},
+                      RefusedCase{"ServeAndCommand", {"serve", "quit"}},
+                      RefusedCase{"ForgetNoID", {"forget"}},
+                      RefusedCase{"ScrollingNeitherOnNorOff", {"scrolling", "up"}},
+                      RefusedCase{"SetPortCommandPrivileged", {"set-port", "80"}},
+                      RefusedCase{"PairingOnStartWithoutServe", {"--open-pairing-on-start"}},
+                      RefusedCase{"PairingOnStartWithVerb", {"watch", "--open-pairing-on-start"}},
+                      RefusedCase{"OpenPairingAliasWithVerb", {"--status", "--open-pairing"}},
+                      RefusedCase{"VerboseWithServeCommandValue", {"serve", "--verbose=yes"}}),
     [](const auto& row) { return row.param.name; });
 
 TEST(ReceiverOptionsStatusIconTest, IsOnUnlessTurnedOff) {
@@ -159,7 +194,7 @@ TEST(ReceiverOptionsStatusIconTest, IsOnUnlessTurnedOff) {
     const auto off = ReceiverOptions::parse({"--headless", "--no-status-icon"});
     ASSERT_TRUE(off.options) << off.error;
     EXPECT_FALSE(off.options->statusIcon);
-    EXPECT_EQ(off.options->mode, Mode::headless);
+    EXPECT_EQ(off.options->mode, Mode::serve);
 }
 
 struct SetPortCase {
@@ -183,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SetPortCase{"Inline", {"--set-port=47001"}, 47001},
                       SetPortCase{"LowestUnprivileged", {"--set-port", "1024"}, 1024},
                       SetPortCase{"Highest", {"--set-port", "65535"}, 65535},
-                      SetPortCase{"BackToSystemChosen", {"--set-port", "0"}, 0}),
+                      SetPortCase{"BackToSystemChosen", {"--set-port", "0"}, 0},
+                      SetPortCase{"Command", {"set-port", "47002"}, 47002}),
     [](const auto& row) { return row.param.name; });
 
 using Verb = ReceiverOptions::Verb;
@@ -224,7 +260,23 @@ INSTANTIATE_TEST_SUITE_P(
         VerbCase{"ForgetAllYes", {"--yes", "--forget-all"}, Verb::forgetAll, "", false, true},
         VerbCase{"InvertOn", {"--invert-scrolling", "on"}, Verb::invertScrolling, "", true, false},
         VerbCase{"InvertOff", {"--invert-scrolling=off"}, Verb::invertScrolling, "", false, false},
-        VerbCase{"Watch", {"--watch"}, Verb::watch, "", false, false}),
+        VerbCase{"Watch", {"--watch"}, Verb::watch, "", false, false},
+        VerbCase{"StatusCommand", {"status"}, Verb::status, "", false, false},
+        VerbCase{"DevicesCommand", {"devices"}, Verb::listDevices, "", false, false},
+        VerbCase{"PairOpen", {"pair", "open"}, Verb::openPairing, "", false, false},
+        VerbCase{"PairClose", {"pair", "close"}, Verb::closePairing, "", false, false},
+        VerbCase{"ForgetCommand", {"forget", "ab-12"}, Verb::forget, "ab-12", false, false},
+        VerbCase{"ForgetAllCommandYes", {"forget-all", "--yes"}, Verb::forgetAll, "", false, true},
+        VerbCase{"ScrollingOn", {"scrolling", "on"}, Verb::invertScrolling, "", true, false},
+        VerbCase{"ScrollingOff", {"scrolling", "off"}, Verb::invertScrolling, "", false, false},
+        VerbCase{"WatchCommand", {"--verbose", "watch"}, Verb::watch, "", false, false},
+        VerbCase{"QuitCommand", {"quit"}, Verb::quit, "", false, false},
+        VerbCase{"RequestPointerPermission",
+                 {"request-pointer-permission"},
+                 Verb::requestPointerPermission,
+                 "",
+                 false,
+                 false}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

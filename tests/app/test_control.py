@@ -83,9 +83,12 @@ class OneReceiverPerUserTest(ControlTestCase):
     def test_every_verb_says_when_no_receiver_runs(self):
         verbs = [["--status"], ["--list-devices"], ["--open-pairing"], ["--close-pairing"],
                  ["--forget", SECOND_PHONE], ["--forget-all", "--yes"],
-                 ["--invert-scrolling", "on"], ["--watch"], ["--quit"]]
+                 ["--invert-scrolling", "on"], ["--watch"], ["--quit"],
+                 ["status"], ["devices"], ["pair", "open"], ["pair", "close"],
+                 ["forget", SECOND_PHONE], ["forget-all", "--yes"], ["scrolling", "on"],
+                 ["watch"], ["request-pointer-permission"], ["quit"]]
         for arguments in verbs:
-            with self.subTest(arguments[0]):
+            with self.subTest(" ".join(arguments)):
                 result = self.verb(*arguments, code=1)
                 self.assertEqual(result.stderr.strip(), NOT_RUNNING)
                 self.assertEqual(result.stdout, "")
@@ -98,6 +101,22 @@ class OneReceiverPerUserTest(ControlTestCase):
         receiver.process.send_signal(signal.SIGTERM)
         self.assertEqual(receiver.process.wait(timeout=10), 0)
         self.assertIn("cannot reach it", receiver.process.stderr.read().decode())
+
+
+class CommandsAndOldSpellingsTest(ControlTestCase):
+    def test_each_command_answers_as_its_old_spelling(self):
+        receiver, _, _ = self.paired_receiver()
+        pairs = [(["status"], ["--status"]), (["devices"], ["--list-devices"]),
+                 (["pair", "open"], ["--open-pairing"]), (["pair", "close"], ["--close-pairing"]),
+                 (["scrolling", "on"], ["--invert-scrolling", "on"]),
+                 (["scrolling", "off"], ["--invert-scrolling=off"])]
+        for command, old_spelling in pairs:
+            with self.subTest(" ".join(command)):
+                answer = self.verb(*command).stdout
+                self.assertNotEqual(answer, "")
+                self.assertEqual(answer, self.verb(*old_spelling).stdout)
+        self.assertEqual(self.verb("quit").stdout.strip(), "Nimbletrace Receiver has quit.")
+        self.assertEqual(receiver.process.wait(timeout=20), 0)
 
 
 class ForgettingTest(ControlTestCase):

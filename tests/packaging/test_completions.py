@@ -68,7 +68,7 @@ class CompletionsMatchHelpTest(unittest.TestCase):
             for shell in FILES:
                 completion = completion_text(shell, name)
                 with self.subTest(program=name, shell=shell):
-                    self.assertLessEqual(commands, set(re.findall(r"[a-z]+", completion)))
+                    self.assertLessEqual(commands, set(re.findall(r"[a-z][\w-]*", completion)))
                     for option, words in choices.items():
                         self.assertLessEqual(words, choices_offered_with(shell, completion, option),
                                              option)

@@ -3,12 +3,14 @@
 # Licensed under the GNU General Public License, version 3 or later.
 """The manual pages document exactly what the programs' --help offers: the same commands, each
 with its own entry, the same long options and their choices, and for the receiver the same
-D-Bus properties and methods. Each page also reads without a groff or man warning."""
+D-Bus properties and methods as the interface's definition. Each page also reads without a groff
+or man warning."""
 
 import os
 import re
 import subprocess
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 OPTION = re.compile(r"(?<![\w-])--[a-z][a-z0-9-]*")
 # The choices an option takes, as --help's usage lines write them: auto|x11|none.
@@ -16,6 +18,10 @@ CHOICES = re.compile(r"(?<![\w|-])[a-z][\w-]*(?:\|[a-z][\w-]*)+")
 # The D-Bus members listed after "Properties" and "Methods:", up to the full stop.
 BUS_MEMBERS = re.compile(r"(?:Properties|Methods)[^:]*:(.*?)\.", re.S)
 MEMBER_NAME = re.compile(r"\b[A-Z][A-Za-z]+\b")
+# A command: a word of lower-case letters and hyphens, such as set-pin.
+COMMAND = r"([a-z][\w-]*)"
+INTERFACE = os.path.join(os.path.dirname(__file__), "..", "..", "data", "dbus",
+                         "io.nimbletrace.Receiver1.xml")
 
 
 def help_text(program: str) -> str:
@@ -48,7 +54,11 @@ def page_section(source: str, heading: str) -> str:
 
 def help_commands(program_name: str, help_output: str) -> set:
     """The words that follow the program's name in --help's usage lines: its commands."""
-    return set(re.findall(rf"^(?:Usage:)?\s*{program_name} ([a-z]\w*)", help_output, re.M))
+    return set(re.findall(rf"^(?:Usage:)?\s*{program_name} {COMMAND}", help_output, re.M))
+
+
+def unescaped(source: str) -> str:
+    return source.replace("\\-", "-")
 
 
 def bus_members(text: str) -> set:
@@ -90,13 +100,13 @@ class ManualPagesTest(unittest.TestCase):
         for name, help_output, source in self.cases():
             with self.subTest(program=name):
                 commands = help_commands(name, help_output)
-                synopsis = set(re.findall(rf"^\.B {name} ([a-z]\w*)$",
-                                          page_section(source, "SYNOPSIS"), re.M))
+                synopsis = set(re.findall(rf"^\.B {name} {COMMAND}",
+                                          unescaped(page_section(source, "SYNOPSIS")), re.M))
                 self.assertEqual(synopsis, commands)
                 if not commands:
                     continue
-                entries = set(re.findall(r"^\.TP\n\.B ([a-z]\w*)$",
-                                         page_section(source, "COMMANDS"), re.M))
+                entries = set(re.findall(rf"^\.TP\n\.B[IR]? {COMMAND}",
+                                         unescaped(page_section(source, "COMMANDS")), re.M))
                 self.assertEqual(entries, commands)
 
     def test_controller_commands_are_found(self):
@@ -105,9 +115,10 @@ class ManualPagesTest(unittest.TestCase):
         self.assertEqual(help_commands(name, help_text(os.environ["NIMBLETRACE_CONTROLLER"])),
                          {"browse", "pair", "resume"})
 
-    def test_receiver_page_names_exactly_the_bus_members_of_help(self):
-        help_output = help_text(os.environ["NIMBLETRACE_RECEIVER"])
-        offered = bus_members(help_output)
+    def test_receiver_page_names_exactly_the_bus_members_of_the_interface(self):
+        interface = ElementTree.parse(INTERFACE).getroot()
+        offered = {member.get("name") for kind in ("property", "method")
+                   for member in interface.iter(kind)}
         self.assertGreater(len(offered), 10, "the search for members is broken")
         page = page_source(os.path.join(os.environ["NIMBLETRACE_MANUAL_PAGES"],
                                         "nimbletrace-receiver.1"))

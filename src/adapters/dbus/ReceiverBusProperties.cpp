@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "adapters/dbus/BusTrustedDevice.hpp"
+#include "core/service/ReceiverStatusTable.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -30,17 +31,28 @@ QList<BusTrustedDevice> busTrustedDevices(const std::vector<TrustedDeviceRecord>
 }  // namespace
 
 QString ReceiverBusProperties::statusText(ReceiverStatus::Kind kind) {
-    switch (kind) {
+    const auto name = ReceiverStatusTable::name(kind);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+ReceiverStatus ReceiverBusProperties::statusFrom(const QVariantMap& properties) {
+    const auto value = [&properties](const char* name) {
+        return properties.value(QLatin1String(name)).toString().toStdString();
+    };
+    switch (
+        ReceiverStatusTable::kindNamed(value("Status")).value_or(ReceiverStatus::Kind::stopped)) {
         case ReceiverStatus::Kind::connected:
-            return QStringLiteral("connected");
+            return ReceiverStatus::connected(
+                Uuid::parse(value("ConnectedDeviceID")).value_or(Uuid()),
+                value("ConnectedDeviceName"));
         case ReceiverStatus::Kind::failed:
-            return QStringLiteral("failed");
+            return ReceiverStatus::failed(value("StatusMessage"));
         case ReceiverStatus::Kind::waiting:
-            return QStringLiteral("waiting");
+            return ReceiverStatus::waiting();
         case ReceiverStatus::Kind::stopped:
             break;
     }
-    return QStringLiteral("stopped");
+    return ReceiverStatus::stopped();
 }
 
 qint64 ReceiverBusProperties::unixMilliseconds(WallInstant instant) {

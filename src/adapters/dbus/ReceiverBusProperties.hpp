@@ -18,6 +18,8 @@ struct ReceiverBusProperties {
 
     /// "stopped", "waiting", "connected" or "failed".
     static QString statusText(ReceiverStatus::Kind kind);
+    /// The status the properties describe, as a client of the bus reads it back.
+    static ReceiverStatus statusFrom(const QVariantMap& properties);
 
     static qint64 unixMilliseconds(WallInstant instant);
 };

@@ -20,18 +20,17 @@ double seconds(qint64 unixMilliseconds) {
     return static_cast<double>(unixMilliseconds) / millisecondsPerSecond;
 }
 
-/// The status kind that the bus property's text names; an unknown text reads as stopped.
-ReceiverBridge::StatusKind statusKindOf(const QString& text) {
-    using Kind = ReceiverStatus::Kind;
-    static const std::pair<Kind, ReceiverBridge::StatusKind> kinds[] = {
-        {Kind::connected, ReceiverBridge::StatusKind::Connected},
-        {Kind::failed, ReceiverBridge::StatusKind::Failed},
-        {Kind::waiting, ReceiverBridge::StatusKind::Waiting},
-    };
-    for (const auto& [kind, statusKind] : kinds) {
-        if (ReceiverBusProperties::statusText(kind) == text) {
-            return statusKind;
-        }
+/// The window's name for a status kind.
+ReceiverBridge::StatusKind statusKindOf(ReceiverStatus::Kind kind) {
+    switch (kind) {
+        case ReceiverStatus::Kind::connected:
+            return ReceiverBridge::StatusKind::Connected;
+        case ReceiverStatus::Kind::failed:
+            return ReceiverBridge::StatusKind::Failed;
+        case ReceiverStatus::Kind::waiting:
+            return ReceiverBridge::StatusKind::Waiting;
+        case ReceiverStatus::Kind::stopped:
+            break;
     }
     return ReceiverBridge::StatusKind::Stopped;
 }
@@ -56,7 +55,7 @@ QVariant ReceiverBridge::value(const char* name) const {
 }
 
 ReceiverBridge::StatusKind ReceiverBridge::statusKind() const {
-    return statusKindOf(value("Status").toString());
+    return statusKindOf(ReceiverBusProperties::statusFrom(values_).kind);
 }
 
 QString ReceiverBridge::statusDeviceID() const {

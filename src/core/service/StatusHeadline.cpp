@@ -3,6 +3,8 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "core/service/StatusHeadline.hpp"
 
+#include "core/service/ReceiverStatusTable.hpp"
+
 namespace nimbletrace {
 
 std::string_view statusHeadline(bool hasConnectionPIN, ReceiverStatus::Kind kind,
@@ -10,17 +12,10 @@ std::string_view statusHeadline(bool hasConnectionPIN, ReceiverStatus::Kind kind
     if (!hasConnectionPIN) {
         return "Set up Connection PIN";
     }
-    switch (kind) {
-        case ReceiverStatus::Kind::failed:
-            return "Receiver needs attention";
-        case ReceiverStatus::Kind::stopped:
-            return "Starting receiver";
-        case ReceiverStatus::Kind::waiting:
-            return isPairingWindowOpen ? "Add Device is open" : "Ready for trusted devices";
-        case ReceiverStatus::Kind::connected:
-            break;
+    if (kind == ReceiverStatus::Kind::waiting && isPairingWindowOpen) {
+        return "Add Device is open";
     }
-    return "Connected";
+    return ReceiverStatusTable::headline(kind);
 }
 
 }  // namespace nimbletrace

@@ -14,6 +14,9 @@ struct ConnectionPINPolicy {
     static constexpr std::size_t minimumLength = 8;
     static constexpr std::size_t maximumLength = 12;
     static constexpr std::size_t minimumDistinctDigits = 5;
+    /// The rule as said to someone whose PIN it refused.
+    static constexpr const char* rulesText =
+        "Use 8–12 unpredictable digits; avoid repeated or sequential patterns.";
 
     static bool isAcceptable(std::string_view pin);
 };

@@ -3,26 +3,27 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <QVariantMap>
 #include <istream>
 #include <ostream>
 #include <string>
 
 #include "app/ReceiverOptions.hpp"
 #include "app/SetPINCommand.hpp"
-#include "core/service/ReceiverStatus.hpp"
 
 namespace nimbletrace {
 
-/// The command-line verbs (--status, --list-devices, --open-pairing, --close-pairing,
-/// --forget, --forget-all, --invert-scrolling, --watch, --quit,
-/// --request-pointer-permission): each asks the running receiver over the session bus and
-/// prints one plain line per answer. Exit code 0 on success, 1 on a refusal, when no receiver
-/// runs or no session bus can be reached. Needs a QCoreApplication.
-class ReceiverControlCommand {
+/// The commands that control the running receiver (status, devices, pair open, pair close,
+/// forget, forget-all, scrolling, watch, request-pointer-permission, quit): each asks it over
+/// the session bus and prints one plain line per answer. ExitStatus::success, or failure on a
+/// refusal, when no receiver runs or no session bus can be reached. Needs a QCoreApplication.
+class BusControlCommand {
   public:
     static constexpr const char* notRunningMessage = "Nimbletrace Receiver is not running.";
     static constexpr const char* keyringLockedMessage = SetPINCommand::keyringLockedMessage;
+    /// Said when the pairing window cannot open for want of a PIN, by the verb and by a
+    /// service start that opens it.
+    static constexpr const char* noPINMessage =
+        "No valid Connection PIN is stored. Set one with --set-pin first.";
     static constexpr const char* forgetAllQuestion = "Forget all paired devices? [y/N] ";
 
     /// What a verb says when there is no bus to ask on, as against a bus without a receiver.
@@ -30,9 +31,6 @@ class ReceiverControlCommand {
 
     static int run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& errors);
-
-    /// The status the bus properties describe.
-    static ReceiverStatus statusFrom(const QVariantMap& properties);
 };
 
 }  // namespace nimbletrace

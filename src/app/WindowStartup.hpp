@@ -11,7 +11,7 @@ namespace nimbletrace {
 /// the receiver when none runs, raises the window already open when there is one, and ends
 /// with its window (or SIGINT, SIGTERM, or the receiver quitting), leaving the receiver
 /// running.
-class WindowApplication {
+class WindowStartup {
   public:
     /// The process's exit status.
     static int run(int argc, char** argv, const ReceiverOptions& options);

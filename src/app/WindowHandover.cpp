@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "app/WindowProgram.hpp"
+#include "app/WindowHandover.hpp"
 
 #include <unistd.h>
 
@@ -10,28 +10,21 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/ExitStatus.hpp"
+#include "app/ProgramStart.hpp"
 #include "app/SiblingPrograms.hpp"
 
 namespace nimbletrace {
-namespace {
-
-constexpr int exitFailure = 1;
-
-}  // namespace
-
-int WindowProgram::run(char** argv) {
+int WindowHandover::run(char** argv) {
     std::error_code error;
     const auto path = SiblingPrograms::windowFromReceiver(error);
     if (error) {
-        std::cerr << "nimbletrace-receiver: could not find the window program: " << error.message()
-                  << std::endl;
-        return exitFailure;
+        return ProgramStart::fail("could not find the window program: " + error.message());
     }
     std::cout.flush();
     ::execv(path.c_str(), argv);
-    std::cerr << "nimbletrace-receiver: could not start the window program " << path.string()
-              << ": " << std::strerror(errno) << std::endl;
-    return exitFailure;
+    return ProgramStart::fail("could not start the window program " + path.string() + ": " +
+                              std::strerror(errno));
 }
 
 }  // namespace nimbletrace

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "app/WindowApplication.hpp"
+#include "app/WindowStartup.hpp"
 
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <iostream>
 
 #include "adapters/dbus/SessionBus.hpp"
 #include "app/DisplayReachability.hpp"
+#include "app/ExitStatus.hpp"
+#include "app/ProgramStart.hpp"
 #include "app/ReceiverStarter.hpp"
 #include "app/StoredConnectionPIN.hpp"
 #include "app/TerminationSignalWatcher.hpp"
-#include "app/WindowProgram.hpp"
+#include "app/WindowHandover.hpp"
 #include "app/window/BusReceiverClient.hpp"
 #include "app/window/DesktopApplicationService.hpp"
 #include "app/window/DesktopColorScheme.hpp"
@@ -26,15 +27,12 @@
 namespace nimbletrace {
 namespace {
 
-constexpr int exitFailure = 1;
-
 int fail(const std::string& message) {
-    std::cerr << "nimbletrace-receiver: " << message << std::endl;
-    return exitFailure;
+    return ProgramStart::fail(message);
 }
 
 int fail(const QString& message) {
-    return fail(message.toStdString());
+    return ProgramStart::fail(message.toStdString());
 }
 
 /// One line and exit 1 when the window has nowhere to go, before Qt would abort.
@@ -44,7 +42,7 @@ bool displayAnswers() {
         case DisplayReachability::Verdict::reachable:
             return true;
         case DisplayReachability::Verdict::noDisplay:
-            fail(std::string(WindowProgram::noDisplayMessage));
+            ProgramStart::fail(WindowHandover::noDisplayMessage);
             return false;
         case DisplayReachability::Verdict::unreachable:
             fail("cannot open the window: the display " + display + " does not answer.");
@@ -69,9 +67,9 @@ std::vector<std::string> startArguments(int argc, char** argv) {
 
 }  // namespace
 
-int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options) {
+int WindowStartup::run(int argc, char** argv, const ReceiverOptions& options) {
     if (!displayAnswers()) {
-        return exitFailure;
+        return ExitStatus::failure;
     }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbletrace Receiver"));
@@ -101,7 +99,7 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
                 return fail(QStringLiteral("a window is open already, but it does not answer: %1")
                                 .arg(problem));
             }
-            return 0;
+            return ExitStatus::success;
         case DesktopApplicationService::Claim::failed:
             return fail(
                 QStringLiteral("the window cannot claim its name on the bus: %1").arg(problem));
@@ -133,7 +131,7 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
     engine.setInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue(&bridge)}});
     engine.load(mainWindowUrl());
     if (engine.rootObjects().isEmpty()) {
-        return fail(std::string("the window could not be loaded."));
+        return ProgramStart::fail("the window could not be loaded.");
     }
     window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (raiseWhenLoaded) {
@@ -142,7 +140,7 @@ int WindowApplication::run(int argc, char** argv, const ReceiverOptions& options
 
     TerminationSignalWatcher terminationSignals([] { QGuiApplication::quit(); });
     if (!terminationSignals.isWatching()) {
-        return fail(std::string("could not watch for SIGINT and SIGTERM."));
+        return ProgramStart::fail(ProgramStart::signalsNotWatchedMessage);
     }
     return QGuiApplication::exec();
 }

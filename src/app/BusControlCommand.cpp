@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "app/ReceiverControlCommand.hpp"
+#include "app/BusControlCommand.hpp"
 
 #include <unistd.h>
 
@@ -15,16 +15,16 @@
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
+#include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "adapters/dbus/SessionBus.hpp"
-#include "app/HeadlessEventPrinter.hpp"
-#include "app/ReceiverWatch.hpp"
+#include "app/BusEventPrinter.hpp"
+#include "app/ExitStatus.hpp"
+#include "app/ReceiverEventLines.hpp"
 #include "core/common/Uuid.hpp"
 
 namespace nimbletrace {
 namespace {
 
-constexpr int exitSuccess = 0;
-constexpr int exitRefused = 1;
 // Quitting closes every session and the listener: quick, but not instant on a loaded system.
 constexpr int quitWaitMilliseconds = 10000;
 
@@ -64,22 +64,21 @@ class ControlSession {
             case Verb::requestPointerPermission:
                 return requestPointerPermission();
         }
-        return exitRefused;
+        return ExitStatus::failure;
     }
 
   private:
     int status() {
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto port = (*values).value(QStringLiteral("ListeningPort")).toUInt();
-        out_ << HeadlessEventPrinter::statusLine(ReceiverControlCommand::statusFrom(*values))
-             << '\n';
+        out_ << ReceiverEventLines::statusLine(ReceiverBusProperties::statusFrom(*values)) << '\n';
         if (port > 0) {
-            out_ << HeadlessEventPrinter::listeningLine(static_cast<std::uint16_t>(port)) << '\n';
+            out_ << ReceiverEventLines::listeningLine(static_cast<std::uint16_t>(port)) << '\n';
         }
-        out_ << HeadlessEventPrinter::pairingLine(
+        out_ << ReceiverEventLines::pairingLine(
                     (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
              << '\n';
         printAdvertisingLine(*values);
@@ -91,19 +90,19 @@ class ControlSession {
                  << '\n';
         }
         printPointerLine(*values);
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     void printPointerLine(const QVariantMap& values) {
         const auto pointer = text(values.value(QStringLiteral("PointerState")));
         if (!pointer.empty()) {
-            out_ << HeadlessEventPrinter::pointerStateLine(pointer) << '\n';
+            out_ << ReceiverEventLines::pointerStateLine(pointer) << '\n';
         }
         out_ << std::flush;
     }
 
     void printAdvertisingLine(const QVariantMap& values) {
-        const auto line = HeadlessEventPrinter::advertisingLine(
+        const auto line = ReceiverEventLines::advertisingLine(
             text(values.value(QStringLiteral("AdvertisingState"))));
         if (line) {
             out_ << *line << '\n';
@@ -112,21 +111,21 @@ class ControlSession {
 
     int requestPointerPermission() {
         if (!call(QStringLiteral("RequestPointerPermission"), {}, false)) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         // The answer of a consent dialog comes later; --watch shows it when it does.
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         printPointerLine(*values);
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int listDevices() {
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto connected = connectedDeviceID(*values);
         for (const auto& device : devices(*values)) {
@@ -138,37 +137,36 @@ class ControlSession {
             out_ << '\n';
         }
         out_ << std::flush;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int openPairing() {
         const auto reply = call(QStringLiteral("OpenPairingWindow"));
         if (!reply) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         if (!reply->toBool()) {
-            errors_ << (keyringLocked() ? ReceiverControlCommand::keyringLockedMessage
-                                        : "No valid Connection PIN is stored. Set one with "
-                                          "--set-pin first.")
+            errors_ << (keyringLocked() ? BusControlCommand::keyringLockedMessage
+                                        : BusControlCommand::noPINMessage)
                     << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "The pairing window is open for two minutes." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int closePairing() {
         if (!call(QStringLiteral("ClosePairingWindow"), {}, false)) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "The pairing window is closed." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int forget(const std::string& id) {
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto wanted = Uuid::parse(id);
         const auto listed = devices(*values);
@@ -177,32 +175,32 @@ class ControlSession {
         });
         if (device == listed.end()) {
             errors_ << "No trusted device has the ID " << id << '.' << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto reply = call(QStringLiteral("ForgetDevice"), {device->id});
         if (!reply) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         if (!reply->toBool()) {
             if (keyringLocked()) {
-                errors_ << ReceiverControlCommand::keyringLockedMessage << std::endl;
+                errors_ << BusControlCommand::keyringLockedMessage << std::endl;
             } else {
                 errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
                         << ". Try again." << std::endl;
             }
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "Forgot " << device->name.toStdString() << '.' << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int forgetAll(bool assumeYes) {
         if (!assumeYes && !confirmForgetAll()) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         const auto reply = call(QStringLiteral("ForgetAllDevices"));
         if (!reply) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         if (!reply->toBool()) {
             const auto values = properties();
@@ -210,14 +208,14 @@ class ControlSession {
                 values ? text(values->value(QStringLiteral("StatusMessage"))) : std::string();
             const bool locked =
                 values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
-            errors_ << (locked            ? ReceiverControlCommand::keyringLockedMessage
+            errors_ << (locked            ? BusControlCommand::keyringLockedMessage
                         : message.empty() ? "Nimbletrace Receiver could not forget every device."
                                           : message)
                     << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "Forgot all paired devices." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     bool confirmForgetAll() {
@@ -227,7 +225,7 @@ class ControlSession {
                     << std::endl;
             return false;
         }
-        errors_ << ReceiverControlCommand::forgetAllQuestion << std::flush;
+        errors_ << BusControlCommand::forgetAllQuestion << std::flush;
         std::string answer;
         std::getline(in_, answer);
         if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") {
@@ -245,7 +243,7 @@ class ControlSession {
         }
         out_ << (invert ? "Incoming scrolling is inverted." : "Incoming scrolling is not inverted.")
              << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     /// Returns once the receiver has left the bus, so a start right after finds none.
@@ -272,14 +270,14 @@ class ControlSession {
         if (client_.isReceiverRunning()) {
             errors_ << "Nimbletrace Receiver was asked to quit, but it is still running."
                     << std::endl;
-            return exitRefused;
+            return ExitStatus::failure;
         }
         out_ << "Nimbletrace Receiver has quit." << std::endl;
-        return exitSuccess;
+        return ExitStatus::success;
     }
 
     int watch(bool verbose) {
-        ReceiverWatch watch(out_, verbose);
+        BusEventPrinter watch(out_, verbose);
         // Subscribed before the first read, so no change falls between the two; a change
         // reported by both is printed once.
         if (!client_.watchPropertiesChanged(
@@ -297,11 +295,11 @@ class ControlSession {
                          QCoreApplication::instance(), [] { QCoreApplication::quit(); });
         const auto values = properties();
         if (!values) {
-            return exitRefused;
+            return ExitStatus::failure;
         }
         watch.show(*values);
         if (!client_.isReceiverRunning()) {
-            return exitSuccess;  // it ended before the watcher was in place
+            return ExitStatus::success;  // it ended before the watcher was in place
         }
         return QCoreApplication::exec();
     }
@@ -326,10 +324,11 @@ class ControlSession {
     }
 
     static std::optional<Uuid> connectedDeviceID(const QVariantMap& values) {
-        if (values.value(QStringLiteral("Status")).toString() != QLatin1String("connected")) {
+        const auto status = ReceiverBusProperties::statusFrom(values);
+        if (status.kind != ReceiverStatus::Kind::connected) {
             return std::nullopt;
         }
-        return Uuid::parse(text(values.value(QStringLiteral("ConnectedDeviceID"))));
+        return status.deviceID;
     }
 
     /// In UTC with its offset ("2027-01-02T10:00:00Z"), so the time reads the same whatever
@@ -358,7 +357,7 @@ class ControlSession {
 
     int refusedByBus(const QString& message) {
         errors_ << "Nimbletrace Receiver did not answer: " << message.toStdString() << std::endl;
-        return exitRefused;
+        return ExitStatus::failure;
     }
 
     const ReceiverBusClient& client_;
@@ -369,39 +368,23 @@ class ControlSession {
 
 }  // namespace
 
-ReceiverStatus ReceiverControlCommand::statusFrom(const QVariantMap& properties) {
-    const auto kind = properties.value(QStringLiteral("Status")).toString();
-    if (kind == QLatin1String("connected")) {
-        const auto id = Uuid::parse(text(properties.value(QStringLiteral("ConnectedDeviceID"))));
-        return ReceiverStatus::connected(
-            id.value_or(Uuid()), text(properties.value(QStringLiteral("ConnectedDeviceName"))));
-    }
-    if (kind == QLatin1String("failed")) {
-        return ReceiverStatus::failed(text(properties.value(QStringLiteral("StatusMessage"))));
-    }
-    if (kind == QLatin1String("waiting")) {
-        return ReceiverStatus::waiting();
-    }
-    return ReceiverStatus::stopped();
-}
-
-std::string ReceiverControlCommand::noSessionBusMessage(const std::string& problem) {
+std::string BusControlCommand::noSessionBusMessage(const std::string& problem) {
     return "No session bus could be reached (" + problem +
            "), so no running receiver can be asked.";
 }
 
-int ReceiverControlCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
-                                std::ostream& errors) {
+int BusControlCommand::run(const ReceiverOptions& options, std::istream& in, std::ostream& out,
+                           std::ostream& errors) {
     QString problem;
     const auto connection = SessionBus::connect(problem);
     if (!connection) {
         errors << noSessionBusMessage(problem.toStdString()) << std::endl;
-        return exitRefused;
+        return ExitStatus::failure;
     }
     const ReceiverBusClient client(*connection);
     if (!client.isReceiverRunning()) {
         errors << notRunningMessage << std::endl;
-        return exitRefused;
+        return ExitStatus::failure;
     }
     return ControlSession(client, in, out, errors).run(options);
 }

@@ -12,15 +12,15 @@
 
 namespace nimbletrace {
 
-/// `--watch`: prints the running receiver's event lines ("listening <port>", "status ...",
+/// `watch`: prints the running receiver's event lines ("listening <port>", "status ...",
 /// "pairing open|closed") from its PropertiesChanged signals, each line only when it differs
 /// from the one last printed of its kind.
-class ReceiverWatch : public QObject {
+class BusEventPrinter : public QObject {
     Q_OBJECT
 
   public:
-    /// `verbose`: a line per connection too, as --headless --verbose prints them.
-    explicit ReceiverWatch(std::ostream& out, bool verbose = false);
+    /// `verbose`: a line per connection too, as serve --verbose prints them.
+    explicit BusEventPrinter(std::ostream& out, bool verbose = false);
 
     /// Takes in property values (all of them at the start, then those that changed) and
     /// prints what they change.

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
+#include "app/HeadlessReceiver.hpp"
+
+#include <QCoreApplication>
+#include <iostream>
+#include <memory>
+
+#include "adapters/dbus/ReceiverBusObject.hpp"
+#include "adapters/dbus/ReceiverNameClaim.hpp"
+#include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
+#include "adapters/dbus/SessionBus.hpp"
+#include "app/BusControlCommand.hpp"
+#include "app/ExitStatus.hpp"
+#include "app/ProgramStart.hpp"
+#include "app/ReceiverPlatform.hpp"
+#include "app/ServiceEventPrinter.hpp"
+#include "app/StatusIconPublication.hpp"
+#include "app/TerminationSignalWatcher.hpp"
+#include "app/WindowLauncher.hpp"
+#include "core/service/ReceiverService.hpp"
+
+namespace nimbletrace {
+namespace {
+
+/// The receiver's bus object, serving `path`, when this receiver owns the name; nothing
+/// (after a warning on standard error) without a bus.
+std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverNameClaim& instance,
+                                                ReceiverPathRegistration& path,
+                                                ReceiverService& service,
+                                                ReceiverBusObject::Actions actions) {
+    if (instance.outcome() != ReceiverNameClaim::Outcome::claimed) {
+        const auto problem = instance.problem().toStdString();
+        std::cerr << "Nimbletrace Receiver runs without control: "
+                  << (instance.outcome() == ReceiverNameClaim::Outcome::noBus
+                          ? "no session bus could be reached (" + problem + ")"
+                          : problem)
+                  << ". The command-line commands and D-Bus cannot reach it." << std::endl;
+        return nullptr;
+    }
+    auto object = std::make_unique<ReceiverBusObject>(service, std::move(actions));
+    object->signalOn(instance.connection());
+    path.serve(*object);
+    return object;
+}
+
+/// A keyring that was locked at start is read again as soon as it is unlocked; nothing here
+/// unlocks it.
+std::unique_ptr<SecretServiceUnlockWatcher> watchKeyringUnlock(
+    ReceiverPlatform& platform, const std::shared_ptr<ReceiverService>& service) {
+    QString problem;
+    auto connection =
+        platform.keepsSecretsInKeyring() ? SessionBus::connect(problem) : std::nullopt;
+    if (!connection) {
+        return nullptr;
+    }
+    return std::make_unique<SecretServiceUnlockWatcher>(
+        *connection, [weak = std::weak_ptr<ReceiverService>(service)] {
+            if (auto receiver = weak.lock()) {
+                receiver->secretStoreMayBeReadable();
+            }
+        });
+}
+
+/// The window program, for the bus's Activate and the status icon; a failure is only said.
+void openWindow() {
+    std::string problem;
+    if (!WindowLauncher::openWindow(problem)) {
+        ProgramStart::fail(problem);
+    }
+}
+
+/// `--open-pairing-on-start`: false, after saying why, when no pairing window can open.
+bool openPairingOnStart(ReceiverService& service) {
+    if (!service.secretsReadable()) {
+        std::cerr << BusControlCommand::keyringLockedMessage << std::endl;
+    }
+    // A receiver that could not start has said why on standard output, and waits to be started
+    // again; there is no window to open yet.
+    if (service.status().kind == ReceiverStatus::Kind::failed) {
+        return true;
+    }
+    if (!service.openPairingWindow()) {
+        std::cerr << BusControlCommand::noPINMessage << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options) {
+    QCoreApplication application(argc, argv);
+    // Claimed before anything else, so a second receiver touches neither the stores nor the
+    // network.
+    ReceiverPathRegistration busPath;
+    auto instance = ReceiverNameClaim::claim(busPath);
+    if (instance.outcome() == ReceiverNameClaim::Outcome::alreadyRunning) {
+        std::cerr << "Nimbletrace Receiver is already running." << std::endl;
+        return ExitStatus::failure;
+    }
+    std::string errorText;
+    auto platform = ReceiverPlatform::make(options, errorText);
+    if (!platform) {
+        std::cerr << errorText << std::endl;
+        return ExitStatus::failure;
+    }
+    std::cout << pointerLine(platform->pointerDecision()) << std::endl;
+    auto service = platform->makeService(options);
+    ServiceEventPrinter printer(*service, std::cout, options.verbose);
+    printer.printCurrentState();
+    service->addObserver(printer);
+    // Quitting, by a signal, over the bus or from the status icon, releases every held button
+    // and closes the sessions and the listener before the process ends.
+    const auto quit = [&] {
+        service->removeObserver(printer);
+        service->shutDown();
+        QCoreApplication::quit();
+    };
+    const auto busObject = publishOnBus(instance, busPath, *service,
+                                        {openWindow, quit, platform->keepsSecretsInKeyring()});
+    const auto unlockWatcher = watchKeyringUnlock(*platform, service);
+
+    TerminationSignalWatcher terminationSignals(quit);
+    if (!terminationSignals.isWatching()) {
+        return ProgramStart::fail(ProgramStart::signalsNotWatchedMessage);
+    }
+    // The icon's Quit has answered the menu's call by then; the loop still sends that answer.
+    const auto quitSoon = [&] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
+    };
+    auto statusIcon =
+        options.statusIcon ? publishStatusIcon(instance, *service, openWindow, quitSoon) : nullptr;
+    // After a restart of the bus, the objects are offered on the new connection.
+    instance.keepClaimed([&](QDBusConnection connection) {
+        if (busObject) {
+            busObject->signalOn(connection);
+        }
+        if (statusIcon) {
+            statusIcon = publishStatusIcon(instance, *service, openWindow, quitSoon);
+        }
+    });
+    service->start();
+    if (options.openPairingOnStart && !openPairingOnStart(*service)) {
+        return ExitStatus::failure;
+    }
+    const int result = QCoreApplication::exec();
+    service->removeObserver(printer);
+    return result;
+}
+
+}  // namespace nimbletrace

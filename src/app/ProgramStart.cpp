@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+// Licensed under the GNU General Public License, version 3 or later.
+#include "app/ProgramStart.hpp"
+
+#include <iostream>
+#include <vector>
+
+#include "app/ExitStatus.hpp"
+
+namespace nimbletrace {
+
+std::optional<ReceiverOptions> ProgramStart::readCommandLine(int argc, char** argv,
+                                                             int& exitStatus) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    auto parsed = ReceiverOptions::parse(arguments);
+    if (!parsed.options) {
+        std::cerr << "nimbletrace-receiver: " << parsed.error << '\n'
+                  << ReceiverOptions::helpHint << std::endl;
+        exitStatus = ExitStatus::usage;
+        return std::nullopt;
+    }
+    switch (parsed.options->mode) {
+        case ReceiverOptions::Mode::help:
+            std::cout << ReceiverOptions::usage() << std::flush;
+            exitStatus = ExitStatus::success;
+            return std::nullopt;
+        case ReceiverOptions::Mode::version:
+            std::cout << ReceiverOptions::versionLine() << std::endl;
+            exitStatus = ExitStatus::success;
+            return std::nullopt;
+        default:
+            return std::move(parsed.options);
+    }
+}
+
+int ProgramStart::fail(std::string_view message) {
+    std::cerr << "nimbletrace-receiver: " << message << std::endl;
+    return ExitStatus::failure;
+}
+
+}  // namespace nimbletrace
