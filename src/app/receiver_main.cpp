@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "adapters/qt/QtPreferences.hpp"
+#include "adapters/preferences/QtPreferences.hpp"
 #include "app/BusControlCommand.hpp"
 #include "app/ExitStatus.hpp"
 #include "app/HeadlessReceiver.hpp"
