@@ -8,7 +8,7 @@
 # thread), the Secret Service adapter (its call deadline) and the DNS-SD daemon. The receiver
 # end to end is left out: its network thread hands work to the main thread through Qt's event
 # queue, whose locks live in a Qt that is not built with ThreadSanitizer, so every hand-over
-# reads as a race (README, "Hardening").
+# reads as a race (docs/hardening.md).
 tsan_test_pattern='AsioTlsTransport|GnomeKeyring|AvahiDaemon'
 
 # Every test, built with g++ under AddressSanitizer (leaks included) and

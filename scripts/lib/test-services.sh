@@ -7,6 +7,7 @@
 # NIMBLETRACE_TEST_AVAHI (1 when a DNS-SD daemon answers on the system bus).
 
 test_services_pids=()
+test_services_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 stop_test_services() {
     local pid
@@ -106,24 +107,8 @@ start_avahi() {
     fi
     if ! avahi_ready >/dev/null 2>&1; then
         [[ $(id -u) -eq 0 ]] || return 0
-        # Loopback only: the tests' advertisements never leave this machine.
-        cat >"$NIMBLETRACE_TEST_RUNTIME/avahi.conf" <<'CONF'
-[server]
-allow-interfaces=lo
-use-ipv4=yes
-use-ipv6=no
-enable-dbus=yes
-ratelimit-interval-usec=1000000
-ratelimit-burst=1000
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-workstation=no
-publish-hinfo=no
-publish-addresses=yes
-[reflector]
-enable-reflector=no
-CONF
+        cp "$test_services_folder/../../tests/support/avahi-loopback.conf" \
+            "$NIMBLETRACE_TEST_RUNTIME/avahi.conf"
         rm -f /run/avahi-daemon/pid
         avahi-daemon -f "$NIMBLETRACE_TEST_RUNTIME/avahi.conf" --no-drop-root --no-chroot \
             --no-rlimits >"$NIMBLETRACE_TEST_RUNTIME/avahi.log" 2>&1 &

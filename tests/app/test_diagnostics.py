@@ -116,28 +116,21 @@ def avahi_escaped(label: str) -> str:
                    else "\\%03d" % ord(c) for c in label)
 
 
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
 def avahi_config(folder: str) -> str:
+    """The shared daemon's loopback configuration, with a host name of its own and no address
+    records: the shared daemon already holds 127.0.0.1's, and contesting them would rename hosts
+    under the other tests."""
+    with open(os.path.join(REPOSITORY, "tests", "support", "avahi-loopback.conf")) as file:
+        shared = file.read()
+    config = shared.replace("[server]\n", "[server]\nhost-name=nimbletrace-diagnostics\n", 1)
+    config = config.replace("publish-addresses=yes", "publish-addresses=no")
+    assert config != shared and "publish-addresses=no" in config
     path = os.path.join(folder, "avahi.conf")
     with open(path, "w") as file:
-        # Loopback only, and no address records: the shared daemon already holds 127.0.0.1's,
-        # and contesting them would rename hosts under the other tests.
-        file.write("""[server]
-host-name=nimbletrace-diagnostics
-allow-interfaces=lo
-use-ipv4=yes
-use-ipv6=no
-enable-dbus=yes
-ratelimit-interval-usec=1000000
-ratelimit-burst=1000
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-workstation=no
-publish-hinfo=no
-publish-addresses=no
-[reflector]
-enable-reflector=no
-""")
+        file.write(config)
     return path
 
 

@@ -12,7 +12,7 @@
 
 namespace nimbletrace {
 
-/// The open-at-login setting: whether the login item is enabled, and the text of the last
+/// The open-at-login setting: whether the autostart entry is enabled, and the text of the last
 /// failed request. Signals only when a value really changes. Main thread only.
 class LaunchAtLoginController : public QObject {
     Q_OBJECT
@@ -31,7 +31,7 @@ class LaunchAtLoginController : public QObject {
     /// Empty while the last request succeeded.
     QString errorMessage() const { return errorMessage_; }
 
-    /// Registers or unregisters; afterwards `isEnabled` is the login item's actual state.
+    /// Registers or unregisters; afterwards `isEnabled` is the autostart entry's actual state.
     Q_INVOKABLE void setEnabled(bool enabled);
 
   Q_SIGNALS:

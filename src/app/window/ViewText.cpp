@@ -9,6 +9,7 @@
 
 #include "app/window/DeviceDateFormatter.hpp"
 #include "core/service/StatusHeadline.hpp"
+#include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -55,6 +56,10 @@ QString ViewText::statusHeadline(bool hasConnectionPIN, ReceiverBridge::StatusKi
 
 QString ViewText::elapsedText(double then, double now) {
     return userDates().elapsedText(then, now);
+}
+
+QString ViewText::pinRulesMessage() {
+    return QCoreApplication::translate("ConnectionPINSetupView", ConnectionPINPolicy::rulesText);
 }
 
 }  // namespace nimbletrace

@@ -38,6 +38,10 @@ class ViewText : public QObject {
                                               nimbletrace::ReceiverBridge::StatusKind statusKind,
                                               bool isPairingWindowOpen);
 
+    /// What an unacceptable PIN is told, the one text the command line's set-pin also gives;
+    /// translated in the context of the PIN setup view.
+    Q_INVOKABLE static QString pinRulesMessage();
+
     /// How long ago `then` was, seen from `now`, in the user's locale: "5 minutes ago".
     Q_INVOKABLE static QString elapsedText(double then, double now);
 };

@@ -4,29 +4,9 @@
 #include "adapters/pointer/portal/PortalPointerSink.hpp"
 
 #include "adapters/pointer/portal/RemoteDesktopPortalSession.hpp"
+#include "adapters/pointer/wayland/LinuxButtonCode.hpp"
 
 namespace nimbletrace {
-
-namespace {
-
-// Linux input event codes (linux/input-event-codes.h), which the portal takes for buttons.
-constexpr std::int32_t linuxLeftButton = 0x110;    // BTN_LEFT
-constexpr std::int32_t linuxRightButton = 0x111;   // BTN_RIGHT
-constexpr std::int32_t linuxMiddleButton = 0x112;  // BTN_MIDDLE
-
-std::int32_t linuxButtonCode(PointerButton button) {
-    switch (button) {
-        case PointerButton::right:
-            return linuxRightButton;
-        case PointerButton::middle:
-            return linuxMiddleButton;
-        case PointerButton::left:
-            break;
-    }
-    return linuxLeftButton;
-}
-
-}  // namespace
 
 PortalPointerSink::PortalPointerSink(RemoteDesktopPortalSession& session,
                                      PortalScrollDirection direction)
@@ -53,11 +33,11 @@ void PortalPointerSink::move(PointerLocation target, PointerDelta delta) {
 }
 
 void PortalPointerSink::press(PointerButton button) {
-    session_.notifyPointerButton(linuxButtonCode(button), true);
+    session_.notifyPointerButton(static_cast<std::int32_t>(linuxButtonCode(button)), true);
 }
 
 void PortalPointerSink::release(PointerButton button) {
-    session_.notifyPointerButton(linuxButtonCode(button), false);
+    session_.notifyPointerButton(static_cast<std::int32_t>(linuxButtonCode(button)), false);
 }
 
 // The caller's positive amounts scroll up and left, as an X wheel's buttons 4 and 6 do; the

@@ -6,28 +6,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "adapters/pointer/wayland/LinuxButtonCode.hpp"
 #include "adapters/pointer/wlroots/WlrootsVirtualPointer.hpp"
 
 namespace nimbletrace {
 
 namespace {
-
-// Linux input event codes (linux/input-event-codes.h), which Wayland uses for buttons.
-constexpr std::uint32_t linuxLeftButton = 0x110;    // BTN_LEFT
-constexpr std::uint32_t linuxRightButton = 0x111;   // BTN_RIGHT
-constexpr std::uint32_t linuxMiddleButton = 0x112;  // BTN_MIDDLE
-
-std::uint32_t linuxButtonCode(PointerButton button) {
-    switch (button) {
-        case PointerButton::right:
-            return linuxRightButton;
-        case PointerButton::middle:
-            return linuxMiddleButton;
-        case PointerButton::left:
-            break;
-    }
-    return linuxLeftButton;
-}
 
 /// A wl_fixed value; amounts past its range (8 million px) are cut to it.
 std::int32_t wlFixed(std::int64_t amountIn256ths) {

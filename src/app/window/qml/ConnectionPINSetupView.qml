@@ -37,7 +37,7 @@ InkSurface {
     function save() {
         validationMessage = ""
         if (!receiver.isAcceptablePIN(pinField.text)) {
-            showValidation(qsTr("Use 8–12 unpredictable digits; avoid repeated or sequential patterns."), "pin")
+            showValidation(ViewText.pinRulesMessage(), "pin")
             return
         }
         if (pinField.text !== confirmationField.text) {

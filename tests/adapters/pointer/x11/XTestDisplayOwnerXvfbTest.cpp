@@ -14,31 +14,12 @@
 #include <X11/Xlib.h>
 
 #include "PrivateXvfb.hpp"
+#include "SeenPointer.hpp"
 #include "adapters/pointer/x11/X11PointerPermission.hpp"
 #include "adapters/pointer/x11/XTestPointerSink.hpp"
 
 namespace nimbletrace {
 namespace {
-
-/// The pointer as a client of its own sees it on `displayName`; nothing when it cannot connect.
-/// Connects only for the read, so no connection of the test outlives a server it stops.
-std::optional<std::pair<int, int>> pointerSeenByAnotherClient(const std::string& displayName) {
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr) {
-        return std::nullopt;
-    }
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int modifiers = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY,
-                  &modifiers);
-    XCloseDisplay(display);
-    return std::pair{x, y};
-}
 
 /// A sink and a permission sharing one display owner on a server that the test restarts.
 class XTestDisplayOwnerXvfbTest : public ::testing::Test {
@@ -60,6 +41,12 @@ class XTestDisplayOwnerXvfbTest : public ::testing::Test {
         sink_->move(target, {target.x - here.x, target.y - here.y});
     }
 
+    /// The pointer as a client of its own sees it; nothing when the server does not answer.
+    std::optional<std::pair<int, int>> pointerSeenByAnotherClient() const {
+        const auto seen = SeenPointer::readFrom(server_->displayName());
+        return seen ? std::optional(seen->location()) : std::nullopt;
+    }
+
     std::unique_ptr<PrivateXvfb> server_;
     std::shared_ptr<XTestDisplayOwner> display_;
     std::unique_ptr<XTestPointerSink> sink_;
@@ -77,7 +64,7 @@ TEST_F(XTestDisplayOwnerXvfbTest, ThePermissionIsDeniedWhileTheServerIsDownAndGr
     EXPECT_TRUE(permission_->isGranted());
     moveTo({250, 170});
     EXPECT_EQ(sink_->currentLocation(), (PointerLocation{250, 170}));
-    EXPECT_EQ(pointerSeenByAnotherClient(server_->displayName()), (std::pair{250, 170}));
+    EXPECT_EQ(pointerSeenByAnotherClient(), (std::pair{250, 170}));
 }
 
 TEST_F(XTestDisplayOwnerXvfbTest, TheFirstEventAfterARestartReachesTheNewServer) {
@@ -90,7 +77,7 @@ TEST_F(XTestDisplayOwnerXvfbTest, TheFirstEventAfterARestartReachesTheNewServer)
 
     const std::pair expected{static_cast<int>(here->x) + 30, static_cast<int>(here->y) + 20};
     EXPECT_EQ(sink_->currentLocation(), (PointerLocation{here->x + 30, here->y + 20}));
-    EXPECT_EQ(pointerSeenByAnotherClient(server_->displayName()), expected);
+    EXPECT_EQ(pointerSeenByAnotherClient(), expected);
     EXPECT_TRUE(permission_->isGranted());
 }
 

@@ -21,6 +21,7 @@
 
 #include "PrivateXvfb.hpp"
 #include "ScreenCoveringWindow.hpp"
+#include "SeenPointer.hpp"
 #include "TestDisplay.hpp"
 #include "adapters/pointer/x11/WheelStepCarry.hpp"
 #include "adapters/pointer/x11/XTestDisplay.hpp"
@@ -411,21 +412,11 @@ TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWai
     }
     ASSERT_EQ(display->display()->waitingEvents(), 0U);
     XSync(display->display()->handle(), False);
-    Display* other = XOpenDisplay(server->displayName().c_str());
-    ASSERT_NE(other, nullptr);
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int buttons = 0;
-    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
-                  &buttons);
-    XCloseDisplay(other);
-    EXPECT_EQ((std::pair{x, y}), (std::pair{static_cast<int>(origin->x) + moves / 32,
-                                            static_cast<int>(origin->y) - moves / 64}));
-    EXPECT_EQ(buttons & Button3Mask, 0U) << "a press went without its release";
+    const auto seen = SeenPointer::readFrom(server->displayName());
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->location(), (std::pair{static_cast<int>(origin->x) + moves / 32,
+                                           static_cast<int>(origin->y) - moves / 64}));
+    EXPECT_EQ(seen->buttons & Button3Mask, 0U) << "a press went without its release";
 }
 
 // A server stopped for long: button events past the limit are dropped a press with its release,
@@ -457,21 +448,12 @@ TEST(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirRelease
     }
     ASSERT_EQ(display->display()->waitingEvents(), 0U);
     XSync(display->display()->handle(), False);
-    Display* other = XOpenDisplay(server->displayName().c_str());
-    ASSERT_NE(other, nullptr);
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int buttons = 0;
-    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
-                  &buttons);
-    XCloseDisplay(other);
-    EXPECT_EQ(buttons & (Button1Mask | Button2Mask | Button3Mask), 0U) << "a button stayed held";
-    EXPECT_EQ(x, DisplayWidth(display->display()->handle(), 0) - 1) << "motion was lost";
-    EXPECT_EQ(y, static_cast<int>(origin->y));
+    const auto seen = SeenPointer::readFrom(server->displayName());
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->buttons & (Button1Mask | Button2Mask | Button3Mask), 0U)
+        << "a button stayed held";
+    EXPECT_EQ(seen->x, DisplayWidth(display->display()->handle(), 0) - 1) << "motion was lost";
+    EXPECT_EQ(seen->y, static_cast<int>(origin->y));
 }
 
 /// A descriptor watcher that the test runs by hand: it says whether write readiness is wanted
@@ -537,21 +519,11 @@ TEST(XTestPointerSinkPausedServerXvfbTest, WhatWaitsGoesWhenTheWatcherFindsTheSo
     EXPECT_FALSE(watcher.wantsWrite());
     ASSERT_EQ(display->display()->waitingEvents(), 0U);
     XSync(display->display()->handle(), False);
-    Display* other = XOpenDisplay(server->displayName().c_str());
-    ASSERT_NE(other, nullptr);
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int buttons = 0;
-    XQueryPointer(other, DefaultRootWindow(other), &root, &child, &x, &y, &windowX, &windowY,
-                  &buttons);
-    XCloseDisplay(other);
-    EXPECT_EQ((std::pair{x, y}),
+    const auto seen = SeenPointer::readFrom(server->displayName());
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->location(),
               (std::pair{static_cast<int>(origin->x) - 128, static_cast<int>(origin->y) + 128}));
-    EXPECT_NE(buttons & Button1Mask, 0U) << "the press behind the motion never went";
+    EXPECT_NE(seen->buttons & Button1Mask, 0U) << "the press behind the motion never went";
     sink.release(PointerButton::left);
 }
 
