@@ -24,6 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Source = LatencyBench::Source;
 
+/// The exit status when the bench cannot measure: no XTEST, or a run that did not finish.
+constexpr int measurementFailed = 1;
 constexpr int quietRates[] = {120, 330};
 constexpr int floodRate = 120;
 constexpr int floodingClients = 8;
@@ -151,13 +153,13 @@ int LatencyBench::run() {
         !XTestQueryExtension(injector_, &ignored, &ignored, &ignored, &ignored)) {
         std::cerr << "nimbletrace-latency-bench: "
                   << (errorText.empty() ? "the X server does not offer XTEST" : errorText) << "\n";
-        return 1;
+        return measurementFailed;
     }
     std::vector<Run> runs;
     for (int number = 1; number <= options_.runs; ++number) {
         auto measured = measureRun();
         if (!measured) {
-            return 1;
+            return measurementFailed;
         }
         printRun(number, *measured);
         runs.push_back(std::move(*measured));
