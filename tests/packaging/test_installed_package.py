@@ -209,8 +209,8 @@ class InstalledPackageTest(unittest.TestCase):
                 if not name.startswith("XDG_") and name != "DBUS_SESSION_BUS_ADDRESS"}
         user.update(bus.env, HOME=home, QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software")
         receiver = self.leave_traces_as_a_user(user)
-        self.assertTrue(glob.glob(os.path.join(home, ".cache", "nimbletrace-receiver*",
-                                               "qmlcache")), "the window wrote no cache")
+        # The window's QML is compiled into the program, so nothing is cached for it.
+        self.assertEqual(glob.glob(os.path.join(home, ".cache", "nimbletrace-receiver*")), [])
 
         for step in removal_steps():
             if step.startswith("systemctl --user"):
