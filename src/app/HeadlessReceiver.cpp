@@ -4,6 +4,7 @@
 #include "app/HeadlessReceiver.hpp"
 
 #include <QCoreApplication>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -88,6 +89,61 @@ bool openPairingOnStart(ReceiverService& service) {
     return true;
 }
 
+/// Offers the bus object and the status icon again on each new connection, after a restart of
+/// the bus.
+void followBusRestarts(ReceiverNameClaim& instance, ReceiverBusObject* busObject,
+                       std::unique_ptr<StatusNotifierIcon>& statusIcon,
+                       const std::function<std::unique_ptr<StatusNotifierIcon>()>& makeStatusIcon) {
+    instance.keepClaimed([busObject, &statusIcon, makeStatusIcon](QDBusConnection connection) {
+        if (busObject != nullptr) {
+            busObject->signalOn(connection);
+        }
+        if (statusIcon) {
+            statusIcon = makeStatusIcon();
+        }
+    });
+}
+
+/// The receiver once it holds its name: serves until a quit, then returns the exit status.
+int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPath,
+                   ReceiverPlatform& platform, const ReceiverOptions& options) {
+    auto service = platform.makeService(options);
+    ServiceEventPrinter printer(*service, std::cout, options.verbose);
+    printer.printCurrentState();
+    service->addObserver(printer);
+    // Quitting, by a signal, over the bus or from the status icon, releases every held button
+    // and closes the sessions and the listener before the process ends.
+    const auto quit = [&] {
+        service->removeObserver(printer);
+        service->shutDown();
+        QCoreApplication::quit();
+    };
+    const auto busObject = publishOnBus(instance, busPath, *service,
+                                        {openWindow, quit, platform.keepsSecretsInKeyring()});
+    const auto unlockWatcher = watchKeyringUnlock(platform, service);
+
+    TerminationSignalWatcher terminationSignals(quit);
+    if (!terminationSignals.isWatching()) {
+        return ProgramStart::fail(ProgramStart::signalsNotWatchedMessage);
+    }
+    // The icon's Quit has answered the menu's call by then; the loop still sends that answer.
+    const auto quitSoon = [&] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
+    };
+    const auto makeStatusIcon = [&] {
+        return publishStatusIcon(instance, *service, openWindow, quitSoon);
+    };
+    auto statusIcon = options.statusIcon ? makeStatusIcon() : nullptr;
+    followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon);
+    service->start();
+    if (options.openPairingOnStart && !openPairingOnStart(*service)) {
+        return ExitStatus::failure;
+    }
+    const int result = QCoreApplication::exec();
+    service->removeObserver(printer);
+    return result;
+}
+
 }  // namespace
 
 int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options) {
@@ -107,47 +163,7 @@ int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options)
         return ExitStatus::failure;
     }
     std::cout << pointerLine(platform->pointerDecision()) << std::endl;
-    auto service = platform->makeService(options);
-    ServiceEventPrinter printer(*service, std::cout, options.verbose);
-    printer.printCurrentState();
-    service->addObserver(printer);
-    // Quitting, by a signal, over the bus or from the status icon, releases every held button
-    // and closes the sessions and the listener before the process ends.
-    const auto quit = [&] {
-        service->removeObserver(printer);
-        service->shutDown();
-        QCoreApplication::quit();
-    };
-    const auto busObject = publishOnBus(instance, busPath, *service,
-                                        {openWindow, quit, platform->keepsSecretsInKeyring()});
-    const auto unlockWatcher = watchKeyringUnlock(*platform, service);
-
-    TerminationSignalWatcher terminationSignals(quit);
-    if (!terminationSignals.isWatching()) {
-        return ProgramStart::fail(ProgramStart::signalsNotWatchedMessage);
-    }
-    // The icon's Quit has answered the menu's call by then; the loop still sends that answer.
-    const auto quitSoon = [&] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), quit, Qt::QueuedConnection);
-    };
-    auto statusIcon =
-        options.statusIcon ? publishStatusIcon(instance, *service, openWindow, quitSoon) : nullptr;
-    // After a restart of the bus, the objects are offered on the new connection.
-    instance.keepClaimed([&](QDBusConnection connection) {
-        if (busObject) {
-            busObject->signalOn(connection);
-        }
-        if (statusIcon) {
-            statusIcon = publishStatusIcon(instance, *service, openWindow, quitSoon);
-        }
-    });
-    service->start();
-    if (options.openPairingOnStart && !openPairingOnStart(*service)) {
-        return ExitStatus::failure;
-    }
-    const int result = QCoreApplication::exec();
-    service->removeObserver(printer);
-    return result;
+    return serveUntilQuit(instance, busPath, *platform, options);
 }
 
 }  // namespace nimbletrace

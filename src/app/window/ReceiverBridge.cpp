@@ -9,16 +9,11 @@
 
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
+#include "app/window/UnixSeconds.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
 namespace {
-
-constexpr double millisecondsPerSecond = 1000.0;
-
-double seconds(qint64 unixMilliseconds) {
-    return static_cast<double>(unixMilliseconds) / millisecondsPerSecond;
-}
 
 /// The window's name for a status kind.
 ReceiverBridge::StatusKind statusKindOf(ReceiverStatus::Kind kind) {
@@ -95,7 +90,7 @@ bool ReceiverBridge::hasPairingWindowEnd() const {
 }
 
 double ReceiverBridge::pairingWindowEndsAt() const {
-    return seconds(value("PairingWindowEndsAt").toLongLong());
+    return unixSeconds(value("PairingWindowEndsAt").toLongLong());
 }
 
 bool ReceiverBridge::keepsSecretsInKeyring() const {

@@ -5,16 +5,9 @@
 
 #include <algorithm>
 
+#include "app/window/UnixSeconds.hpp"
+
 namespace nimbletrace {
-namespace {
-
-constexpr double millisecondsPerSecond = 1000.0;
-
-double seconds(qint64 unixMilliseconds) {
-    return static_cast<double>(unixMilliseconds) / millisecondsPerSecond;
-}
-
-}  // namespace
 
 int TrustedDeviceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(devices_.size());
@@ -32,11 +25,11 @@ QVariant TrustedDeviceListModel::data(const QModelIndex& index, int role) const 
         case NameRole:
             return device.name;
         case CreatedAtRole:
-            return seconds(device.createdAt);
+            return unixSeconds(device.createdAt);
         case HasLastSeenRole:
             return device.lastSeenAt != 0;
         case LastSeenAtRole:
-            return seconds(device.lastSeenAt);
+            return unixSeconds(device.lastSeenAt);
         default:
             return {};
     }
@@ -55,7 +48,7 @@ double TrustedDeviceListModel::latestSeenAt() const {
     for (const auto& device : devices_) {
         latest = std::max(latest, device.lastSeenAt);
     }
-    return seconds(latest);
+    return unixSeconds(latest);
 }
 
 void TrustedDeviceListModel::setDevices(const QList<BusTrustedDevice>& devices) {
