@@ -3,8 +3,9 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "LatencyBenchOptions.hpp"
 
-#include <charconv>
 #include <limits>
+
+#include "ArgumentReader.hpp"
 
 namespace nimbletrace::bench {
 namespace {
@@ -13,95 +14,58 @@ namespace {
 constexpr int maximumMoves = 100000;
 constexpr int maximumRuns = 100;
 
-template <typename Number>
-std::optional<Number> numberFrom(std::string_view text, Number low, Number high) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 /// Walks the arguments once; each option either sets a field or gives the error to report.
 class Parser {
   public:
-    explicit Parser(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+    explicit Parser(const std::vector<std::string_view>& arguments) : reader_(arguments) {}
 
     ParsedLatencyBenchOptions parse() {
-        while (next_ < arguments_.size() && error_.empty() && !help_) {
-            option(arguments_[next_++]);
+        while (reader_.hasNext() && !help_) {
+            option(reader_.next());
         }
         if (help_) {
             return ParsedLatencyBenchOptions{std::nullopt, {}, true};
         }
-        if (error_.empty() && options_.port == 0) {
-            fail("say which receiver: --port N (and --host HOST)");
+        if (reader_.error().empty() && options_.port == 0) {
+            reader_.fail("say which receiver: --port N (and --host HOST)");
         }
-        if (!error_.empty()) {
-            return ParsedLatencyBenchOptions{std::nullopt, error_, false};
+        if (!reader_.error().empty()) {
+            return ParsedLatencyBenchOptions{std::nullopt, reader_.error(), false};
         }
         return ParsedLatencyBenchOptions{options_, {}, false};
     }
 
   private:
     void option(std::string_view argument) {
-        current_ = argument;
         if (argument == "--help" || argument == "-h") {
             help_ = true;
         } else if (argument == "--no-flood") {
             options_.flood = false;
         } else if (argument == "--host") {
-            options_.host = value();
+            options_.host = reader_.value();
         } else if (argument == "--port") {
             options_.port = static_cast<std::uint16_t>(
-                number(1, std::numeric_limits<std::uint16_t>::max(), "a port"));
+                reader_.number(1, std::numeric_limits<std::uint16_t>::max(), "a port"));
         } else if (argument == "--token-file") {
-            options_.tokenFile = value();
+            options_.tokenFile = reader_.value();
         } else if (argument == "--device-id") {
-            options_.deviceID = value();
+            options_.deviceID = reader_.value();
         } else if (argument == "--moves") {
-            options_.moves = number(1, maximumMoves, "a count");
+            options_.moves = reader_.number(1, maximumMoves, "a count");
         } else if (argument == "--runs") {
-            options_.runs = number(1, maximumRuns, "a count");
+            options_.runs = reader_.number(1, maximumRuns, "a count");
         } else if (argument == "--resumes") {
-            options_.resumes = number(0, maximumMoves, "a count");
+            options_.resumes = reader_.number(0, maximumMoves, "a count");
         } else if (argument == "--receiver-pid") {
-            options_.receiverPid = number(1, std::numeric_limits<int>::max(), "a process ID");
+            options_.receiverPid =
+                reader_.number(1, std::numeric_limits<int>::max(), "a process ID");
         } else {
-            fail("unknown option " + std::string(argument));
+            reader_.fail("unknown option " + std::string(argument));
         }
     }
 
-    std::string value() {
-        if (next_ >= arguments_.size()) {
-            fail(std::string(current_) + " needs a value");
-            return {};
-        }
-        return std::string(arguments_[next_++]);
-    }
-
-    int number(int low, int high, const char* what) {
-        const auto text = value();
-        const auto parsed = numberFrom<int>(text, low, high);
-        if (!parsed) {
-            fail(std::string(current_) + " wants " + what + " from " + std::to_string(low) +
-                 " to " + std::to_string(high));
-        }
-        return parsed.value_or(0);
-    }
-
-    void fail(std::string text) {
-        if (error_.empty()) {
-            error_ = std::move(text);
-        }
-    }
-
-    const std::vector<std::string_view>& arguments_;
-    std::size_t next_ = 0;
-    std::string_view current_;
+    controller::ArgumentReader reader_;
     LatencyBenchOptions options_;
-    std::string error_;
     bool help_ = false;
 };
 

@@ -3,9 +3,10 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "ControllerOptions.hpp"
 
-#include <charconv>
 #include <limits>
 #include <map>
+
+#include "ArgumentReader.hpp"
 
 namespace nimbletrace::controller {
 namespace {
@@ -14,33 +15,24 @@ using Command = ControllerOptions::Command;
 
 constexpr int maximumMilliseconds = 3600 * 1000;
 
-template <typename Number>
-std::optional<Number> numberFrom(std::string_view text, Number low, Number high) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 const std::map<std::string_view, Command> commands{
     {"browse", Command::browse}, {"pair", Command::pair}, {"resume", Command::resume}};
 
 /// Walks the arguments once; each option either sets a field or gives the error to report.
 class Parser {
   public:
-    explicit Parser(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+    explicit Parser(const std::vector<std::string_view>& arguments)
+        : arguments_(arguments), reader_(arguments) {}
 
     ParsedOptions parse() {
         if (!arguments_.empty()) {
             if (auto command = commands.find(arguments_[0]); command != commands.end()) {
                 options_.command = command->second;
-                next_ = 1;
+                reader_.next();
             }
         }
-        while (next_ < arguments_.size() && error_.empty() && !help_ && !version_) {
-            option(arguments_[next_++]);
+        while (reader_.hasNext() && !help_ && !version_) {
+            option(reader_.next());
         }
         if (help_) {
             return ParsedOptions{std::nullopt, {}, true};
@@ -48,18 +40,17 @@ class Parser {
         if (version_) {
             return ParsedOptions{std::nullopt, {}, false, true};
         }
-        if (error_.empty()) {
+        if (reader_.error().empty()) {
             check();
         }
-        if (!error_.empty()) {
-            return ParsedOptions{std::nullopt, error_, false};
+        if (!reader_.error().empty()) {
+            return ParsedOptions{std::nullopt, reader_.error(), false};
         }
         return ParsedOptions{options_, {}, false};
     }
 
   private:
     void option(std::string_view argument) {
-        current_ = argument;
         if (argument == "--help" || argument == "-h") {
             help_ = true;
         } else if (argument == "--version") {
@@ -77,17 +68,17 @@ class Parser {
         } else if (argument == "--secret-from-stdin") {
             options_.secretFromStdin = true;
         } else if (auto text = textOption(argument)) {
-            *text = value();
+            *text = reader_.value();
         } else if (argument == "--receiver") {
-            options_.receiver = std::string(value());
+            options_.receiver = std::string(reader_.value());
         } else if (argument == "--token-file") {
-            options_.tokenFile = std::string(value());
+            options_.tokenFile = std::string(reader_.value());
         } else if (argument == "--port") {
             port();
         } else if (auto* milliseconds = millisecondsOption(argument)) {
-            *milliseconds = number(0, maximumMilliseconds, "milliseconds");
+            *milliseconds = reader_.number(0, maximumMilliseconds, "milliseconds");
         } else {
-            fail("unknown option " + std::string(argument));
+            reader_.fail("unknown option " + std::string(argument));
         }
     }
 
@@ -119,30 +110,12 @@ class Parser {
         return nullptr;
     }
 
-    std::string value() {
-        if (next_ >= arguments_.size()) {
-            fail(std::string(current_) + " needs a value");
-            return {};
-        }
-        return std::string(arguments_[next_++]);
-    }
-
-    int number(int low, int high, const char* what) {
-        const auto text = value();
-        const auto parsed = numberFrom<int>(text, low, high);
-        if (!parsed && error_.empty()) {
-            fail(std::string(current_) + " wants " + what + " from " + std::to_string(low) +
-                 " to " + std::to_string(high));
-        }
-        return parsed.value_or(0);
-    }
-
     void port() {
-        const auto text = value();
-        const auto parsed =
-            numberFrom<std::uint16_t>(text, 1, std::numeric_limits<std::uint16_t>::max());
-        if (!parsed && error_.empty()) {
-            fail("--port wants a number from 1 to 65535");
+        const auto text = reader_.value();
+        const auto parsed = ArgumentReader::numberFrom<std::uint16_t>(
+            text, 1, std::numeric_limits<std::uint16_t>::max());
+        if (!parsed) {
+            reader_.fail("--port wants a number from 1 to 65535");
         }
         options_.port = parsed.value_or(0);
         portGiven_ = true;
@@ -152,18 +125,18 @@ class Parser {
         const bool addressed = portGiven_ || options_.receiver;
         if (options_.command == Command::browse) {
             if (addressed || hostGiven_ || pairWanted_ || resumeWanted_) {
-                fail("browse takes no receiver and no credential");
+                reader_.fail("browse takes no receiver and no credential");
             }
             return;
         }
         if (portGiven_ && options_.receiver) {
-            fail("give either --receiver or --host and --port, not both");
+            reader_.fail("give either --receiver or --host and --port, not both");
         } else if (!addressed) {
-            fail("say which receiver: --receiver ID|NAME, or --port N (and --host HOST)");
+            reader_.fail("say which receiver: --receiver ID|NAME, or --port N (and --host HOST)");
         } else if (options_.command == Command::connect) {
             checkCredentialChoice();
         } else if (pairWanted_ || resumeWanted_) {
-            fail("pair and resume choose the credential themselves");
+            reader_.fail("pair and resume choose the credential themselves");
         } else {
             chooseCommandCredential();
         }
@@ -171,7 +144,7 @@ class Parser {
 
     void checkCredentialChoice() {
         if (pairWanted_ == resumeWanted_) {
-            fail("choose one of --pair/--send-pair or --resume/--send-resume");
+            reader_.fail("choose one of --pair/--send-pair or --resume/--send-resume");
             return;
         }
         options_.credential = pairWanted_ ? ControllerOptions::Credential::pairing
@@ -186,23 +159,15 @@ class Parser {
                                         : ControllerOptions::FirstMessage::resume;
         // The token is kept under the receiver's ID, which only DNS-SD tells.
         if (pairing && !options_.receiver && !options_.tokenFile) {
-            fail(
+            reader_.fail(
                 "pair with --host/--port needs --token-file; with --receiver the token is kept "
                 "for that receiver");
         }
     }
 
-    void fail(std::string text) {
-        if (error_.empty()) {
-            error_ = std::move(text);
-        }
-    }
-
     const std::vector<std::string_view>& arguments_;
-    std::size_t next_ = 0;
-    std::string_view current_;
+    ArgumentReader reader_;
     ControllerOptions options_;
-    std::string error_;
     bool help_ = false;
     bool version_ = false;
     bool portGiven_ = false;
