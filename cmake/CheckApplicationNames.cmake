@@ -8,15 +8,9 @@ file(GLOB_RECURSE sources
     ${ROOT}/src/*.cpp ${ROOT}/src/*.hpp ${ROOT}/src/*.qml ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp
     ${ROOT}/fuzz/*.cpp)
 set(spelled [=["(io\.nimbletrace\.[rR]eceiver([.-][A-Za-z.-]*)?|/io/nimbletrace/receiver|nimbletrace|receiver\.ini|nimbletrace-controller)"]=])
+include(${CMAKE_CURRENT_LIST_DIR}/LinesMatching.cmake)
 set(findings "")
-foreach(source IN LISTS sources)
-    file(STRINGS ${source} lines REGEX "${spelled}")
-    foreach(line IN LISTS lines)
-        file(RELATIVE_PATH name ${ROOT} ${source})
-        string(STRIP "${line}" line)
-        string(APPEND findings "  ${name}: ${line}\n")
-    endforeach()
-endforeach()
+lines_matching(findings "${spelled}" ${sources})
 if(findings)
     message(FATAL_ERROR "the application's names come from core/ApplicationIdentifier.hpp:\n"
                         "${findings}")

@@ -7,15 +7,9 @@
 file(GLOB_RECURSE sources
     ${ROOT}/src/core/*.cpp ${ROOT}/src/core/*.hpp ${ROOT}/src/ports/*.cpp ${ROOT}/src/ports/*.hpp)
 set(forbidden [=[^[ 	]*#[ 	]*include[ 	]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/.*|asio[./].*|asio|avahi-[a-z]+/.*|libsecret/.*|glib.*|gio/.*|gobject/.*|X11/.*|wayland-.*|adapters/.*|app/.*)[>"]]=])
+include(${CMAKE_CURRENT_LIST_DIR}/LinesMatching.cmake)
 set(findings "")
-foreach(source IN LISTS sources)
-    file(STRINGS ${source} includes REGEX "${forbidden}")
-    foreach(line IN LISTS includes)
-        file(RELATIVE_PATH name ${ROOT} ${source})
-        string(STRIP "${line}" line)
-        string(APPEND findings "  ${name}: ${line}\n")
-    endforeach()
-endforeach()
+lines_matching(findings "${forbidden}" ${sources})
 if(findings)
     message(FATAL_ERROR "the core and the ports must not include platform or adapter headers:\n"
                         "${findings}")
