@@ -376,17 +376,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"less_than_a_step_posts_nothing_yet", {{step - 1, 1 - step}}, {}}),
     [](const auto& row) { return row.param.name; });
 
+/// A private server of the test's own, which the test stops and lets go on, and a sink on it.
+class XTestPointerSinkPausedServerXvfbTest : public ::testing::Test {
+  protected:
+    /// Starts the server and the sink (the sink's display owner with `watcher`, when given) and
+    /// reads where the pointer starts.
+    void start(DescriptorWatcher* watcher = nullptr) {
+        server_ = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+        ASSERT_NE(server_, nullptr) << "Xvfb did not start";
+        display_ = watcher == nullptr
+                       ? std::make_shared<XTestDisplayOwner>(server_->displayName())
+                       : std::make_shared<XTestDisplayOwner>(
+                             server_->displayName(), XTestDisplayOwner::Clock::now, watcher);
+        sink_ = std::make_unique<XTestPointerSink>(display_);
+        origin_ = sink_->currentLocation();
+        ASSERT_TRUE(origin_.has_value());
+    }
+
+    std::size_t waitingEvents() const { return display_->display()->waitingEvents(); }
+
+    /// The pointer as another client sees it once the server has taken every event; nothing
+    /// while events still wait.
+    std::optional<SeenPointer> seenOnceAllLanded() const {
+        if (waitingEvents() > 0) {
+            return std::nullopt;
+        }
+        XSync(display_->display()->handle(), False);
+        return SeenPointer::readFrom(server_->displayName());
+    }
+
+    std::unique_ptr<PrivateXvfb> server_;
+    std::shared_ptr<XTestDisplayOwner> display_;
+    std::unique_ptr<XTestPointerSink> sink_;
+    std::optional<PointerLocation> origin_;
+};
+
 // A server that stops reading holds nothing up: events wait, motion summed and buttons in order,
 // and all of it lands once the server reads again.
-TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWaitAndAllLand) {
-    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
-    ASSERT_NE(server, nullptr) << "Xvfb did not start";
-    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
-    XTestPointerSink sink(display);
-    const auto origin = sink.currentLocation();
-    ASSERT_TRUE(origin.has_value());
+TEST_F(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWaitAndAllLand) {
+    start();
+    auto& sink = *sink_;
+    const auto& origin = origin_;
 
-    server->pause();
+    server_->pause();
     constexpr int moves = 8192;  // by (1/32, -1/64) px each: (256, -128) in all
     const auto began = std::chrono::steady_clock::now();
     for (int move = 0; move < moves; ++move) {
@@ -397,23 +429,21 @@ TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWai
         }
     }
     const auto took = std::chrono::steady_clock::now() - began;
-    const std::size_t waiting = display->display()->waitingEvents();
-    server->resume();
+    const std::size_t waiting = waitingEvents();
+    server_->resume();
 
     EXPECT_LT(took, std::chrono::seconds(2)) << "posting waited for the server";
     EXPECT_GT(waiting, 0U) << "the socket took every event for a stopped server";
     EXPECT_LE(waiting, 3U * 16 + 1) << "motion was not merged";
     // Without a descriptor watcher, what waits goes with the next event posted.
-    for (int attempt = 0; attempt < 200 && display->display()->waitingEvents() > 0; ++attempt) {
+    for (int attempt = 0; attempt < 200 && waitingEvents() > 0; ++attempt) {
         sink.move({}, {0, 0});
         sink.move({}, {1, 1});
         sink.move({}, {-1, -1});
-        XSync(display->display()->handle(), False);
+        XSync(display_->display()->handle(), False);
     }
-    ASSERT_EQ(display->display()->waitingEvents(), 0U);
-    XSync(display->display()->handle(), False);
-    const auto seen = SeenPointer::readFrom(server->displayName());
-    ASSERT_TRUE(seen.has_value());
+    const auto seen = seenOnceAllLanded();
+    ASSERT_TRUE(seen.has_value()) << "events still wait";
     EXPECT_EQ(seen->location(), (std::pair{static_cast<int>(origin->x) + moves / 32,
                                            static_cast<int>(origin->y) - moves / 64}));
     EXPECT_EQ(seen->buttons & Button3Mask, 0U) << "a press went without its release";
@@ -421,15 +451,12 @@ TEST(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingWai
 
 // A server stopped for long: button events past the limit are dropped a press with its release,
 // so no button is left held, while the motion keeps its sum.
-TEST(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirReleasesNoneStaysHeld) {
-    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
-    ASSERT_NE(server, nullptr) << "Xvfb did not start";
-    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
-    XTestPointerSink sink(display);
-    const auto origin = sink.currentLocation();
-    ASSERT_TRUE(origin.has_value());
+TEST_F(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirReleasesNoneStaysHeld) {
+    start();
+    auto& sink = *sink_;
+    const auto& origin = origin_;
 
-    server->pause();
+    server_->pause();
     for (int click = 0; click < static_cast<int>(XTestDisplay::maximumWaitingButtons); ++click) {
         sink.press(click % 2 == 0 ? PointerButton::left : PointerButton::right);
         sink.press(PointerButton::middle);
@@ -437,22 +464,20 @@ TEST(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirRelease
         sink.release(PointerButton::middle);
         sink.release(click % 2 == 0 ? PointerButton::left : PointerButton::right);
     }
-    const std::size_t waiting = display->display()->waitingEvents();
-    server->resume();
+    const std::size_t waiting = waitingEvents();
+    server_->resume();
 
     EXPECT_LE(waiting, 2 * XTestDisplay::maximumWaitingButtons + 2);
-    for (int attempt = 0; attempt < 2000 && display->display()->waitingEvents() > 0; ++attempt) {
+    for (int attempt = 0; attempt < 2000 && waitingEvents() > 0; ++attempt) {
         sink.move({}, {0, 1});
         sink.move({}, {0, -1});
-        XSync(display->display()->handle(), False);
+        XSync(display_->display()->handle(), False);
     }
-    ASSERT_EQ(display->display()->waitingEvents(), 0U);
-    XSync(display->display()->handle(), False);
-    const auto seen = SeenPointer::readFrom(server->displayName());
-    ASSERT_TRUE(seen.has_value());
+    const auto seen = seenOnceAllLanded();
+    ASSERT_TRUE(seen.has_value()) << "events still wait";
     EXPECT_EQ(seen->buttons & (Button1Mask | Button2Mask | Button3Mask), 0U)
         << "a button stayed held";
-    EXPECT_EQ(seen->x, DisplayWidth(display->display()->handle(), 0) - 1) << "motion was lost";
+    EXPECT_EQ(seen->x, DisplayWidth(display_->display()->handle(), 0) - 1) << "motion was lost";
     EXPECT_EQ(seen->y, static_cast<int>(origin->y));
 }
 
@@ -497,30 +522,24 @@ class HandRunDescriptorWatcher final : public DescriptorWatcher {
     Watch* watch_ = nullptr;
 };
 
-TEST(XTestPointerSinkPausedServerXvfbTest, WhatWaitsGoesWhenTheWatcherFindsTheSocketWritable) {
-    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
-    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+TEST_F(XTestPointerSinkPausedServerXvfbTest, WhatWaitsGoesWhenTheWatcherFindsTheSocketWritable) {
     HandRunDescriptorWatcher watcher;
-    auto display = std::make_shared<XTestDisplayOwner>(server->displayName(),
-                                                       XTestDisplayOwner::Clock::now, &watcher);
-    XTestPointerSink sink(display);
-    const auto origin = sink.currentLocation();
-    ASSERT_TRUE(origin.has_value());
+    start(&watcher);
+    auto& sink = *sink_;
+    const auto& origin = origin_;
 
-    server->pause();
+    server_->pause();
     for (int move = 0; move < 4096; ++move) {
         sink.move({}, {-1.0 / 32, 1.0 / 32});  // (-128, 128) in all
     }
     sink.press(PointerButton::left);
     EXPECT_TRUE(watcher.wantsWrite()) << "nothing waits for the stopped server";
-    server->resume();
+    server_->resume();
     watcher.runUntilSatisfied(std::chrono::seconds(5));  // no event is posted meanwhile
 
     EXPECT_FALSE(watcher.wantsWrite());
-    ASSERT_EQ(display->display()->waitingEvents(), 0U);
-    XSync(display->display()->handle(), False);
-    const auto seen = SeenPointer::readFrom(server->displayName());
-    ASSERT_TRUE(seen.has_value());
+    const auto seen = seenOnceAllLanded();
+    ASSERT_TRUE(seen.has_value()) << "events still wait";
     EXPECT_EQ(seen->location(),
               (std::pair{static_cast<int>(origin->x) - 128, static_cast<int>(origin->y) + 128}));
     EXPECT_NE(seen->buttons & Button1Mask, 0U) << "the press behind the motion never went";
