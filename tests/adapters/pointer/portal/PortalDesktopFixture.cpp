@@ -86,18 +86,3 @@ std::int64_t PortalDesktopFixture::axisSum(const std::vector<WaylandPointerEvent
 }
 
 }  // namespace nimbletrace::testing
-
-namespace nimbletrace::testing {
-
-std::string describe(const std::vector<WaylandPointerEvent>& events) {
-    static const char* const names[] = {"enter",       "leave",     "motion", "button", "axis",
-                                        "axis_source", "axis_stop", "frame",  "other"};
-    std::string text = "the client saw:";
-    for (const auto& event : events) {
-        text += std::string(" ") + names[static_cast<int>(event.kind)] + " " +
-                std::to_string(event.first) + " " + std::to_string(event.second) + ";";
-    }
-    return text;
-}
-
-}  // namespace nimbletrace::testing

@@ -58,9 +58,6 @@ class PortalDesktopFixture : public ::testing::Test {
     std::unique_ptr<WaylandPointerLog> pointerLog;
 };
 
-/// The events as text, for failure messages.
-std::string describe(const std::vector<WaylandPointerEvent>& events);
-
 /// One wl_fixed coordinate from pixels.
 constexpr std::int64_t fixed(double pixels) {
     return static_cast<std::int64_t>(pixels * 256);

@@ -37,6 +37,17 @@ WaylandPointerEvent parseLine(const std::string& line) {
 
 }  // namespace
 
+std::string describe(const std::vector<WaylandPointerEvent>& events) {
+    static const char* const names[] = {"enter",       "leave",     "motion", "button", "axis",
+                                        "axis_source", "axis_stop", "frame",  "other"};
+    std::string text = "the client saw:";
+    for (const auto& event : events) {
+        text += std::string(" ") + names[static_cast<int>(event.kind)] + " " +
+                std::to_string(event.first) + " " + std::to_string(event.second) + ";";
+    }
+    return text;
+}
+
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {

@@ -23,6 +23,9 @@ struct WaylandPointerEvent {
     std::int64_t second = 0;  // y; button state (1 pressed); axis value
 };
 
+/// The events as text, for failure messages.
+std::string describe(const std::vector<WaylandPointerEvent>& events);
+
 /// Reads back what the compositor does with injected input: runs the wayland-pointer-log
 /// client on the test desktop's display and parses what it prints. The pointer is where the
 /// last enter or motion put it: the client's surface covers the whole screen.

@@ -34,17 +34,6 @@ std::string environmentText(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-std::string describe(const std::vector<Event>& events) {
-    static const char* const names[] = {"enter",       "leave",     "motion", "button", "axis",
-                                        "axis_source", "axis_stop", "frame",  "other"};
-    std::string text = "the client saw:";
-    for (const auto& event : events) {
-        text += std::string(" ") + names[static_cast<int>(event.kind)] + " " +
-                std::to_string(event.first) + " " + std::to_string(event.second) + ";";
-    }
-    return text;
-}
-
 std::vector<Event> only(Event::Kind kind, const std::vector<Event>& events) {
     std::vector<Event> matching;
     std::copy_if(events.begin(), events.end(), std::back_inserter(matching),
