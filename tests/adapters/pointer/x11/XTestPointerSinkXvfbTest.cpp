@@ -379,15 +379,15 @@ INSTANTIATE_TEST_SUITE_P(
 /// A private server of the test's own, which the test stops and lets go on, and a sink on it.
 class XTestPointerSinkPausedServerXvfbTest : public ::testing::Test {
   protected:
-    /// Starts the server and the sink (the sink's display owner with `watcher`, when given) and
-    /// reads where the pointer starts.
-    void start(DescriptorWatcher* watcher = nullptr) {
+    /// Starts the server and the sink (the sink's display owner with `watcher`, when given,
+    /// which the fixture keeps until the display owner is gone) and reads where the pointer
+    /// starts.
+    void start(std::unique_ptr<DescriptorWatcher> watcher = nullptr) {
+        watcher_ = std::move(watcher);
         server_ = PrivateXvfb::start(PrivateXvfb::XTest::offered);
         ASSERT_NE(server_, nullptr) << "Xvfb did not start";
-        display_ = watcher == nullptr
-                       ? std::make_shared<XTestDisplayOwner>(server_->displayName())
-                       : std::make_shared<XTestDisplayOwner>(
-                             server_->displayName(), XTestDisplayOwner::Clock::now, watcher);
+        display_ = std::make_shared<XTestDisplayOwner>(
+            server_->displayName(), XTestDisplayOwner::Clock::now, watcher_.get());
         sink_ = std::make_unique<XTestPointerSink>(display_);
         origin_ = sink_->currentLocation();
         ASSERT_TRUE(origin_.has_value());
@@ -405,6 +405,7 @@ class XTestPointerSinkPausedServerXvfbTest : public ::testing::Test {
         return SeenPointer::readFrom(server_->displayName());
     }
 
+    std::unique_ptr<DescriptorWatcher> watcher_;
     std::unique_ptr<PrivateXvfb> server_;
     std::shared_ptr<XTestDisplayOwner> display_;
     std::unique_ptr<XTestPointerSink> sink_;
@@ -523,8 +524,9 @@ class HandRunDescriptorWatcher final : public DescriptorWatcher {
 };
 
 TEST_F(XTestPointerSinkPausedServerXvfbTest, WhatWaitsGoesWhenTheWatcherFindsTheSocketWritable) {
-    HandRunDescriptorWatcher watcher;
-    start(&watcher);
+    auto ownedWatcher = std::make_unique<HandRunDescriptorWatcher>();
+    auto& watcher = *ownedWatcher;
+    start(std::move(ownedWatcher));
     auto& sink = *sink_;
     const auto& origin = origin_;
 
