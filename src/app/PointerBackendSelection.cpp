@@ -14,12 +14,16 @@ std::string environmentText(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
+// The virtual pointer wins wherever the compositor offers it: it needs no consent and lands
+// exactly, and a GNOME or KDE portal installed on sway as a fallback may not even drive it.
 PointerBackendDecision chooseOnWayland(const WaylandPointerOffers& offers) {
-    if (offers.remoteDesktopPortal && offers.remoteDesktopPortal()) {
-        return {PointerBackend::portal, {}};
-    }
     if (offers.virtualPointerManager && offers.virtualPointerManager()) {
-        return {PointerBackend::wlroots, {}};
+        return {PointerBackend::wlroots, "the compositor offers zwlr_virtual_pointer_manager_v1"};
+    }
+    if (offers.remoteDesktopPortal && offers.remoteDesktopPortal()) {
+        return {PointerBackend::portal,
+                "the desktop portal offers remote desktop and the compositor no "
+                "zwlr_virtual_pointer_manager_v1"};
     }
     return {PointerBackend::none,
             "the desktop portal offers no remote desktop and the compositor no "
@@ -38,11 +42,11 @@ PointerBackendDecision selectPointerBackend(PointerBackendChoice choice,
                                             const WaylandPointerOffers& offers) {
     switch (choice) {
         case PointerBackendChoice::x11:
-            return {PointerBackend::x11, {}};
+            return {PointerBackend::x11, "as asked (--pointer x11)"};
         case PointerBackendChoice::portal:
-            return {PointerBackend::portal, {}};
+            return {PointerBackend::portal, "as asked (--pointer portal)"};
         case PointerBackendChoice::wlroots:
-            return {PointerBackend::wlroots, {}};
+            return {PointerBackend::wlroots, "as asked (--pointer wlroots)"};
         case PointerBackendChoice::none:
             return {PointerBackend::none, "as asked (--pointer none)"};
         case PointerBackendChoice::automatic:
@@ -54,21 +58,36 @@ PointerBackendDecision selectPointerBackend(PointerBackendChoice choice,
     if (session.x11Display.empty()) {
         return {PointerBackend::none, "no display (neither WAYLAND_DISPLAY nor DISPLAY is set)"};
     }
-    return {PointerBackend::x11, {}};
+    return {PointerBackend::x11, "an X11 session"};
 }
 
-std::string pointerLine(const PointerBackendDecision& decision) {
-    switch (decision.backend) {
+namespace {
+
+const char* backendName(PointerBackend backend) {
+    switch (backend) {
         case PointerBackend::x11:
-            return "pointer x11";
+            return "x11";
         case PointerBackend::portal:
-            return "pointer portal";
+            return "portal";
         case PointerBackend::wlroots:
-            return "pointer wlroots";
+            return "wlroots";
         case PointerBackend::none:
             break;
     }
-    return decision.reason.empty() ? "pointer none" : "pointer none " + decision.reason;
+    return "none";
+}
+
+}  // namespace
+
+std::string pointerLine(const PointerBackendDecision& decision) {
+    const std::string line = std::string("pointer ") + backendName(decision.backend);
+    if (decision.reason.empty()) {
+        return line;
+    }
+    // What drives the pointer is the line's word; why comes after it in parentheses. Nothing
+    // driving it keeps the older shape, the reason straight after "none".
+    return decision.backend == PointerBackend::none ? line + " " + decision.reason
+                                                    : line + " (" + decision.reason + ")";
 }
 
 }  // namespace nimbletrace

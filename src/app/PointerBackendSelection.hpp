@@ -24,7 +24,7 @@ struct DesktopSession {
 };
 
 /// What a Wayland desktop offers for driving its pointer, asked only when the choice depends on
-/// it, each at most once and in this order.
+/// it, each at most once, the virtual pointer first.
 struct WaylandPointerOffers {
     std::function<bool()> remoteDesktopPortal;    // the portal answers for RemoteDesktop
     std::function<bool()> virtualPointerManager;  // the display has the wlroots global
@@ -32,21 +32,22 @@ struct WaylandPointerOffers {
 
 struct PointerBackendDecision {
     PointerBackend backend = PointerBackend::none;
-    /// Why no backend drives the pointer; empty otherwise.
+    /// Why this backend, or why none drives the pointer.
     std::string reason;
     bool operator==(const PointerBackendDecision&) const = default;
 };
 
 /// `automatic` on Wayland, where XTest would reach only the pointer of X clients inside
-/// Xwayland: the desktop portal when it offers remote desktop (GNOME, KDE), else the wlroots
-/// virtual pointer when the compositor has it (sway and the other wlroots compositors), else
-/// none with the reason. Elsewhere X11 where an X display is named, and none otherwise.
+/// Xwayland: the wlroots virtual pointer when the compositor has it (sway and the other wlroots
+/// compositors, also where a GNOME or KDE portal is installed beside them), else the desktop
+/// portal when it offers remote desktop (GNOME, KDE), else none. Elsewhere X11 where an X
+/// display is named, and none otherwise. Every decision carries its reason.
 PointerBackendDecision selectPointerBackend(PointerBackendChoice choice,
                                             const DesktopSession& session,
                                             const WaylandPointerOffers& offers);
 
-/// The headless line that says which backend drives the pointer: "pointer portal", or
-/// "pointer none <reason>".
+/// The headless line that says which backend drives the pointer and why: "pointer wlroots (the
+/// compositor offers ...)", or "pointer none <reason>".
 std::string pointerLine(const PointerBackendDecision& decision);
 
 }  // namespace nimbletrace

@@ -35,8 +35,7 @@ TEST_P(PointerBackendSelectionTest, PicksTheBackendForTheSession) {
     const auto decision = selectPointerBackend(row.choice, row.session, offers);
     EXPECT_EQ(decision.backend, row.expected);
     EXPECT_EQ(asked, row.questionsAsked);
-    EXPECT_EQ(decision.reason.empty(), row.expected != PointerBackend::none)
-        << "a reason when, and only when, nothing drives the pointer: " << decision.reason;
+    EXPECT_FALSE(decision.reason.empty()) << "the pointer line says why, whatever the choice";
 }
 
 constexpr auto automatic = PointerBackendChoice::automatic;
@@ -52,11 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PointerBackendSelectionTest,
     ::testing::Values(
         SelectionCase{"WaylandWithRemoteDesktopTakesThePortal", automatic, gnomeOnWayland,
-                      portalDesktop, PointerBackend::portal, 1},
-        SelectionCase{"PortalWinsWhereBothAreOffered", automatic, gnomeOnWayland, both,
-                      PointerBackend::portal, 1},
+                      portalDesktop, PointerBackend::portal, 2},
+        SelectionCase{"VirtualPointerWinsOverAFallbackPortal", automatic, swayOnWayland, both,
+                      PointerBackend::wlroots, 1},
         SelectionCase{"WaylandWithoutRemoteDesktopTakesTheVirtualPointer", automatic, swayOnWayland,
-                      wlrootsDesktop, PointerBackend::wlroots, 2},
+                      wlrootsDesktop, PointerBackend::wlroots, 1},
         SelectionCase{"WaylandOfferingNeitherDrivesNothing", automatic, swayOnWayland, neither,
                       PointerBackend::none, 2},
         SelectionCase{"SessionTypeAloneMeansWayland",
@@ -64,13 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {"wayland", "", "", ""},
                       portalDesktop,
                       PointerBackend::portal,
-                      1},
+                      2},
         SelectionCase{"WaylandDisplayAloneMeansWayland",
                       automatic,
                       {"", "wayland-1", ":0", ""},
                       portalDesktop,
                       PointerBackend::portal,
-                      1},
+                      2},
         SelectionCase{"X11SessionTakesXTest", automatic, plainX11, both, PointerBackend::x11, 0},
         SelectionCase{"DisplayWithoutSessionTypeTakesXTest",
                       automatic,
@@ -94,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PointerBackend::none, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(PointerLineTest, NamesTheBackendOrWhyThereIsNone) {
-    EXPECT_EQ(pointerLine({PointerBackend::wlroots, {}}), "pointer wlroots");
+TEST(PointerLineTest, NamesTheBackendAndWhy) {
+    EXPECT_EQ(pointerLine({PointerBackend::wlroots, "the compositor offers it"}),
+              "pointer wlroots (the compositor offers it)");
     EXPECT_EQ(pointerLine({PointerBackend::portal, {}}), "pointer portal");
     EXPECT_EQ(pointerLine({PointerBackend::none, "no display"}), "pointer none no display");
 }

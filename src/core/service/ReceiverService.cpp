@@ -152,6 +152,7 @@ std::string ReceiverService::pointerStateText() const {
 void ReceiverService::readPointerPermission() {
     assert(ports_.scheduler.isMainThread());
     const bool granted = ports_.pointerPermission.isGranted();
+    permissionAsking_.permissionRead(granted);
     auto reason = granted ? std::string() : ports_.pointerPermission.unavailableReason();
     // A new reason is news too: the display came back without XTEST, the consent was revoked.
     if (granted != hasAccessibilityPermission_ || reason != pointerUnavailableReason_) {
@@ -492,6 +493,9 @@ void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
             } else if constexpr (std::is_same_v<T, ReceiverSessionEvent::Input>) {
                 if (sessionAuthorizations_.contains(value.id)) {
                     handleInput(value.message);
+                    if (permissionAsking_.asksAtInput(hasAccessibilityPermission_)) {
+                        requestAccessibilityPermission();
+                    }
                 }
             } else if constexpr (std::is_same_v<T, ReceiverSessionEvent::ReleaseHeldButton>) {
                 // Released even for a displaced session, so no button stays stuck.
@@ -520,6 +524,9 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
     // Backends that cannot tell a lost display by themselves are asked again here, so the
     // pointer line tells a controller's user why its input would go nowhere.
     readPointerPermission();
+    if (permissionAsking_.asksWhenControllerAuthenticates(hasAccessibilityPermission_)) {
+        requestAccessibilityPermission();
+    }
     for (auto* observer : std::vector(observers_)) {
         observer->receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
     }

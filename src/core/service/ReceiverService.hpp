@@ -17,6 +17,7 @@
 #include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/protocol/WebPairingAttemptLimiter.hpp"
 #include "core/service/PairingWindow.hpp"
+#include "core/service/PointerPermissionAsking.hpp"
 #include "core/service/ReceiverServiceConfiguration.hpp"
 #include "core/service/ReceiverServiceObserver.hpp"
 #include "core/service/ReceiverSessionAuthorizationRegistry.hpp"
@@ -210,6 +211,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::vector<TrustedDeviceRecord> trustedDeviceRecords_;
     bool hasAccessibilityPermission_ = false;
     std::string pointerUnavailableReason_;
+    PointerPermissionAsking permissionAsking_;
     AdvertisingState advertisingState_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
