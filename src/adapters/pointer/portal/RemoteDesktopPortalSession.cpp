@@ -121,8 +121,7 @@ void RemoteDesktopPortalSession::readInterfaceVersion() {
             return;
         }
         interfaceVersion_ = reply.value().variant().toUInt();
-        if (*interfaceVersion_ >= firstVersionWithRestoreTokens && stage_ == Stage::idle &&
-            storedRestoreToken()) {
+        if (remembersConsent() && stage_ == Stage::idle && storedRestoreToken()) {
             restoring_ = true;
             beginSession();
         }
@@ -207,7 +206,7 @@ void RemoteDesktopPortalSession::onSessionCreated(const QVariantMap& results) {
 
 void RemoteDesktopPortalSession::selectDevices() {
     QVariantMap options{{QStringLiteral("types"), QVariant::fromValue(pointerDeviceType)}};
-    if (interfaceVersion_.value_or(0) >= firstVersionWithRestoreTokens) {
+    if (remembersConsent()) {
         options.insert(QStringLiteral("persist_mode"), QVariant::fromValue(persistUntilRevoked));
         if (const auto token = storedRestoreToken()) {
             options.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
@@ -231,7 +230,7 @@ void RemoteDesktopPortalSession::onSessionStarted(const QVariantMap& results) {
         abandonSession();  // the user shared something, but not the pointer
         return;
     }
-    if (interfaceVersion_.value_or(0) >= firstVersionWithRestoreTokens) {
+    if (remembersConsent()) {
         // A token is good for one restore and each start hands out a new one; none means the
         // user chose not to be remembered, and the old one is spent.
         const QString token = results.value(QStringLiteral("restore_token")).toString();
@@ -273,10 +272,25 @@ void RemoteDesktopPortalSession::endSession() {
     setStage(Stage::idle);
 }
 
+// GNOME closes the session at every screen lock and blank, and the user can stop the sharing.
+// Where the portal remembers consent the session comes back at once, without a dialog; else
+// the service asks again when a controller next needs the pointer.
 void RemoteDesktopPortalSession::onSessionClosed(const QDBusMessage& message) {
-    if (!sessionPath_.isEmpty() && message.path() == sessionPath_) {
-        endSession();
+    if (sessionPath_.isEmpty() || message.path() != sessionPath_) {
+        return;
     }
+    const bool wasStarted = stage_ == Stage::started;
+    endSession();
+    if (wasStarted && restoresSinceInput_ < restoresWithoutInput && remembersConsent() &&
+        storedRestoreToken()) {
+        ++restoresSinceInput_;
+        restoring_ = true;
+        beginSession();
+    }
+}
+
+bool RemoteDesktopPortalSession::remembersConsent() const {
+    return interfaceVersion_.value_or(0) >= firstVersionWithRestoreTokens;
 }
 
 void RemoteDesktopPortalSession::onPortalGone() {
@@ -323,6 +337,7 @@ void RemoteDesktopPortalSession::post(const PortalInput& input) {
     if (!offersPointer()) {
         return;
     }
+    restoresSinceInput_ = 0;
     if (const auto now = inputQueue_.add(input)) {
         send(*now);
     }

@@ -31,7 +31,7 @@ class SecretItemAccess;
 /// start), each answered later by a Response signal; starting it shows the desktop's consent
 /// dialog. Where the portal can remember the consent (interface version 2 and later), the token
 /// it hands out is kept in the secret store and the next run restores the session with it,
-/// without a dialog.
+/// without a dialog; so is a session that the desktop closed (a screen lock on GNOME).
 ///
 /// Main thread only: the portal's answers arrive through the Qt event loop.
 class RemoteDesktopPortalSession final : public QObject {
@@ -60,7 +60,8 @@ class RemoteDesktopPortalSession final : public QObject {
     /// Starts a session unless one is started or on its way; the desktop asks the user.
     void requestConsent();
 
-    /// Called whenever offersPointer() changes on its own (consent given, session closed).
+    /// Called whenever offersPointer() changes on its own (consent given, session closed, or
+    /// restored after the desktop closed it).
     void setConsentChangeHandler(std::function<void()> handler);
 
     // Input goes to the portal in the order given, one call at a time (see PortalInputQueue);
@@ -87,6 +88,7 @@ class RemoteDesktopPortalSession final : public QObject {
     enum class Stage { idle, creating, selectingDevices, starting, started };
 
     void readInterfaceVersion();
+    bool remembersConsent() const;
     void beginSession();
     void sendRequest(const QString& method, const QVariantList& leadingArguments,
                      QVariantMap options);
@@ -117,6 +119,11 @@ class RemoteDesktopPortalSession final : public QObject {
     std::uint64_t nextToken_ = 0;
     PortalInputQueue inputQueue_;
     std::uint64_t sessionGeneration_ = 0;  // answers about input of an ended session are stale
+    // A desktop that closes every restored session at once (a locked screen may) must not keep
+    // the receiver restoring in a loop: one restore per closed session, then none until input
+    // has been sent again.
+    static constexpr int restoresWithoutInput = 1;
+    int restoresSinceInput_ = 0;
 };
 
 }  // namespace nimbletrace

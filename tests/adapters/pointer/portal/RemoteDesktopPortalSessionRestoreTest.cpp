@@ -38,6 +38,21 @@ class RemoteDesktopPortalSessionRestoreTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(callFakePortal("SetConsent", {true}).type(), QDBusMessage::ReplyMessage)
             << "no fake portal: run the tests through run-with-fake-portal.sh";
+        ASSERT_EQ(callFakePortal("SetVersion", {2u}).type(), QDBusMessage::ReplyMessage);
+    }
+
+    /// A session given the consent once, with its dialog.
+    std::unique_ptr<RemoteDesktopPortalSession> consented() {
+        auto session = run();
+        const auto dialogs = consentDialogs();
+        session->requestConsent();
+        EXPECT_TRUE(spinUntil([&] { return session->offersPointer(); }));
+        EXPECT_EQ(consentDialogs(), dialogs + 1);
+        return session;
+    }
+
+    static void closeSessionsAsAtLock() {
+        ASSERT_EQ(callFakePortal("CloseSessions").type(), QDBusMessage::ReplyMessage);
     }
 
     std::unique_ptr<RemoteDesktopPortalSession> run() {
@@ -104,6 +119,53 @@ TEST_F(RemoteDesktopPortalSessionRestoreTest, ARevokedConsentThatTheUserDeclines
     auto third = run();
     wait();
     EXPECT_EQ(consentDialogs(), dialogs + 1) << "a start after a refusal must not ask unasked";
+}
+
+TEST_F(RemoteDesktopPortalSessionRestoreTest, ASessionTheDesktopClosesComesBackWithoutADialog) {
+    auto session = consented();
+    int changes = 0;
+    session->setConsentChangeHandler([&] { ++changes; });
+    const auto dialogs = consentDialogs();
+
+    closeSessionsAsAtLock();
+    ASSERT_TRUE(spinUntil([&] { return changes >= 1; })) << "the close went unnoticed";
+    EXPECT_TRUE(spinUntil([&] { return session->offersPointer(); }, std::chrono::seconds(2)))
+        << "the remembered consent did not bring the session back";
+    EXPECT_EQ(changes, 2) << "lost, then back";
+    EXPECT_EQ(consentDialogs(), dialogs);
+}
+
+TEST_F(RemoteDesktopPortalSessionRestoreTest, ADesktopThatClosesEveryRestoreIsNotRestoredInALoop) {
+    auto session = consented();
+    int changes = 0;
+    session->setConsentChangeHandler([&] { ++changes; });
+    closeSessionsAsAtLock();
+    ASSERT_TRUE(spinUntil([&] { return changes == 2 && session->offersPointer(); }));
+    closeSessionsAsAtLock();  // the restored one closed too, before any input
+    ASSERT_TRUE(spinUntil([&] { return changes == 3; }));
+    wait();
+    EXPECT_FALSE(session->offersPointer()) << "restored again with no input between";
+
+    const auto dialogs = consentDialogs();
+    session->requestConsent();  // a controller's input asks again: the token still restores
+    EXPECT_TRUE(spinUntil([&] { return session->offersPointer(); }));
+    EXPECT_EQ(consentDialogs(), dialogs);
+}
+
+TEST_F(RemoteDesktopPortalSessionRestoreTest,
+       WithoutRememberedConsentAClosedSessionWaitsToBeAsked) {
+    ASSERT_EQ(callFakePortal("SetVersion", {1u}).type(), QDBusMessage::ReplyMessage);
+    auto session = consented();
+    const auto dialogs = consentDialogs();
+    closeSessionsAsAtLock();
+    ASSERT_TRUE(spinUntil([&] { return !session->offersPointer(); }));
+    wait();
+    EXPECT_EQ(consentDialogs(), dialogs) << "nobody asked: no dialog by itself";
+    EXPECT_FALSE(session->offersPointer());
+
+    session->requestConsent();
+    EXPECT_TRUE(spinUntil([&] { return session->offersPointer(); }));
+    EXPECT_EQ(consentDialogs(), dialogs + 1);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@ remember a consent (persist_mode, restore_token). Debian 12's portal is version 
 remembered consent run against this instead: it follows the interface's documented behaviour for
 requests, sessions and tokens, and drives no pointer.
 
-A control object lets a test decide the consent answer, count the dialogs, and revoke every
-remembered consent as the desktop's privacy settings would.
+A control object lets a test decide the consent answer, count the dialogs, revoke every
+remembered consent as the desktop's privacy settings would, close every session as GNOME does at
+a screen lock, and have the portal answer as interface version 1 (no remembered consent) from the
+next client's question on.
 """
 
 import sys
@@ -51,6 +53,8 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
     <method name="SetConsent"><arg type="b" direction="in"/></method>
     <method name="ConsentDialogs"><arg type="u" direction="out"/></method>
     <method name="RevokeRememberedConsent"/>
+    <method name="CloseSessions"/>
+    <method name="SetVersion"><arg type="u" direction="in"/></method>
   </interface>
 </node>
 """)
@@ -69,6 +73,7 @@ class Portal:
         self.connection = connection
         self.consent = True
         self.consent_dialogs = 0
+        self.version = 2
         self.remembered = set()
         self.next_token = 0
         self.sessions = {}
@@ -80,7 +85,7 @@ class Portal:
             None)
 
     def on_property(self, connection, sender, path, interface_name, name):
-        return GLib.Variant("u", 2 if name == "version" else POINTER)
+        return GLib.Variant("u", self.version if name == "version" else POINTER)
 
     def on_control(self, connection, sender, path, interface_name, method, parameters,
                    invocation):
@@ -91,6 +96,11 @@ class Portal:
             return
         elif method == "RevokeRememberedConsent":
             self.remembered.clear()
+        elif method == "CloseSessions":
+            for session in list(self.sessions):
+                self.close_from_desktop(session)
+        elif method == "SetVersion":
+            self.version = parameters.unpack()[0]
         invocation.return_value(None)
 
     def on_call(self, connection, sender, path, interface_name, method, parameters, invocation):
@@ -129,7 +139,7 @@ class Portal:
         if session not in self.sessions:
             return RESPONSE_OTHER, {}
         selected = self.sessions[session]["options"]
-        token = selected.get("restore_token")
+        token = selected.get("restore_token") if self.version >= 2 else None
         if token in self.remembered:
             self.remembered.discard(token)  # a token restores once
         else:
@@ -137,12 +147,18 @@ class Portal:
             if not self.consent:
                 return RESPONSE_CANCELLED, {}
         results = {"devices": GLib.Variant("u", POINTER)}
-        if selected.get("persist_mode", 0) == PERSIST_UNTIL_REVOKED:
+        if self.version >= 2 and selected.get("persist_mode", 0) == PERSIST_UNTIL_REVOKED:
             self.next_token += 1
             token = f"restore-{self.next_token}"
             self.remembered.add(token)
             results["restore_token"] = GLib.Variant("s", token)
         return RESPONSE_SUCCESS, results
+
+    def close_from_desktop(self, session):
+        entry = self.sessions.pop(session)
+        self.connection.emit_signal(entry["owner"], session, "org.freedesktop.portal.Session",
+                                    "Closed", GLib.Variant("(a{sv})", ({},)))
+        self.connection.unregister_object(entry["registration"])
 
     def close(self, session, invocation):
         entry = self.sessions.pop(session, None)
