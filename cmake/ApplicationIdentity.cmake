@@ -16,6 +16,10 @@ string(REPLACE "." "/" NIMBLETRACE_APPLICATION_OBJECT_PATH "/${NIMBLETRACE_APPLI
 # scripts, the systemd unit and the window's proxy call it by this name, so it stays.
 set(NIMBLETRACE_RECEIVER_BUS_NAME io.nimbletrace.Receiver)
 
+# The user unit that runs the background receiver, named as systemd's convention for desktop
+# applications asks (app-<application ID>), from which the desktop portal reads the ID.
+set(NIMBLETRACE_RECEIVER_UNIT app-${NIMBLETRACE_APPLICATION_ID}.service)
+
 # Stored names from before the ID was chosen, kept so that nothing a user saved is lost:
 # the preferences file $XDG_CONFIG_HOME/nimbletrace/receiver.ini (QSettings' organisation and
 # application name), and the folder of the controller's kept tokens in $XDG_STATE_HOME.

@@ -89,13 +89,15 @@ class InstalledPackageTest(unittest.TestCase):
                 self.assertEqual(page.stdout.strip(),
                                  f"/usr/share/man/man1/{os.path.basename(program)}.1.gz")
 
-    def test_systemd_accepts_the_user_unit(self):
+    def test_systemd_accepts_the_user_unit_under_both_names(self):
         runtime = tempfile.mkdtemp(prefix="nimbletrace-runtime-")
         self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
-        result = run("systemd-analyze", "--user", "verify",
-                     "/usr/lib/systemd/user/nimbletrace-receiver.service",
-                     env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
-        self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
+        for unit in ("app-io.nimbletrace.receiver.service", "nimbletrace-receiver.service"):
+            with self.subTest(unit=unit):
+                result = run("systemd-analyze", "--user", "verify",
+                             f"/usr/lib/systemd/user/{unit}",
+                             env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
+                self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
 
     def test_ufw_reads_the_application_profile(self):
         result = run("ufw", "app", "info", "Nimbletrace Receiver")

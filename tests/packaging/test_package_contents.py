@@ -80,7 +80,7 @@ class PackageContentsTest(unittest.TestCase):
             "usr/libexec/nimbletrace/nimbletrace-receiver-window",
             "usr/share/man/man1/nimbletrace-receiver.1.gz",
             "usr/share/man/man1/nimbletrace-controller.1.gz",
-            "usr/lib/systemd/user/nimbletrace-receiver.service",
+            f"usr/lib/systemd/user/app-{APPLICATION_ID}.service",
             "usr/share/dbus-1/services/io.nimbletrace.Receiver.service",
             "usr/share/dbus-1/services/io.nimbletrace.receiver.service",
             "usr/share/dbus-1/interfaces/io.nimbletrace.Receiver1.xml",
@@ -92,9 +92,15 @@ class PackageContentsTest(unittest.TestCase):
         ]:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.root, path)))
+        # The older unit name is an alias of the unit named after the application ID.
+        self.assertEqual(os.readlink(os.path.join(
+            self.root, "usr/lib/systemd/user/nimbletrace-receiver.service")),
+            f"app-{APPLICATION_ID}.service")
         with open(os.path.join(self.root,
                                "usr/share/dbus-1/services/io.nimbletrace.Receiver.service")) as file:
-            self.assertIn("Exec=/usr/bin/nimbletrace-receiver --headless\n", file.read())
+            service = file.read()
+        self.assertIn("Exec=/usr/bin/nimbletrace-receiver --headless\n", service)
+        self.assertIn(f"SystemdService=app-{APPLICATION_ID}.service\n", service)
         # The desktop ID's name, which a launcher activates for a DBusActivatable entry.
         with open(os.path.join(self.root,
                                "usr/share/dbus-1/services/io.nimbletrace.receiver.service")) as file:
