@@ -25,6 +25,7 @@ const QString remoteDesktopInterface = QStringLiteral("org.freedesktop.portal.Re
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString registryInterface = QStringLiteral("org.freedesktop.host.portal.Registry");
 
 // Device types and request answers as the portal numbers them.
 constexpr std::uint32_t pointerDeviceType = 2;
@@ -69,10 +70,13 @@ RemoteDesktopPortalSession::RemoteDesktopPortalSession(SecretItemAccess* restore
         return;
     }
     portalWatcher_ = new QDBusServiceWatcher(portalService, bus_,
-                                             QDBusServiceWatcher::WatchForUnregistration, this);
+                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(portalWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
             &RemoteDesktopPortalSession::onPortalGone);
-    readInterfaceVersion();
+    // A portal started again knows neither this connection's name nor its sessions.
+    connect(portalWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
+            &RemoteDesktopPortalSession::registerWithPortal);
+    registerWithPortal();
 }
 
 RemoteDesktopPortalSession::~RemoteDesktopPortalSession() {
@@ -101,10 +105,30 @@ void RemoteDesktopPortalSession::setConsentChangeHandler(std::function<void()> h
 }
 
 void RemoteDesktopPortalSession::requestConsent() {
-    if (stage_ == Stage::idle) {
-        restoring_ = false;
+    if (stage_ != Stage::idle) {
+        return;
+    }
+    restoring_ = false;
+    if (versionPending_) {
+        consentWanted_ = true;  // asked once the portal has said who this is and what it can
+    } else {
         beginSession();
     }
+}
+
+// xdg-desktop-portal 1.19.4 and later take the application's ID from this call, which must come
+// before any other of the connection's; earlier ones answer with an error and take the ID from
+// the user unit's name. Either way the version is read once the answer is in.
+void RemoteDesktopPortalSession::registerWithPortal() {
+    auto call = QDBusMessage::createMethodCall(portalService, portalPath, registryInterface,
+                                               QStringLiteral("Register"));
+    call << QString::fromLatin1(applicationIdentifier) << QVariantMap{};
+    versionPending_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        readInterfaceVersion();
+    });
 }
 
 // The portal's version decides whether consent can be remembered. It is read once, before
@@ -117,12 +141,18 @@ void RemoteDesktopPortalSession::readInterfaceVersion() {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
-        if (reply.isError()) {
+        versionPending_ = false;
+        const bool wanted = std::exchange(consentWanted_, false);
+        if (!reply.isError()) {
+            interfaceVersion_ = reply.value().variant().toUInt();
+        }
+        if (stage_ != Stage::idle) {
             return;
         }
-        interfaceVersion_ = reply.value().variant().toUInt();
-        if (remembersConsent() && stage_ == Stage::idle && storedRestoreToken()) {
+        if (remembersConsent() && storedRestoreToken()) {
             restoring_ = true;
+            beginSession();
+        } else if (wanted) {
             beginSession();
         }
     });
@@ -296,6 +326,7 @@ bool RemoteDesktopPortalSession::remembersConsent() const {
 void RemoteDesktopPortalSession::onPortalGone() {
     // Sessions die with the portal; a portal started again knows none of them.
     restoring_ = false;
+    interfaceVersion_.reset();
     endSession();
 }
 

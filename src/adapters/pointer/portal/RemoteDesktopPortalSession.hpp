@@ -82,6 +82,7 @@ class RemoteDesktopPortalSession final : public QObject {
     void onRequestResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
     void onSessionClosed(const QDBusMessage& message);
     void onPortalGone();
+    void registerWithPortal();
 
   private:
     /// A session is started only once the user let it have the pointer.
@@ -113,6 +114,8 @@ class RemoteDesktopPortalSession final : public QObject {
     std::function<void()> consentChanged_;
     Stage stage_ = Stage::idle;
     bool restoring_ = false;
+    bool versionPending_ = false;
+    bool consentWanted_ = false;  // asked for while the version was being read
     std::optional<std::uint32_t> interfaceVersion_;
     QString pendingRequestPath_;
     QString sessionPath_;

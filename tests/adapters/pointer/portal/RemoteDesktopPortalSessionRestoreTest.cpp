@@ -168,5 +168,13 @@ TEST_F(RemoteDesktopPortalSessionRestoreTest,
     EXPECT_EQ(consentDialogs(), dialogs + 1);
 }
 
+TEST_F(RemoteDesktopPortalSessionRestoreTest, ThePortalKnowsTheReceiverByItsApplicationId) {
+    auto session = consented();
+    const QDBusReply<QString> appId = callFakePortal("AppIdOfLastSession");
+    ASSERT_TRUE(appId.isValid());
+    EXPECT_EQ(appId.value().toStdString(), "io.nimbletrace.receiver")
+        << "not registered, or registered after another call";
+}
+
 }  // namespace
 }  // namespace nimbletrace::testing

@@ -45,6 +45,11 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
     <property name="AvailableDeviceTypes" type="u" access="read"/>
     <property name="version" type="u" access="read"/>
   </interface>
+  <interface name="org.freedesktop.host.portal.Registry">
+    <method name="Register">
+      <arg type="s" direction="in"/><arg type="a{sv}" direction="in"/>
+    </method>
+  </interface>
   <interface name="org.freedesktop.portal.Session">
     <method name="Close"/>
     <signal name="Closed"><arg type="a{sv}"/></signal>
@@ -55,6 +60,7 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
     <method name="RevokeRememberedConsent"/>
     <method name="CloseSessions"/>
     <method name="SetVersion"><arg type="u" direction="in"/></method>
+    <method name="AppIdOfLastSession"><arg type="s" direction="out"/></method>
   </interface>
 </node>
 """)
@@ -77,9 +83,16 @@ class Portal:
         self.remembered = set()
         self.next_token = 0
         self.sessions = {}
+        # As xdg-desktop-portal 1.19.4 and later: a caller's ID is what it registered before
+        # its first other call, and empty when it registered none.
+        self.app_ids = {}
+        self.last_session_app_id = ""
         connection.register_object(
             PORTAL_PATH, interface("org.freedesktop.portal.RemoteDesktop"), self.on_call,
             self.on_property, None)
+        connection.register_object(
+            PORTAL_PATH, interface("org.freedesktop.host.portal.Registry"), self.on_register,
+            None, None)
         connection.register_object(
             CONTROL_PATH, interface("io.nimbletrace.test.FakePortal"), self.on_control, None,
             None)
@@ -101,9 +114,22 @@ class Portal:
                 self.close_from_desktop(session)
         elif method == "SetVersion":
             self.version = parameters.unpack()[0]
+        elif method == "AppIdOfLastSession":
+            invocation.return_value(GLib.Variant("(s)", (self.last_session_app_id,)))
+            return
+        invocation.return_value(None)
+
+    def on_register(self, connection, sender, path, interface_name, method, parameters,
+                    invocation):
+        if sender in self.app_ids:
+            invocation.return_dbus_error("org.freedesktop.portal.Error.Failed",
+                                         "Connection already associated with an application ID")
+            return
+        self.app_ids[sender] = parameters.unpack()[0]
         invocation.return_value(None)
 
     def on_call(self, connection, sender, path, interface_name, method, parameters, invocation):
+        self.app_ids.setdefault(sender, "")
         arguments = parameters.unpack()
         if method == "NotifyPointerMotion":
             invocation.return_value(None)
@@ -124,6 +150,7 @@ class Portal:
         session = (f"{PORTAL_PATH}/session/{sender_element(sender)}/"
                    f"{options['session_handle_token']}")
         self.sessions[session] = {"owner": sender, "options": {}}
+        self.last_session_app_id = self.app_ids[sender]
         self.sessions[session]["registration"] = self.connection.register_object(
             session, interface("org.freedesktop.portal.Session"),
             lambda *call: self.close(session, call[-1]), None, None)
