@@ -14,6 +14,7 @@
 #include "adapters/dbus/SessionBus.hpp"
 #include "app/BusControlCommand.hpp"
 #include "app/ExitStatus.hpp"
+#include "app/NotificationPublication.hpp"
 #include "app/ProgramStart.hpp"
 #include "app/ReceiverPlatform.hpp"
 #include "app/ServiceEventPrinter.hpp"
@@ -135,6 +136,7 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     };
     auto statusIcon = options.statusIcon ? makeStatusIcon() : nullptr;
     followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon);
+    const auto notifications = publishNotifications(instance, *service, platform, options);
     service->start();
     if (options.openPairingOnStart && !openPairingOnStart(*service)) {
         return ExitStatus::failure;

@@ -22,14 +22,15 @@ constexpr unsigned startOptions = Table::takesStart | Table::takesStore | Table:
 
 constexpr std::string_view verbRefusal =
     "%c talks to the running receiver and takes no --headless, --port, --secret-store, "
-    "--pointer or --no-status-icon.";
+    "--pointer, --no-status-icon or --no-notifications.";
 constexpr std::string_view storeOptions = "[--secret-store auto|secret-service|file [--yes]]";
 
 // clang-format off
 constexpr std::array<Command, 14> commandRows{{
     {"", "", "", Argument::none, Mode::window, Verb::status, startOptions,
      "%o only goes with serve (--headless).",
-     "[--port N] [--secret-store S [--yes]] [--pointer P] [--no-status-icon]",
+     "[--port N] [--secret-store S [--yes]] [--pointer P] [--no-status-icon]\n"
+     "      [--no-notifications]",
      "Open the window: it starts the background receiver when none runs, shows it, and\n"
      "leaves it running when it closes, so trusted devices can reconnect. A second start\n"
      "raises the open window."},
@@ -37,7 +38,8 @@ constexpr std::array<Command, 14> commandRows{{
      startOptions | Table::takesVerbose | Table::takesPairingOnStart, "",
      "[--verbose] [--open-pairing-on-start] [--port N]\n"
      "      [--secret-store auto|secret-service|file [--yes]]\n"
-     "      [--pointer auto|x11|portal|wlroots|none] [--no-status-icon]",
+     "      [--pointer auto|x11|portal|wlroots|none] [--no-status-icon]\n"
+     "      [--no-notifications]",
      "Run the receiver in the background, without a window, until quit, SIGINT or SIGTERM,\n"
      "printing one line per event (pointer, advertising, listening, status, pairing, refused\n"
      "or closed sessions; see the manual page). A second one says so and exits 1."},
@@ -132,6 +134,11 @@ std::optional<std::string> applyNoStatusIcon(ReceiverOptions& options, std::stri
     return std::nullopt;
 }
 
+std::optional<std::string> applyNoNotifications(ReceiverOptions& options, std::string_view) {
+    options.notifications = false;
+    return std::nullopt;
+}
+
 std::optional<std::string> applyVerbose(ReceiverOptions& options, std::string_view) {
     options.verbose = true;
     return std::nullopt;
@@ -148,7 +155,7 @@ std::optional<std::string> applyOpenPairingOnStart(ReceiverOptions& options, std
 }
 
 // clang-format off
-constexpr std::array<Option, 7> optionRows{{
+constexpr std::array<Option, 8> optionRows{{
     {"--verbose", "", Table::takesVerbose, "--verbose only goes with --headless or --watch.",
      applyVerbose,
      "With serve or watch: also a line per connection, with the peer's address and how long\n"
@@ -173,6 +180,11 @@ constexpr std::array<Option, 7> optionRows{{
     {"--no-status-icon", "", Table::takesStart, "", applyNoStatusIcon,
      "Show no status icon. Otherwise, where the desktop has a tray, the receiver shows its\n"
      "status there, with a menu to open the window, add a device or quit."},
+    {"--no-notifications", "", Table::takesStart, "", applyNoNotifications,
+     "Send no desktop notifications (as the receiver.notifications preference set to false\n"
+     "does). Otherwise, where a notification server runs, the receiver says when a connected\n"
+     "device's input cannot move the pointer, when a device was paired, and when the pairing\n"
+     "window closed after too many failed attempts."},
     {"--yes", "", Table::takesYes | Table::takesStoreSwitch,
      "--yes only goes with --forget-all or --secret-store.", applyYes,
      "With forget-all: do not ask. With --secret-store: switch to a store that holds none of\n"

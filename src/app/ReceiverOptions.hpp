@@ -44,7 +44,8 @@ struct ReceiverOptions {
     std::uint16_t portToSave = 0;       // set-port N
     SecretStoreKind secretStore = SecretStoreKind::automatic;
     PointerBackendChoice pointer = PointerBackendChoice::automatic;
-    bool statusIcon = true;  // --no-status-icon turns it off
+    bool statusIcon = true;     // --no-status-icon turns it off
+    bool notifications = true;  // --no-notifications turns them off
 
     struct Parsed;
     /// The options, or a message that says what is wrong with them.

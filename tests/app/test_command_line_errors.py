@@ -33,7 +33,7 @@ RECEIVER_ROWS = [
      "nimbletrace-receiver: --status and --list-devices cannot be used together."),
     ("verb with a start option", ["--status", "--headless"],
      "nimbletrace-receiver: --status talks to the running receiver and takes no --headless, "
-     "--port, --secret-store, --pointer or --no-status-icon."),
+     "--port, --secret-store, --pointer, --no-status-icon or --no-notifications."),
     ("yes alone", ["--yes"], "nimbletrace-receiver: --yes only goes with --forget-all or --secret-store."),
     ("set-pin with another option", ["--set-pin", "--open-pairing"],
      "nimbletrace-receiver: --set-pin only takes --secret-store (and --yes with it)."),

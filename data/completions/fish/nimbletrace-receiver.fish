@@ -30,6 +30,7 @@ complete -c nimbletrace-receiver -l port -x -d 'Listen on this TCP port for this
 complete -c nimbletrace-receiver -l secret-store -x -a 'auto secret-service file' -d 'Where the PIN, devices and identity are kept'
 complete -c nimbletrace-receiver -l pointer -x -a 'auto x11 portal wlroots none' -d 'How pointer events are posted'
 complete -c nimbletrace-receiver -l no-status-icon -d 'Show no status icon in the tray'
+complete -c nimbletrace-receiver -l no-notifications -d 'Send no desktop notifications'
 complete -c nimbletrace-receiver -l yes -d 'Do not ask before forgetting every device, or switch the store'
 complete -c nimbletrace-receiver -s h -l help -d 'Show the help'
 complete -c nimbletrace-receiver -l version -d 'Print the version'

@@ -480,6 +480,9 @@ std::optional<std::string> ReceiverService::pairDevice(
         closeSessions(sessionAuthorizations_.sessionIDs(*previousToken));
     }
     closePairingWindow(true);
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServiceDidPairDevice(*record);
+    }
     return token;
 }
 
@@ -550,6 +553,9 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         nativePairingLimiter_.recordFailure(ports_.scheduler.now());
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
             closePairingWindow(true);
+            for (auto* observer : std::vector(observers_)) {
+                observer->receiverServicePairingWindowDidCloseAfterFailedAttempts();
+            }
         }
     }
     for (auto* observer : std::vector(observers_)) {

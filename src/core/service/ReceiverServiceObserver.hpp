@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/session/SessionEndReason.hpp"
+#include "core/trust/TrustedDeviceRecord.hpp"
 
 namespace nimbletrace {
 
@@ -37,6 +38,12 @@ class ReceiverServiceObserver {
         (void)peer;
         (void)handshakeSeconds;
     }
+
+    /// A new device was paired: it is trusted from now on as `record`.
+    virtual void receiverServiceDidPairDevice(const TrustedDeviceRecord& record) { (void)record; }
+
+    /// The pairing window closed because too many pairing attempts failed.
+    virtual void receiverServicePairingWindowDidCloseAfterFailedAttempts() {}
 
     /// A controller's session ended, and why; `peer` is its address.
     virtual void receiverServiceSessionDidEnd(SessionEndReason reason, bool wasAuthorized,
