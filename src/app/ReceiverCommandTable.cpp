@@ -173,10 +173,10 @@ constexpr std::array<Option, 8> optionRows{{
      "the secrets, while the recorded one holds them, is refused unless --yes is given too\n"
      "(nothing is deleted)."},
     {"--pointer", "P", Table::takesStart, "", applyPointer,
-     "How pointer events are posted: auto (on Wayland the desktop portal, else wlroots;\n"
-     "else X11 with XTEST), x11, portal (the desktop portal's remote desktop, which asks the\n"
-     "user first), wlroots (the virtual pointer of sway and other wlroots compositors), or\n"
-     "none (input is counted, not posted)."},
+     "How pointer events are posted: auto (on Wayland wlroots where the compositor offers\n"
+     "it, else the desktop portal; else X11 with XTEST), x11, portal (the desktop portal's\n"
+     "remote desktop, which asks the user first), wlroots (the virtual pointer of sway and\n"
+     "other wlroots compositors), or none (input is counted, not posted)."},
     {"--no-status-icon", "", Table::takesStart, "", applyNoStatusIcon,
      "Show no status icon. Otherwise, where the desktop has a tray, the receiver shows its\n"
      "status there, with a menu to open the window, add a device or quit."},
