@@ -89,8 +89,10 @@ TestCase {
         verify(panel.visible)
         mouseClick(findChild(panel, "checkPermissionButton"))
         verify(panel.visible, "still missing: the panel stays")
+        // Counted from here: a controller of an earlier case may have asked by itself.
+        const requestsBefore = fixture.permissionRequests()
         mouseClick(findChild(panel, "requestPointerPermissionButton"))
-        compare(fixture.permissionRequests(), 1)
+        compare(fixture.permissionRequests(), requestsBefore + 1)
         fixture.permissionGranted = true
         mouseClick(findChild(panel, "checkPermissionButton"))
         verify(!panel.visible)
