@@ -172,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NoStatusIconWithValue", {"--headless", "--no-status-icon=yes"}},
                       RefusedCase{"NoStatusIconWithSetPIN", {"--set-pin", "--no-status-icon"}},
                       RefusedCase{"NoStatusIconWithVerb", {"--status", "--no-status-icon"}},
+                      RefusedCase{"NoNotificationsWithVerb", {"--status", "--no-notifications"}},
+                      RefusedCase{"NoNotificationsWithSetPIN", {"--set-pin", "--no-notifications"}},
                       RefusedCase{"UnknownCommand", {"pairing"}},
                       RefusedCase{"PairWithoutAction", {"pair"}},
                       RefusedCase{"PairUnknownAction", {"pair", "start"}},
@@ -191,10 +193,16 @@ TEST(ReceiverOptionsStatusIconTest, IsOnUnlessTurnedOff) {
     const auto on = ReceiverOptions::parse({"--headless"});
     ASSERT_TRUE(on.options) << on.error;
     EXPECT_TRUE(on.options->statusIcon);
+    EXPECT_TRUE(on.options->notifications);
     const auto off = ReceiverOptions::parse({"--headless", "--no-status-icon"});
     ASSERT_TRUE(off.options) << off.error;
     EXPECT_FALSE(off.options->statusIcon);
+    EXPECT_TRUE(off.options->notifications) << "each turns off its own";
     EXPECT_EQ(off.options->mode, Mode::serve);
+    const auto silent = ReceiverOptions::parse({"serve", "--no-notifications"});
+    ASSERT_TRUE(silent.options) << silent.error;
+    EXPECT_FALSE(silent.options->notifications);
+    EXPECT_TRUE(silent.options->statusIcon);
 }
 
 struct SetPortCase {
