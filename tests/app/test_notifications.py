@@ -20,6 +20,7 @@ from receiver_harness import (  # noqa: E402
     LineReader,
     PrivateSessionBus,
     ReceiverTestCase,
+    latest_port,
     message,
     stop_process,
 )
@@ -29,6 +30,7 @@ FAKE_SERVER = os.path.join(HERE, "fake-notification-server.py")
 FAKE_PORTAL = os.path.join(HERE, "..", "adapters", "pointer", "portal",
                            "fake-remote-desktop-portal.py")
 FAILED_ATTEMPTS_THAT_BLOCK = 12
+OTHER_PHONE = "0B6A2F44-1C7E-4E59-8D3A-5F2E7C9B1A04"
 POINTER_SUMMARY = "Nimbletrace Receiver cannot move the pointer"
 PAIRED_SUMMARY = "Test Phone is now trusted"
 CLOSED_SUMMARY = "Pairing closed after too many failed attempts"
@@ -167,6 +169,18 @@ class PairingNotificationTest(NotificationTestCase):
         closed = server.notified(CLOSED_SUMMARY)
         self.assertNotIn(TEST_PIN, closed["body"])
         self.assertNotIn(WRONG_PIN, self.monitored())
+
+    def test_a_second_pairing_replaces_the_first_ones_notification(self):
+        server = self.start_server()
+        receiver, _, _ = self.paired_receiver()
+        first = server.notified(PAIRED_SUMMARY)
+        self.assertEqual(first["replaces_id"], 0)
+        self.assertEqual(self.run_command("pair", "open").returncode, 0)
+        controller, reply = self.pair(latest_port(receiver), device_id=OTHER_PHONE)
+        self.assertTrue(reply and reply.startswith("paired:"), reply)
+        second = server.wait_for(lambda call: call.get("summary") == PAIRED_SUMMARY
+                                 and call is not first)
+        self.assertEqual(second["replaces_id"], first["id"])
 
     def test_nothing_is_sent_when_turned_off(self):
         preferences = os.path.join(self.data_home, "config", "nimbletrace")
