@@ -58,7 +58,7 @@ PointerBackendDecision selectPointerBackend(PointerBackendChoice choice,
     if (session.x11Display.empty()) {
         return {PointerBackend::none, "no display (neither WAYLAND_DISPLAY nor DISPLAY is set)"};
     }
-    return {PointerBackend::x11, "an X11 session"};
+    return {PointerBackend::x11, "no Wayland session, and DISPLAY names an X display"};
 }
 
 namespace {
