@@ -131,8 +131,9 @@ void RemoteDesktopPortalSession::registerWithPortal() {
     });
 }
 
-// The portal's version decides whether consent can be remembered. It is read once, before
-// anything else is sent on this connection, so its answer arrives before any request's.
+// The portal's version decides whether consent can be remembered. It is read after the
+// registration and before any request of this connection (a request asked for meanwhile waits
+// for it), and again for a portal that started anew.
 void RemoteDesktopPortalSession::readInterfaceVersion() {
     auto call = QDBusMessage::createMethodCall(portalService, portalPath, propertiesInterface,
                                                QStringLiteral("Get"));
