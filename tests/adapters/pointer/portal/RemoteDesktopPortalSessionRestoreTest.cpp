@@ -31,6 +31,11 @@ std::uint32_t consentDialogs() {
     return reply.isValid() ? reply.value() : 0;
 }
 
+std::uint32_t pointerMotions() {
+    const QDBusReply<uint> reply = callFakePortal("PointerMotions");
+    return reply.isValid() ? reply.value() : 0;
+}
+
 /// Remembered consent against a portal of interface version 2 (a fake: Debian 12's is version
 /// 1). Each session object stands for one run of the receiver; the secret store outlives them.
 class RemoteDesktopPortalSessionRestoreTest : public ::testing::Test {
@@ -133,6 +138,11 @@ TEST_F(RemoteDesktopPortalSessionRestoreTest, ASessionTheDesktopClosesComesBackW
         << "the remembered consent did not bring the session back";
     EXPECT_EQ(changes, 2) << "lost, then back";
     EXPECT_EQ(consentDialogs(), dialogs);
+
+    const auto motions = pointerMotions();
+    session->notifyPointerMotion(1.0, 1.0);
+    EXPECT_TRUE(spinUntil([&] { return pointerMotions() > motions; }))
+        << "the next move did not reach the restored session";
 }
 
 TEST_F(RemoteDesktopPortalSessionRestoreTest, ADesktopThatClosesEveryRestoreIsNotRestoredInALoop) {

@@ -61,6 +61,7 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
     <method name="CloseSessions"/>
     <method name="SetVersion"><arg type="u" direction="in"/></method>
     <method name="AppIdOfLastSession"><arg type="s" direction="out"/></method>
+    <method name="PointerMotions"><arg type="u" direction="out"/></method>
   </interface>
 </node>
 """)
@@ -87,6 +88,7 @@ class Portal:
         # its first other call, and empty when it registered none.
         self.app_ids = {}
         self.last_session_app_id = ""
+        self.pointer_motions = 0  # into a session that is open
         connection.register_object(
             PORTAL_PATH, interface("org.freedesktop.portal.RemoteDesktop"), self.on_call,
             self.on_property, None)
@@ -114,6 +116,9 @@ class Portal:
                 self.close_from_desktop(session)
         elif method == "SetVersion":
             self.version = parameters.unpack()[0]
+        elif method == "PointerMotions":
+            invocation.return_value(GLib.Variant("(u)", (self.pointer_motions,)))
+            return
         elif method == "AppIdOfLastSession":
             invocation.return_value(GLib.Variant("(s)", (self.last_session_app_id,)))
             return
@@ -132,7 +137,12 @@ class Portal:
         self.app_ids.setdefault(sender, "")
         arguments = parameters.unpack()
         if method == "NotifyPointerMotion":
-            invocation.return_value(None)
+            if arguments[0] in self.sessions:
+                self.pointer_motions += 1
+                invocation.return_value(None)
+            else:
+                invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound",
+                                             "No such session")
             return
         options = arguments[-1]
         request = f"{PORTAL_PATH}/request/{sender_element(sender)}/{options['handle_token']}"
