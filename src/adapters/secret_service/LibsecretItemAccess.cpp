@@ -319,11 +319,11 @@ bool LibsecretItemAccess::replaceContent(const Bytes& data, const std::string& s
                                          const std::string& account, Absent whenAbsent) {
     const CollectionAccess access(collection_, callTimeout_);
     if (!access.isUnlocked()) {
-        return false;
+        return failed("the keyring is locked or does not answer");
     }
     const std::optional<ItemList> items = access.find(service, account);
     if (!items) {
-        return false;
+        return failed("the keyring does not answer");
     }
     const ValuePtr value = secretValue(data);
     if (items->get() != nullptr) {
@@ -333,7 +333,7 @@ bool LibsecretItemAccess::replaceContent(const Bytes& data, const std::string& s
             allSet =
                 setSecret(SECRET_ITEM(entry->data), value.get(), access.cancellable()) && allSet;
         }
-        return allSet;
+        return allSet ? succeeded() : failed("the keyring did not take the new content");
     }
     if (whenAbsent == Absent::leave) {
         return false;
@@ -343,8 +343,21 @@ bool LibsecretItemAccess::replaceContent(const Bytes& data, const std::string& s
     const ObjectPtr<SecretItem> created(secret_item_create_sync(
         access.collection(), itemSchema(), attributes.get(), itemLabel(service, account).c_str(),
         value.get(), SECRET_ITEM_CREATE_NONE, access.cancellable(), &error));
-    ErrorPtr(error).reset();
-    return created != nullptr;
+    const ErrorPtr createError(error);
+    if (created == nullptr) {
+        return failed(createError ? createError->message : "the keyring did not create the item");
+    }
+    return succeeded();
+}
+
+bool LibsecretItemAccess::failed(std::string why) {
+    lastFailure_ = std::move(why);
+    return false;
+}
+
+bool LibsecretItemAccess::succeeded() {
+    lastFailure_.clear();
+    return true;
 }
 
 }  // namespace nimbletrace

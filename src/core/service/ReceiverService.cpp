@@ -45,6 +45,9 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
     if (!ports_.randomSource) {
         ports_.randomSource = fillSecureRandom;
     }
+    const auto damaged = [this](const DamagedItemReport& report) { reportDamagedItem(report); };
+    trustedDevices_.setDamageHandler(damaged);
+    identityStore_.setDamageHandler(damaged);
     loadSecrets();
     invertIncomingScrolling_ =
         ports_.preferences.boolValue(invertScrollingPreferenceKey).value_or(false);
@@ -105,6 +108,17 @@ void ReceiverService::reloadTrustedDeviceRecords() {
 }
 
 // Secrets
+
+void ReceiverService::reportDamagedItem(const DamagedItemReport& report) {
+    // Every read of a damaged item finds it again; the user is told once.
+    if (std::find(damagedItems_.begin(), damagedItems_.end(), report) != damagedItems_.end()) {
+        return;
+    }
+    damagedItems_.push_back(report);
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServiceDidFindDamagedItem(report);
+    }
+}
 
 bool ReceiverService::loadSecrets() {
     // The identity is read first: when the store cannot be read nothing is made or written.
@@ -471,6 +485,7 @@ std::optional<std::string> ReceiverService::pairDevice(
     const auto now = ports_.scheduler.now();
     const auto record = trustedDevices_.registerDevice(token, deviceName, deviceID, now);
     if (!record) {
+        reportPairingNotStored();
         return std::nullopt;
     }
     nativePairingLimiter_.recordSuccess(now);
@@ -480,6 +495,22 @@ std::optional<std::string> ReceiverService::pairDevice(
     }
     closePairingWindow(true);
     return token;
+}
+
+void ReceiverService::reportPairingNotStored() {
+    ++unstoredPairings_;
+    const std::string& problem = trustedDevices_.lastWriteProblem();
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServicePairingCouldNotStoreDevice(problem);
+    }
+}
+
+bool ReceiverService::takeUnstoredPairing() {
+    if (unstoredPairings_ == 0) {
+        return false;
+    }
+    --unstoredPairings_;
+    return true;
 }
 
 void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
@@ -539,7 +570,7 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         // before its successor sends any: whatever is still pressed was pressed by this one.
         releasePressedButtons();
     }
-    if (ended.failedPairingAttempt && isPairingWindowOpen()) {
+    if (ended.failedPairingAttempt && !takeUnstoredPairing() && isPairingWindowOpen()) {
         nativePairingLimiter_.recordFailure(ports_.scheduler.now());
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
             closePairingWindow(true);

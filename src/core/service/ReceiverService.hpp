@@ -107,6 +107,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// False while the secret store could not be read (a locked keyring): then nothing is
     /// written, and no PIN, device or identity is taken for absent.
     bool secretsReadable() const { return secretsLoaded_; }
+    /// The damaged secret items found so far, each once: kept aside where they could be, and
+    /// never taken for empty.
+    const std::vector<DamagedItemReport>& damagedItems() const { return damagedItems_; }
     const std::string& secretStoreName() const { return configuration_.secretStoreName; }
     /// The secret store may be readable again (the keyring was unlocked): a started receiver
     /// that could not read it reads it now, and listens with what it finds.
@@ -197,6 +200,11 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void watchPointerPermission();
     void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
+    void reportDamagedItem(const DamagedItemReport& report);
+    void reportPairingNotStored();
+    /// Whether an ending pairing failure was the receiver's (the device could not be stored):
+    /// such a failure is not the controller's and is not counted.
+    bool takeUnstoredPairing();
 
     void setStatus(Status status);
     void setPairingWindow(PairingWindow window);
@@ -228,6 +236,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     ReceiverIdentityStore identityStore_;
     /// Whether the identity, PIN and records were read; until then nothing listens.
     bool secretsLoaded_ = false;
+    std::vector<DamagedItemReport> damagedItems_;
+    /// Pairings with the right PIN whose device could not be stored, until their sessions end.
+    std::size_t unstoredPairings_ = 0;
     std::string receiverID_;
     bool hasStarted_ = false;
     std::vector<ReceiverServiceObserver*> observers_;
