@@ -391,15 +391,16 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
     }
     const bool windowOpen = isPairingWindowOpen();
     auto weak = weak_from_this();
+    auto sessionID = std::make_shared<SessionID>();  // known once the session is made
     ReceiverSession::Callbacks callbacks{
         [weak](const std::string& token, const auto& deviceID, const auto& deviceName) {
             auto self = weak.lock();
             return self && self->resumeTrustedDevice(token, deviceID, deviceName);
         },
-        [weak](const std::string& code, const auto& deviceID,
-               const auto& deviceName) -> std::optional<std::string> {
+        [weak, sessionID](const std::string& code, const auto& deviceID,
+                          const auto& deviceName) -> std::optional<std::string> {
             auto self = weak.lock();
-            return self ? self->pairDevice(code, deviceID, deviceName) : std::nullopt;
+            return self ? self->pairDevice(*sessionID, code, deviceID, deviceName) : std::nullopt;
         },
         [weak](const ReceiverSessionEvent& event) {
             if (auto self = weak.lock()) {
@@ -409,6 +410,7 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
     };
     auto session = ReceiverSession::create(std::move(connection), ports_.scheduler,
                                            std::move(callbacks), windowOpen);
+    *sessionID = session->id();
     sessions_.emplace(session->id(), session);
     session->start();
 }
@@ -464,7 +466,7 @@ bool ReceiverService::resumeTrustedDevice(const std::string& token,
 }
 
 std::optional<std::string> ReceiverService::pairDevice(
-    const std::string& code, const std::optional<std::string>& deviceID,
+    SessionID sessionID, const std::string& code, const std::optional<std::string>& deviceID,
     const std::optional<std::string>& deviceName) {
     assert(ports_.scheduler.isMainThread());
     const auto previousToken = trustedDevices_.tokenForControllerID(deviceID);
@@ -485,7 +487,7 @@ std::optional<std::string> ReceiverService::pairDevice(
     const auto now = ports_.scheduler.now();
     const auto record = trustedDevices_.registerDevice(token, deviceName, deviceID, now);
     if (!record) {
-        reportPairingNotStored();
+        reportPairingNotStored(sessionID);
         return std::nullopt;
     }
     nativePairingLimiter_.recordSuccess(now);
@@ -497,20 +499,12 @@ std::optional<std::string> ReceiverService::pairDevice(
     return token;
 }
 
-void ReceiverService::reportPairingNotStored() {
-    ++unstoredPairings_;
+void ReceiverService::reportPairingNotStored(SessionID sessionID) {
+    unstoredPairings_.insert(sessionID);
     const std::string& problem = trustedDevices_.lastWriteProblem();
     for (auto* observer : std::vector(observers_)) {
         observer->receiverServicePairingCouldNotStoreDevice(problem);
     }
-}
-
-bool ReceiverService::takeUnstoredPairing() {
-    if (unstoredPairings_ == 0) {
-        return false;
-    }
-    --unstoredPairings_;
-    return true;
 }
 
 void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
@@ -570,7 +564,8 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         // before its successor sends any: whatever is still pressed was pressed by this one.
         releasePressedButtons();
     }
-    if (ended.failedPairingAttempt && !takeUnstoredPairing() && isPairingWindowOpen()) {
+    const bool receiversFailure = unstoredPairings_.erase(ended.id) > 0;
+    if (ended.failedPairingAttempt && !receiversFailure && isPairingWindowOpen()) {
         nativePairingLimiter_.recordFailure(ports_.scheduler.now());
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
             closePairingWindow(true);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -182,7 +183,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::optional<SessionID> sessionToEvict() const;
     bool resumeTrustedDevice(const std::string& token, const std::optional<std::string>& deviceID,
                              const std::optional<std::string>& deviceName);
-    std::optional<std::string> pairDevice(const std::string& code,
+    std::optional<std::string> pairDevice(SessionID sessionID, const std::string& code,
                                           const std::optional<std::string>& deviceID,
                                           const std::optional<std::string>& deviceName);
     void handleSessionEvent(const ReceiverSessionEvent& event);
@@ -201,10 +202,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
     void reportDamagedItem(const DamagedItemReport& report);
-    void reportPairingNotStored();
-    /// Whether an ending pairing failure was the receiver's (the device could not be stored):
-    /// such a failure is not the controller's and is not counted.
-    bool takeUnstoredPairing();
+    /// The right PIN, and a device that could not be stored: the receiver's failure, which the
+    /// session's end does not count against the controller.
+    void reportPairingNotStored(SessionID sessionID);
 
     void setStatus(Status status);
     void setPairingWindow(PairingWindow window);
@@ -237,8 +237,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// Whether the identity, PIN and records were read; until then nothing listens.
     bool secretsLoaded_ = false;
     std::vector<DamagedItemReport> damagedItems_;
-    /// Pairings with the right PIN whose device could not be stored, until their sessions end.
-    std::size_t unstoredPairings_ = 0;
+    /// Sessions that gave the right PIN but whose device could not be stored, until they end.
+    std::set<SessionID> unstoredPairings_;
     std::string receiverID_;
     bool hasStarted_ = false;
     std::vector<ReceiverServiceObserver*> observers_;

@@ -214,14 +214,43 @@ TEST_F(ReceiverServicePairingTest, RefusedPINSaveLeavesEverythingAsItWas) {
     EXPECT_EQ(transport.createdCount, rebuilds);
 }
 
-TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingAndKeepsTheWindow) {
+struct PairingStoreFailures : ReceiverServiceObserver {
+    void receiverServiceDidChange(Property) override {}
+    void receiverServicePairingCouldNotStoreDevice(const std::string& problem) override {
+        problems.push_back(problem);
+    }
+    std::vector<std::string> problems;
+};
+
+// The right PIN with a store that cannot take the device is the receiver's failure, not the
+// controller's: it is said, and never counted towards closing the window.
+TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingSaysWhyAndIsNotCounted) {
     startWithPIN();
+    PairingStoreFailures failures;
+    service->addObserver(failures);
     ASSERT_TRUE(service->openPairingWindow());
     secrets.failAll(InMemorySecretItemAccess::Operation::write);
-    auto connection = connect();
-    EXPECT_TRUE(pair(connection).empty());
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_TRUE(pair(connect()).empty());
+        scheduler.advance(1);
+    }
     EXPECT_TRUE(service->isPairingWindowOpen());
+    EXPECT_EQ(service->nativePairingLimiter().failedAttempts, 0);
     EXPECT_TRUE(service->trustedDeviceRecords().empty());
+    ASSERT_EQ(failures.problems.size(), 13u);
+    EXPECT_EQ(failures.problems[0], "the secret store refused the write");
+
+    // A wrong PIN still counts.
+    auto wrong = connect();
+    wrong->becomeReady();
+    wrong->deliver(pairLine(otherValidPIN, phoneA, "Test Phone"));
+    settle(wrong);
+    EXPECT_EQ(service->nativePairingLimiter().failedAttempts, 1);
+
+    secrets.failAll(InMemorySecretItemAccess::Operation::write, false);
+    EXPECT_FALSE(pair(connect()).empty());
+    EXPECT_EQ(service->trustedDeviceRecords().size(), 1u);
+    service->removeObserver(failures);
 }
 
 TEST_F(ReceiverServicePairingTest, RandomSourceFailureRefusesThePairing) {
