@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "adapters/secret_service/CallDeadline.hpp"
+#include "adapters/secret_service/SharedSessionConnection.hpp"
 #include "adapters/session_bus/SessionBusAddress.hpp"
 #include "core/ApplicationIdentifier.hpp"
 
@@ -83,6 +84,9 @@ class CollectionAccess {
   public:
     CollectionAccess(const std::string& collection, std::chrono::milliseconds timeout)
         : deadline_(timeout) {
+        if (!SharedSessionConnection::prepare()) {
+            return;
+        }
         GError* error = nullptr;
         service_.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable(), &error));
         if (service_ == nullptr) {
@@ -226,7 +230,9 @@ bool secretServiceIsActivatable(GDBusConnection* bus, GCancellable* cancellable)
 
 LibsecretItemAccess::LibsecretItemAccess(std::string collection,
                                          std::chrono::milliseconds callTimeout)
-    : collection_(std::move(collection)), callTimeout_(callTimeout) {}
+    : collection_(std::move(collection)), callTimeout_(callTimeout) {
+    SharedSessionConnection::prepare();  // before libsecret makes the connection its own way
+}
 
 bool LibsecretItemAccess::isAvailable() {
     // The bus the receiver's own D-Bus connections use, so the answer is about that bus.
