@@ -233,14 +233,17 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
         const auto bound =
             findFirst(list, [&](const auto& record) { return record.controllerID == cid; });
         if (bound != list.end()) {
-            if (bound->token != token) {
-                revokeToken(bound->token, now);
-            }
+            const std::vector<TrustedDeviceRecord> previous = list;
+            const std::string previousToken = bound->token;
             bound->name = cleanedName;
             bound->token = token;
             bound->lastSeenAt = now;
-            if (!writeRecords(list)) {
+            if (!writeRecordsOrRollBack(list, previous)) {
                 return std::nullopt;
+            }
+            // Only once the record holds the new token: a pairing that fails keeps the old one.
+            if (previousToken != token) {
+                revokeToken(previousToken, now);
             }
             return *bound;
         }
@@ -256,8 +259,9 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
     if (!id) {
         return std::nullopt;
     }
+    const std::vector<TrustedDeviceRecord> previous = list;
     list.push_back(TrustedDeviceRecord{*id, cleanedName, now, now, token, cid});
-    if (!writeRecords(list)) {
+    if (!writeRecordsOrRollBack(list, previous)) {
         return std::nullopt;
     }
     return list.back();
@@ -489,6 +493,25 @@ bool TrustedDeviceStore::writeRecords(const std::vector<TrustedDeviceRecord>& re
     }
     eraseSecret(*data);
     return written;
+}
+
+bool TrustedDeviceStore::writeRecordsOrRollBack(
+    const std::vector<TrustedDeviceRecord>& records,
+    const std::vector<TrustedDeviceRecord>& previous) const {
+    if (writeRecords(records)) {
+        return true;
+    }
+    // A keyring that dies mid-call may have stored what it then failed to confirm: a record
+    // whose token the controller never receives. The list as it was is put back; a write that
+    // never landed makes this a no-op. The first failure's reason is the one kept.
+    const std::string problem = lastWriteProblem_;
+    if (previous.empty()) {
+        items_->deleteItem(names_.service, names_.recordsAccount);
+    } else {
+        writeRecords(previous);
+    }
+    lastWriteProblem_ = problem;
+    return false;
 }
 
 StoreRead<std::vector<RevokedDeviceTokenRecord>> TrustedDeviceStore::readRevokedTokens() const {

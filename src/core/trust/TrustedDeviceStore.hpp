@@ -107,6 +107,10 @@ class TrustedDeviceStore {
     StoreRead<std::vector<TrustedDeviceRecord>> loadRecordsForChange() const;
     void reportDamage(std::string problem, std::optional<std::string> copyAccount) const;
     bool writeRecords(const std::vector<TrustedDeviceRecord>& records) const;
+    /// Writes `records`; when that fails, writes `previous` again, in case the failed write
+    /// landed after all.
+    bool writeRecordsOrRollBack(const std::vector<TrustedDeviceRecord>& records,
+                                const std::vector<TrustedDeviceRecord>& previous) const;
     StoreRead<std::vector<RevokedDeviceTokenRecord>> readRevokedTokens() const;
     bool writeRevokedTokens(const std::vector<RevokedDeviceTokenRecord>& entries) const;
     StoreRead<std::set<std::string>> readLegacyTokens(const std::string& service) const;
