@@ -12,8 +12,9 @@ import subprocess
 import tempfile
 import unittest
 
-from receiver_harness import (IDENTITY_ITEM, RECORDS_ITEM, TEST_PIN, Controller, message,
-                              read_item, secret_folder, secret_item_path)
+from receiver_harness import (IDENTITY_ITEM, RECEIVER, RECORDS_ITEM, TEST_PIN, Controller,
+                              Receiver, ReceiverTestCase, message, read_item, secret_folder,
+                              secret_item_path)
 from test_locked_keyring import KEYRING_DRIVER, PrivateKeyringTestCase
 
 PHONE_B = "0D3A1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9E"
@@ -179,6 +180,60 @@ class KeyringDamageTest(DamagedStoresCases, PrivateKeyringTestCase):
 
     def assert_no_second_store(self):
         self.assertFalse(os.path.exists(secret_folder(self.data_home)), "a file store appeared")
+
+
+FULL_DISK_WRAPPER = """#!/bin/sh
+# The secret folder on a tiny tmpfs of this process's own mount namespace, filled up.
+set -e
+folder="$NIMBLETRACE_SECRET_FOLDER"
+cp -a "$folder" "$folder.saved"
+mount -t tmpfs -o size=64k tmpfs "$folder"
+cp -a "$folder.saved/." "$folder"
+dd if=/dev/zero of="$folder/filler" bs=4096 2>/dev/null || true
+exec "$NIMBLETRACE_REAL_RECEIVER" "$@"
+"""
+
+
+@unittest.skipUnless(os.geteuid() == 0 and subprocess.run(
+    ["unshare", "--mount", "true"], capture_output=True).returncode == 0,
+    "needs root and mount namespaces")
+class FullDiskPairingTest(ReceiverTestCase):
+    """The file store on a full disk: the right PIN is said to be unstorable, never counted as a
+    failed attempt, and pairing works once there is room again."""
+
+    def full_disk_receiver(self) -> Receiver:
+        wrapper = os.path.join(self.data_home, "full-disk-receiver")
+        with open(wrapper, "w") as file:
+            file.write(FULL_DISK_WRAPPER)
+        os.chmod(wrapper, 0o755)
+        launcher = os.path.join(self.data_home, "launcher")
+        with open(launcher, "w") as file:
+            file.write(f'#!/bin/sh\nexec unshare --mount --propagation private "{wrapper}" "$@"\n')
+        os.chmod(launcher, 0o755)
+        receiver = Receiver(launcher, self.data_home, "--secret-store", "file", "--pointer",
+                            "none", "--open-pairing",
+                            extra_env=dict(self.extra_env,
+                                           NIMBLETRACE_SECRET_FOLDER=secret_folder(self.data_home),
+                                           NIMBLETRACE_REAL_RECEIVER=os.path.abspath(RECEIVER)))
+        self.receivers.append(receiver)
+        return receiver
+
+    def test_thirteen_right_pins_on_a_full_disk_leave_the_window_open(self):
+        self.set_pin()
+        receiver = self.full_disk_receiver()
+        port = receiver.port()
+        for attempt in range(13):
+            controller, reply = self.pair(port)
+            self.assertIsNone(reply, f"attempt {attempt + 1} was answered")
+            line = receiver.wait_for("pairing ")
+            self.assertEqual(line, "pairing failed: the device could not be stored "
+                                   "(No space left on device)", receiver.lines)
+            controller.close()
+        filler = f"/proc/{receiver.process.pid}/root{secret_folder(self.data_home)}/filler"
+        os.remove(filler)
+        _, reply = self.pair(port)
+        self.assertTrue(reply and reply.startswith("paired:"), receiver.lines)
+        self.assertNotIn("pairing closed", receiver.lines[:-1])
 
 
 if __name__ == "__main__":

@@ -572,7 +572,10 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         }
     }
     for (auto* observer : std::vector(observers_)) {
-        observer->receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
+        // Refused for the receiver's own failure, already told: not a wrong PIN.
+        observer->receiverServiceSessionDidEnd(
+            receiversFailure ? SessionEndReason::closedByReceiver : ended.reason,
+            ended.wasAuthorized, ended.peer);
     }
     // Waiting means listening: while nothing listens the status keeps saying why.
     if (sessionAuthorizations_.isEmpty() && listener_) {

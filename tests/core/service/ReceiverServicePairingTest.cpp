@@ -219,7 +219,11 @@ struct PairingStoreFailures : ReceiverServiceObserver {
     void receiverServicePairingCouldNotStoreDevice(const std::string& problem) override {
         problems.push_back(problem);
     }
+    void receiverServiceSessionDidEnd(SessionEndReason reason, bool, const std::string&) override {
+        endReasons.push_back(reason);
+    }
     std::vector<std::string> problems;
+    std::vector<SessionEndReason> endReasons;
 };
 
 // The right PIN with a store that cannot take the device is the receiver's failure, not the
@@ -231,7 +235,9 @@ TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingSaysWhyAndIsNotC
     ASSERT_TRUE(service->openPairingWindow());
     secrets.failAll(InMemorySecretItemAccess::Operation::write);
     for (int i = 0; i < 13; ++i) {
-        EXPECT_TRUE(pair(connect()).empty());
+        auto connection = connect();
+        EXPECT_TRUE(pair(connection).empty());
+        settle(connection);
         scheduler.advance(1);
     }
     EXPECT_TRUE(service->isPairingWindowOpen());
@@ -239,6 +245,10 @@ TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingSaysWhyAndIsNotC
     EXPECT_TRUE(service->trustedDeviceRecords().empty());
     ASSERT_EQ(failures.problems.size(), 13u);
     EXPECT_EQ(failures.problems[0], "the secret store refused the write");
+    // Not told as a wrong PIN.
+    EXPECT_EQ(std::count(failures.endReasons.begin(), failures.endReasons.end(),
+                         SessionEndReason::pairingRefused),
+              0);
 
     // A wrong PIN still counts.
     auto wrong = connect();
