@@ -505,6 +505,11 @@ void ReceiverService::reportPairingNotStored(SessionID sessionID) {
     for (auto* observer : std::vector(observers_)) {
         observer->receiverServicePairingCouldNotStoreDevice(problem);
     }
+    // The window shows it too, until a device connects or a session ends.
+    if (listener_ && sessionAuthorizations_.isEmpty()) {
+        setStatus(
+            Status::failed("Pairing failed: the device could not be stored (" + problem + ")."));
+    }
 }
 
 void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
@@ -577,8 +582,9 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
             receiversFailure ? SessionEndReason::closedByReceiver : ended.reason,
             ended.wasAuthorized, ended.peer);
     }
-    // Waiting means listening: while nothing listens the status keeps saying why.
-    if (sessionAuthorizations_.isEmpty() && listener_) {
+    // Waiting means listening: while nothing listens the status keeps saying why, and after a
+    // device that could not be stored it keeps saying that.
+    if (sessionAuthorizations_.isEmpty() && listener_ && !receiversFailure) {
         setStatus(Status::waiting());
     }
 }

@@ -245,6 +245,9 @@ TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingSaysWhyAndIsNotC
     EXPECT_TRUE(service->trustedDeviceRecords().empty());
     ASSERT_EQ(failures.problems.size(), 13u);
     EXPECT_EQ(failures.problems[0], "the secret store refused the write");
+    EXPECT_EQ(service->status(),
+              ReceiverStatus::failed("Pairing failed: the device could not be stored (the "
+                                     "secret store refused the write)."));
     // Not told as a wrong PIN.
     EXPECT_EQ(std::count(failures.endReasons.begin(), failures.endReasons.end(),
                          SessionEndReason::pairingRefused),
@@ -260,6 +263,7 @@ TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingSaysWhyAndIsNotC
     secrets.failAll(InMemorySecretItemAccess::Operation::write, false);
     EXPECT_FALSE(pair(connect()).empty());
     EXPECT_EQ(service->trustedDeviceRecords().size(), 1u);
+    EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
     service->removeObserver(failures);
 }
 
