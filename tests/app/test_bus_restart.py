@@ -7,9 +7,13 @@ reach it, and a second receiver started while the bus was away, or after it retu
 refused by the instance lock in $XDG_RUNTIME_DIR; with the keyring store, the receiver survives
 every restart whichever way it was started."""
 
+import fcntl
 import os
+import shutil
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -88,6 +92,44 @@ class BusRestartTest(ReceiverTestCase):
 
                 self.assert_second_receiver_refused()  # and once it is back
         self.assertEqual(receiver.stop(), 0)
+
+    def test_a_receiver_whose_name_was_taken_meanwhile_gives_up_its_lock_and_says_so(self):
+        errors = tempfile.TemporaryFile()
+        self.addCleanup(errors.close)
+        receiver = self.start_receiver(stderr=errors)
+        receiver.port()
+        lock_path = os.path.join(self.bus.folder, "io.nimbletrace.receiver.lock")
+
+        receiver.process.send_signal(signal.SIGSTOP)  # away while another takes the name
+        self.addCleanup(receiver.process.send_signal, signal.SIGCONT)
+        self.bus.kill()
+        self.bus.restart()
+        other_runtime = tempfile.mkdtemp(prefix="nimbletrace-other-")
+        self.addCleanup(shutil.rmtree, other_runtime, True)
+        other = self.start_receiver(extra_env=dict(self.extra_env, XDG_RUNTIME_DIR=other_runtime))
+        other.port()
+        other_pid = other.process.pid
+        self.assertEqual(self.name_owner_pid(), other_pid)
+        receiver.process.send_signal(signal.SIGCONT)
+
+        deadline = time.monotonic() + RECLAIM_SECONDS
+        while not self.lock_is_free(lock_path):
+            self.assertLess(time.monotonic() - deadline, 0, "the instance lock was kept")
+            time.sleep(0.1)
+        self.assertIsNone(receiver.process.poll(), "the receiver ended")
+        self.assertEqual(self.name_owner_pid(), other_pid)
+        errors.seek(0)
+        self.assertIn("gives up its instance lock", errors.read().decode())
+
+    @staticmethod
+    def lock_is_free(path: str) -> bool:
+        with open(path, "a") as file:
+            try:
+                fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                return False
+            fcntl.flock(file, fcntl.LOCK_UN)
+            return True
 
 
 SERVICE_FILE = os.path.join(os.path.dirname(os.path.abspath(RECEIVER)), "..", "..", "data",
