@@ -80,7 +80,7 @@ class DamagedStoresCases:
 
     def test_an_oversized_records_item_is_refused_and_left_as_it_is(self):
         self.paired_device()
-        oversized = b"[" + b" " * (600 * 1024) + b"]"
+        oversized = b"[" + b" " * self.oversized_bytes + b"]"
         self.put_item(RECORDS_ITEM, oversized)
         receiver = self.start_receiver("--open-pairing")
         line = receiver.wait_for("the trusted devices could not be read: ")
@@ -147,6 +147,7 @@ class DamagedStoresCases:
 
 class FileStoreDamageTest(DamagedStoresCases, PrivateKeyringTestCase):
     store = "file"
+    oversized_bytes = 50 * 1024 * 1024  # as large as one seen in the field
 
     def put_item(self, item, data: bytes):
         with open(secret_item_path(self.data_home, item), "wb") as file:
@@ -166,6 +167,9 @@ class FileStoreDamageTest(DamagedStoresCases, PrivateKeyringTestCase):
 
 class KeyringDamageTest(DamagedStoresCases, PrivateKeyringTestCase):
     store = "secret-service"
+    # The test bus carries no 50 MB message (the keyring could not be given one); past the
+    # receiver's limit all the same.
+    oversized_bytes = 1024 * 1024
 
     def put_item(self, item, data: bytes):
         result = self.driver_bytes("put", *item, input_bytes=data)
