@@ -49,7 +49,7 @@ class XTestDisplayOwner {
     static constexpr Clock::duration reconnectInterval = std::chrono::milliseconds(250);
     /// How long a caller waits for an opening: far beyond a local server's millisecond, short
     /// enough that the bus and the network are served long before anyone gives up on them.
-    static constexpr Clock::duration openDeadline = std::chrono::milliseconds(200);
+    static constexpr Clock::duration openDeadline = std::chrono::milliseconds(500);
 
     /// `displayName` absent: the display $DISPLAY names. Connects at the first use. `now` is the
     /// clock that spaces connection attempts; tests pass their own. `watcher` (may be nullptr)
