@@ -218,6 +218,8 @@ class KeyringBusRestartTest(PrivateKeyringTestCase):
                     time.sleep(0.05)
                 self.restart_keyring()
         controller.close()
+        # A resume reads the accepted tokens from the keyring: libsecret is on the new bus too.
+        self.resume(port, token).close()
 
     def test_a_served_receiver_survives_three_restarts(self):
         receiver, port, token = self.paired_receiver()

@@ -20,8 +20,9 @@ void releaseClosedConnection() {
     if (held == nullptr || g_dbus_connection_is_closed(held) == FALSE) {
         return;
     }
-    // libsecret's cached service holds the closed connection: without both references gone,
-    // GLib would hand the closed connection out again.
+    // libsecret's cached service may still hold the closed connection; once it and this hold
+    // are dropped, GLib makes a new connection for the next caller instead of handing out the
+    // closed one.
     secret_service_disconnect();
     g_object_unref(held);
     held = nullptr;
