@@ -186,7 +186,9 @@ class ControlSession {
                 errors_ << BusControlCommand::keyringLockedMessage << std::endl;
             } else {
                 errors_ << "Nimbletrace Receiver could not forget " << device->name.toStdString()
-                        << ". Try again." << std::endl;
+                        << ": its secret store did not take the change, so the device may still "
+                           "be trusted."
+                        << std::endl;
             }
             return ExitStatus::failure;
         }

@@ -12,6 +12,7 @@
 #include "adapters/dbus/ReceiverNameClaim.hpp"
 #include "adapters/dbus/SecretServiceUnlockWatcher.hpp"
 #include "adapters/dbus/SessionBus.hpp"
+#include "adapters/session_bus/SessionBusAddress.hpp"
 #include "app/BusControlCommand.hpp"
 #include "app/ExitStatus.hpp"
 #include "app/NotificationPublication.hpp"
@@ -149,6 +150,7 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
 }  // namespace
 
 int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options) {
+    SessionBusAddress::forgetServerGuid();  // before any thread or connection reads it
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
     // network.

@@ -71,4 +71,23 @@ std::string ReceiverEventLines::inputGoesNowhereLine(const std::string& pointerS
     return "input counted but not posted: pointer " + pointerState;
 }
 
+std::string ReceiverEventLines::damagedItemLine(const DamagedItemReport& report) {
+    const bool devices = report.item == DamagedItemReport::Item::trustedDevices;
+    std::string line = devices ? "the trusted devices could not be read: "
+                               : "the receiver identity could not be read: ";
+    line += report.problem;
+    if (!report.copyAccount) {
+        return line + (devices ? "; no copy could be kept, so nothing is written over the item"
+                               : "; no copy could be kept, so a new identity is used for now "
+                                 "and the item stays as it is");
+    }
+    line += "; the item is kept as \"" + *report.copyAccount + "\"";
+    return line + (devices ? ", and the records that could be read are used"
+                           : ", and a new identity replaces it");
+}
+
+std::string ReceiverEventLines::pairingNotStoredLine(const std::string& problem) {
+    return "pairing failed: the device could not be stored (" + problem + ")";
+}
+
 }  // namespace nimbletrace

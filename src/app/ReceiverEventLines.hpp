@@ -9,6 +9,7 @@
 
 #include "core/service/ReceiverStatus.hpp"
 #include "core/session/SessionEndReason.hpp"
+#include "core/trust/DamagedItemReport.hpp"
 
 namespace nimbletrace {
 
@@ -32,6 +33,10 @@ class ReceiverEventLines {
     static std::string verboseEndLine(SessionEndReason reason, const std::string& peer);
     /// Said once when input arrives while the pointer cannot be driven.
     static std::string inputGoesNowhereLine(const std::string& pointerState);
+    /// "the trusted devices could not be read: <problem>; ..." and where the item's copy is.
+    static std::string damagedItemLine(const DamagedItemReport& report);
+    /// "pairing failed: the device could not be stored (<problem>)".
+    static std::string pairingNotStoredLine(const std::string& problem);
 };
 
 }  // namespace nimbletrace

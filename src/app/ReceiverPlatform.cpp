@@ -91,7 +91,9 @@ bool ReceiverPlatform::choosePointer(PointerBackendChoice choice, std::string& e
 bool ReceiverPlatform::useX11Pointer(bool insisted, std::string& errorText) {
     auto display = std::make_shared<XTestDisplayOwner>(std::nullopt, XTestDisplayOwner::Clock::now,
                                                        descriptorWatcher_.get());
-    if (display->display() != nullptr) {
+    // A server that accepts the connection but does not answer (stopped) is waited for: the
+    // pointer is taken as soon as it answers.
+    if (display->display() != nullptr || display->isWaitingForServer()) {
         pointerSink_ = std::make_unique<XTestPointerSink>(display);
         pointerPermission_ = std::make_unique<X11PointerPermission>(display);
         return true;

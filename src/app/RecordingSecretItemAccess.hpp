@@ -27,6 +27,7 @@ class RecordingSecretItemAccess : public SecretItemAccess {
     void updateData(const Bytes& data, const std::string& service,
                     const std::string& account) override;
     bool deleteItem(const std::string& service, const std::string& account) override;
+    std::string lastFailure() const override { return backend_->lastFailure(); }
 
     SecretItemAccess& backend() { return *backend_; }
     SecretStoreKind kind() const { return kind_; }

@@ -8,6 +8,7 @@
 #include "app/RecordingSecretItemAccess.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <iterator>
 #include <utility>
 
@@ -78,6 +79,48 @@ std::optional<SecretStoreKind> recordedStore(Preferences& preferences) {
     return kind == SecretStoreKind::automatic ? std::nullopt : kind;
 }
 
+/// Why the preferences cannot say where the secrets are, when they cannot: damaged, or naming
+/// a store this version does not know.
+std::optional<std::string> preferencesDamage(Preferences& preferences) {
+    if (auto damage = preferences.damage()) {
+        return damage;
+    }
+    const auto text = preferences.stringValue(secretStorePreferenceKey);
+    if (text && !parseSecretStoreKind(*text)) {
+        return "it names an unknown secret store, \"" + *text + "\"";
+    }
+    return std::nullopt;
+}
+
+/// Damaged preferences are moved aside and said so on standard error; the store is then found
+/// by where the secrets are, never taken for a new empty one.
+bool keepDamagedPreferencesAside(Preferences& preferences) {
+    const auto damage = preferencesDamage(preferences);
+    if (!damage) {
+        return false;
+    }
+    const auto kept = preferences.keepAside();
+    std::cerr << "Nimbletrace Receiver could not read its preferences (" << *damage << "); "
+              << (kept ? "they are kept as " + *kept : std::string("they could not be moved aside"))
+              << ". The secret store is chosen by where the receiver's secrets are." << std::endl;
+    return true;
+}
+
+/// Without a record, the store that holds the receiver's identity, PIN or devices: the Secret
+/// Service when it may, else files when they do; nothing when neither holds any.
+std::optional<SecretStoreKind> storeHoldingSecrets() {
+    std::string ignored;
+    if (LibsecretItemAccess::isAvailable() &&
+        mayHoldReceiverSecrets(*makeBackend(SecretStoreKind::secretService, ignored))) {
+        return SecretStoreKind::secretService;
+    }
+    const auto files = makeFileBackend(ignored);
+    if (files && mayHoldReceiverSecrets(*files)) {
+        return SecretStoreKind::file;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SecretStoreKind> chooseSecretStore(
@@ -111,7 +154,11 @@ std::unique_ptr<RecordingSecretItemAccess> makeSecretItemAccess(SecretStoreKind 
                                                                 bool switchConfirmed,
                                                                 Preferences& preferences,
                                                                 std::string& errorText) {
-    const auto recorded = recordedStore(preferences);
+    const bool damagedPreferences = keepDamagedPreferencesAside(preferences);
+    auto recorded = recordedStore(preferences);
+    if (!recorded && requested == SecretStoreKind::automatic) {
+        recorded = storeHoldingSecrets();
+    }
     const auto chosen =
         chooseSecretStore(requested, recorded, &LibsecretItemAccess::isAvailable, errorText);
     if (!chosen) {
@@ -135,8 +182,10 @@ std::unique_ptr<RecordingSecretItemAccess> makeSecretItemAccess(SecretStoreKind 
     }
     auto items =
         std::make_unique<RecordingSecretItemAccess>(std::move(backend), *chosen, preferences);
-    if (requested != SecretStoreKind::automatic) {
-        items->record();  // an explicit choice holds from now on, whether it reads or writes
+    // An explicit choice holds from now on, whether it reads or writes; so does the store found
+    // for preferences that were moved aside, which are written afresh.
+    if (requested != SecretStoreKind::automatic || damagedPreferences) {
+        items->record();
     }
     return items;
 }

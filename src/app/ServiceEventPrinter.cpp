@@ -68,7 +68,18 @@ void ServiceEventPrinter::receiverServiceSessionDidEnd(SessionEndReason reason, 
     }
 }
 
+void ServiceEventPrinter::receiverServiceDidFindDamagedItem(const DamagedItemReport& report) {
+    out_ << ReceiverEventLines::damagedItemLine(report) << std::endl;
+}
+
+void ServiceEventPrinter::receiverServicePairingCouldNotStoreDevice(const std::string& problem) {
+    out_ << ReceiverEventLines::pairingNotStoredLine(problem) << std::endl;
+}
+
 void ServiceEventPrinter::printCurrentState() {
+    for (const DamagedItemReport& report : service_.damagedItems()) {
+        receiverServiceDidFindDamagedItem(report);
+    }
     printPointerState();
     if (const auto line = ReceiverEventLines::advertisingLine(service_.advertisingStateText())) {
         out_ << *line << std::endl;

@@ -22,9 +22,12 @@ class ServiceEventPrinter : public ReceiverServiceObserver {
                                                double handshakeSeconds) override;
     void receiverServiceSessionDidEnd(SessionEndReason reason, bool wasAuthorized,
                                       const std::string& peer) override;
+    void receiverServiceDidFindDamagedItem(const DamagedItemReport& report) override;
+    void receiverServicePairingCouldNotStoreDevice(const std::string& problem) override;
 
-    /// Prints the pointer line, and the advertising line once there is one, for the state the
-    /// service holds now: what was known before this printer was told of changes.
+    /// Prints the damaged items found, the pointer line, and the advertising line once there is
+    /// one, for the state the service holds now: what was known before this printer was told of
+    /// changes.
     void printCurrentState();
 
   private:

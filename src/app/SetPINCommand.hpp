@@ -23,7 +23,8 @@ class SetPINCommand {
   public:
     static constexpr const char* rulesMessage = ConnectionPINPolicy::rulesText;
     static constexpr const char* saveFailureMessage =
-        "Nimbletrace Receiver could not save this PIN. Try again.";
+        "Nimbletrace Receiver could not save this PIN: its secret store did not take it, so the "
+        "previous PIN stays in use.";
     static constexpr const char* savedMessage = "Connection PIN saved.";
     /// Said instead of "no PIN" or "could not save" while the store cannot be read.
     static constexpr const char* keyringLockedMessage =

@@ -9,24 +9,29 @@
 
 #include <array>
 #include <cerrno>
+#include <iostream>
 
 namespace nimbletrace {
 namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void writeSignalByte(int) {
+constexpr char fromOutside = 1;
+constexpr char raisedHere = 2;
+
+void writeSignalByte(int, siginfo_t* info, void*) {
     const int savedErrno = errno;
-    const char byte = 1;
+    const bool ownSignal = info != nullptr && info->si_code <= 0 && info->si_pid == ::getpid();
+    const char byte = ownSignal ? raisedHere : fromOutside;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
 bool installHandler(int signalNumber) {
     struct sigaction action {};
-    action.sa_handler = writeSignalByte;
+    action.sa_sigaction = writeSignalByte;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     return ::sigaction(signalNumber, &action, nullptr) == 0;
 }
 
@@ -58,9 +63,20 @@ TerminationSignalWatcher::~TerminationSignalWatcher() {
 
 void TerminationSignalWatcher::drain() {
     std::array<char, 64> buffer{};
-    while (::read(signalPipe[0], buffer.data(), buffer.size()) > 0) {
+    bool quitAsked = false;
+    bool ownSignal = false;
+    for (ssize_t count = 0; (count = ::read(signalPipe[0], buffer.data(), buffer.size())) > 0;) {
+        for (ssize_t i = 0; i < count; ++i) {
+            quitAsked = quitAsked || buffer[static_cast<std::size_t>(i)] == fromOutside;
+            ownSignal = ownSignal || buffer[static_cast<std::size_t>(i)] == raisedHere;
+        }
     }
-    if (onSignal_) {
+    if (ownSignal && !quitAsked) {
+        std::cerr << "Nimbletrace Receiver ignored a termination signal it raised itself (a "
+                     "library whose bus connection closed): it keeps serving."
+                  << std::endl;
+    }
+    if (quitAsked && onSignal_) {
         onSignal_();
     }
 }

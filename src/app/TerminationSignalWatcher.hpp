@@ -11,7 +11,11 @@
 namespace nimbletrace {
 
 /// Turns SIGINT and SIGTERM into a call on the main thread. The signal handler only writes a
-/// byte to a pipe (the one thing that is safe there); the event loop reads it.
+/// byte to a pipe (the one thing that is safe there); the event loop reads it. A signal the
+/// process raised itself is not a request to quit: GLib raises SIGTERM when a shared session
+/// bus connection with exit-on-close closes, and a bus restart must not end the receiver. It
+/// is said on standard error and otherwise ignored; a person (kill, Ctrl+C) or the service
+/// manager sends from another process.
 class TerminationSignalWatcher : public QObject {
   public:
     explicit TerminationSignalWatcher(std::function<void()> onSignal);

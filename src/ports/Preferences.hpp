@@ -22,6 +22,13 @@ class Preferences {
     virtual std::optional<std::int64_t> integerValue(const std::string& key) = 0;
     /// Whether the value reached the preferences' storage.
     virtual bool setInteger(const std::string& key, std::int64_t value) = 0;
+
+    /// Why the stored preferences are not as the receiver writes them (cannot be parsed, cut
+    /// short); nothing while they are sound or there are none.
+    virtual std::optional<std::string> damage() const { return std::nullopt; }
+    /// Moves the stored preferences aside, for the user to look at, so that the next change
+    /// writes them afresh; where they are now, or nothing when they could not be moved.
+    virtual std::optional<std::string> keepAside() { return std::nullopt; }
 };
 
 }  // namespace nimbletrace

@@ -30,6 +30,10 @@ class SecretItemAccess {
 
     /// True when the item is gone afterwards: deleted now or already absent.
     virtual bool deleteItem(const std::string& service, const std::string& account) = 0;
+
+    /// Why the last write or delete that failed did, in words for the user ("No space left on
+    /// device"); empty when the backend cannot tell.
+    virtual std::string lastFailure() const { return {}; }
 };
 
 }  // namespace nimbletrace

@@ -4,12 +4,17 @@
 // Locks and unlocks the default collection of the Secret Service on the session bus, and lists
 // the modification times of its items, for tests that run a private gnome-keyring. Unlocking
 // takes the password from standard input and goes through gnome-keyring's own interface, which
-// does not prompt. Usage: keyring_lock_driver lock | unlock | modified
+// does not prompt. It also puts and gets an item's bytes whole, as the receiver's own schema
+// holds them, for tests that damage an item. Usage: keyring_lock_driver lock | unlock |
+// modified | put SERVICE ACCOUNT (bytes on standard input) | get SERVICE ACCOUNT
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <iostream>
+#include <iterator>
 #include <string>
+
+#include "core/ApplicationIdentifier.hpp"
 
 namespace {
 
@@ -85,10 +90,56 @@ int lock(SecretService* service, const char* collection) {
     return count == 1 ? 0 : fail("Lock", error);
 }
 
+const SecretSchema* receiverSchema() {
+    static const std::string name = std::string(nimbletrace::applicationIdentifier) + ".Secret";
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = name.c_str();
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
+int putItem(const char* service, const char* account) {
+    std::cin >> std::noskipws;
+    const std::string bytes{std::istreambuf_iterator<char>(std::cin), {}};
+    SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()),
+                                          "application/octet-stream");
+    GError* error = nullptr;
+    const gboolean stored = secret_password_store_binary_sync(
+        receiverSchema(), SECRET_COLLECTION_DEFAULT, "test item", value, nullptr, &error, "service",
+        service, "account", account, nullptr);
+    secret_value_unref(value);
+    return stored ? 0 : fail("Store", error);
+}
+
+int getItem(const char* service, const char* account) {
+    GError* error = nullptr;
+    SecretValue* value = secret_password_lookup_binary_sync(
+        receiverSchema(), nullptr, &error, "service", service, "account", account, nullptr);
+    if (value == nullptr) {
+        return error != nullptr ? fail("Lookup", error) : 3;  // 3: no such item
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    std::cout.write(bytes, static_cast<std::streamsize>(length));
+    secret_value_unref(value);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc == 2 ? argv[1] : "";
+    const std::string command = argc >= 2 ? argv[1] : "";
+    if (argc == 4 && command == "put") {
+        return putItem(argv[2], argv[3]);
+    }
+    if (argc == 4 && command == "get") {
+        return getItem(argv[2], argv[3]);
+    }
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (service == nullptr) {
@@ -107,7 +158,8 @@ int main(int argc, char** argv) {
     } else if (command == "modified") {
         result = listModified(service, collection);
     } else {
-        std::cerr << "usage: keyring_lock_driver lock | unlock | modified\n";
+        std::cerr << "usage: keyring_lock_driver lock | unlock | modified | put SERVICE "
+                     "ACCOUNT | get SERVICE ACCOUNT\n";
     }
     g_free(collection);
     g_object_unref(service);

@@ -4,16 +4,23 @@
 """The session bus ends and a new one starts at the same address, as when a session's bus
 daemon is restarted: the same receiver process owns its name again within 5 s and the verbs
 reach it, and a second receiver started while the bus was away, or after it returned, is
-refused by the instance lock in $XDG_RUNTIME_DIR."""
+refused by the instance lock in $XDG_RUNTIME_DIR; with the keyring store, the receiver survives
+every restart whichever way it was started."""
 
+import fcntl
 import os
+import shutil
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from receiver_harness import ReceiverTestCase  # noqa: E402
+from receiver_harness import (RECEIVER, PrivateSessionBus, ReceiverTestCase,  # noqa: E402
+                              message, stop_process)
+from test_locked_keyring import PrivateKeyringTestCase  # noqa: E402
 
 RECLAIM_SECONDS = 5.0
 SERVICE = "io.nimbletrace.Receiver"
@@ -85,6 +92,158 @@ class BusRestartTest(ReceiverTestCase):
 
                 self.assert_second_receiver_refused()  # and once it is back
         self.assertEqual(receiver.stop(), 0)
+
+    def test_a_receiver_whose_name_was_taken_meanwhile_gives_up_its_lock_and_says_so(self):
+        errors = tempfile.TemporaryFile()
+        self.addCleanup(errors.close)
+        receiver = self.start_receiver(stderr=errors)
+        receiver.port()
+        lock_path = os.path.join(self.bus.folder, "io.nimbletrace.receiver.lock")
+
+        receiver.process.send_signal(signal.SIGSTOP)  # away while another takes the name
+        self.addCleanup(receiver.process.send_signal, signal.SIGCONT)
+        self.bus.kill()
+        self.bus.restart()
+        other_runtime = tempfile.mkdtemp(prefix="nimbletrace-other-")
+        self.addCleanup(shutil.rmtree, other_runtime, True)
+        other = self.start_receiver(extra_env=dict(self.extra_env, XDG_RUNTIME_DIR=other_runtime))
+        other.port()
+        other_pid = other.process.pid
+        self.assertEqual(self.name_owner_pid(), other_pid)
+        receiver.process.send_signal(signal.SIGCONT)
+
+        deadline = time.monotonic() + RECLAIM_SECONDS
+        while not self.lock_is_free(lock_path):
+            self.assertLess(time.monotonic() - deadline, 0, "the instance lock was kept")
+            time.sleep(0.1)
+        self.assertIsNone(receiver.process.poll(), "the receiver ended")
+        self.assertEqual(self.name_owner_pid(), other_pid)
+        errors.seek(0)
+        self.assertIn("gives up its instance lock", errors.read().decode())
+
+    @staticmethod
+    def lock_is_free(path: str) -> bool:
+        with open(path, "a") as file:
+            try:
+                fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                return False
+            fcntl.flock(file, fcntl.LOCK_UN)
+            return True
+
+
+SERVICE_FILE = os.path.join(os.path.dirname(os.path.abspath(RECEIVER)), "..", "..", "data",
+                            "dbus", SERVICE + ".service")
+OBJECT = "/io/nimbletrace/Receiver"
+INTERFACE = "io.nimbletrace.Receiver1"
+KEYRING_RECLAIM_SECONDS = 2.0
+RESTARTS = 3
+
+
+class KeyringBusRestartTest(PrivateKeyringTestCase):
+    """With the secrets in gnome-keyring, whose libsecret shares GLib's session connection: the
+    bus killed and restarted at the same address three times, the same receiver owns its name
+    within 2 s each time, a trusted controller keeps moving the pointer all along, and the
+    receiver ends with status 0 after quit. Once started by `serve`, once by D-Bus activation
+    from the built service file (whose bus hands it an address that names the first daemon)."""
+
+    def use_private_bus(self, open_to_all_users: bool = False) -> PrivateSessionBus:
+        status_file = os.path.join(self.data_home, "exit-status")
+        wrapper = os.path.join(self.data_home, "bin")
+        os.makedirs(wrapper)
+        with open(os.path.join(wrapper, "nimbletrace-receiver"), "w") as file:
+            file.write(f'#!/bin/sh\n"{os.path.abspath(RECEIVER)}" "$@" --pointer none\n'
+                       f'echo $? >"{status_file}"\n')
+        os.chmod(os.path.join(wrapper, "nimbletrace-receiver"), 0o755)
+        services = os.path.join(self.data_home, "services")
+        os.makedirs(services)
+        with open(SERVICE_FILE) as built, open(os.path.join(services, SERVICE + ".service"),
+                                              "w") as file:
+            file.write(built.read().replace("@bindir@", wrapper))
+        self.exit_status_file = status_file
+        env = dict(os.environ, XDG_DATA_HOME=self.data_home, HOME=self.data_home, DISPLAY="",
+                   XDG_CONFIG_HOME=os.path.join(self.data_home, "config"))
+        bus = PrivateSessionBus(env=env, service_files=[os.path.join(services,
+                                                                     SERVICE + ".service")])
+        self.addCleanup(bus.stop)
+        # Activated receivers take their lock in the session's runtime folder, as the test's do.
+        env["XDG_RUNTIME_DIR"] = bus.folder
+        bus.restart()
+        bus.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus.socket_path
+        self.extra_env.update(bus.env)
+        return bus
+
+    def restart_keyring(self):
+        """gnome-keyring ends with its bus; the test's own is started again on the new one."""
+        stop_process(self.keyring)
+        env = dict(os.environ, **self.extra_env)
+        self.keyring = subprocess.Popen(
+            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        self.keyring.stdin.write(b"nimbletrace-locked-keyring-test")
+        self.keyring.stdin.close()
+        self.addCleanup(stop_process, self.keyring)
+
+    def name_owner_pid(self):
+        return BusRestartTest.name_owner_pid(self)
+
+    def receiver_property(self, name: str) -> int:
+        """A number the receiver publishes; the call starts the receiver when none runs."""
+        result = subprocess.run(
+            ["gdbus", "call", "--address", self.bus.address, "--dest", SERVICE, "--object-path",
+             OBJECT, "--method", "org.freedesktop.DBus.Properties.Get", INTERFACE, name],
+            capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return int(result.stdout.strip().strip("(),<>").split()[-1].rstrip(">,)"))
+
+    def input_count(self) -> int:
+        return self.receiver_property("InputCount")
+
+    def survive_restarts(self, pid: int, token: str, port: int):
+        controller = self.resume(port, token)
+        for round_number in range(RESTARTS):
+            with self.subTest(restart=round_number + 1):
+                self.bus.restart()
+                restarted = time.monotonic()
+                while self.name_owner_pid() != pid:
+                    controller.send(message("move", dx=1, dy=0))
+                    self.assertLess(time.monotonic() - restarted, KEYRING_RECLAIM_SECONDS,
+                                    "the name was not owned again in time")
+                    time.sleep(0.05)
+                before = self.input_count()
+                controller.send(message("move", dx=1, dy=0))
+                deadline = time.monotonic() + 2
+                while self.input_count() <= before:
+                    self.assertLess(time.monotonic(), deadline, "the controller's moves stopped")
+                    time.sleep(0.05)
+                self.restart_keyring()
+        controller.close()
+        # A resume reads the accepted tokens from the keyring: libsecret is on the new bus too.
+        self.resume(port, token).close()
+
+    def test_a_served_receiver_survives_three_restarts(self):
+        receiver, port, token = self.paired_receiver()
+        self.survive_restarts(receiver.process.pid, token, port)
+        self.assertEqual(self.run_command("quit").returncode, 0)
+        self.assertEqual(receiver.process.wait(timeout=10), 0)
+
+    def test_an_activated_receiver_survives_three_restarts(self):
+        receiver, _, token = self.paired_receiver()
+        receiver.stop()
+        deadline = time.monotonic() + 10
+        while (port := self.receiver_property("ListeningPort")) == 0:  # the first call starts it
+            self.assertLess(time.monotonic(), deadline, "the activated receiver did not listen")
+            time.sleep(0.05)
+        pid = self.name_owner_pid()
+        self.assertIsNotNone(pid)
+        self.survive_restarts(pid, token, port)
+        self.assertEqual(self.run_command("quit").returncode, 0)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.exit_status_file):
+            self.assertLess(time.monotonic(), deadline, "the receiver did not end")
+            time.sleep(0.05)
+        with open(self.exit_status_file) as file:
+            self.assertEqual(file.read().strip(), "0")
 
 
 if __name__ == "__main__":

@@ -138,7 +138,7 @@ class SetPINCommandTest(ReceiverTestCase):
             blocker.write("x")
         result = set_pin(RECEIVER, self.data_home, PIN, "--secret-store", "file")
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr.strip(), "Nimbletrace Receiver could not save this PIN. Try again.")
+        self.assertEqual(result.stderr.strip(), "Nimbletrace Receiver could not save this PIN: its secret store did not take it, so the previous PIN stays in use.")
 
     def test_open_pairing_without_a_pin_fails_clearly(self):
         receiver = Receiver(RECEIVER, self.data_home, "--secret-store", "file", "--open-pairing")

@@ -9,6 +9,7 @@ over D-Bus says whether the server is there."""
 import ctypes
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -204,6 +205,50 @@ class XServerRestartTest(ReceiverTestCase):
         self.assertEqual(receiver.wait_for("pointer "), "pointer ready")
         self.assert_moves(controller, x, "the pointer did not move after the permission read")
         self.assertIsNone(receiver.process.poll(), "the receiver ended with the X server")
+
+    # An X server that accepts connections but does not answer (stopped) never holds the
+    # receiver; the pointer is taken as soon as the server answers, and after a restart it is
+    # ready again as soon as the display is back, with no input to find it.
+
+    def test_a_server_stopped_at_start_is_waited_for_without_holding_the_receiver(self):
+        server = PrivateXvfb()
+        self.addCleanup(server.stop)
+        self.use_private_bus()
+        self.extra_env["DISPLAY"] = server.display_name
+        x = XPointer(server.display_name)
+        receiver, _, token = self.paired_receiver()
+        receiver.stop()
+
+        server.process.send_signal(signal.SIGSTOP)
+        self.addCleanup(server.process.send_signal, signal.SIGCONT)
+        started = time.monotonic()
+        receiver = self.start_receiver()
+        port = receiver.port()
+        status = self.run_command("--status")
+        self.assertLess(time.monotonic() - started, 2.0, "status took too long")
+        self.assertEqual(status.returncode, 0, status.stderr)
+        self.assertIn("pointer unavailable display not answering", status.stdout.splitlines())
+
+        server.process.send_signal(signal.SIGCONT)
+        resumed = time.monotonic()
+        receiver.wait_for("pointer ready", timeout=1.0)
+        self.assertLess(time.monotonic() - resumed, 1.0)
+        self.assert_moves(self.resume(port, token), x)
+
+    def test_after_a_restart_the_pointer_is_ready_before_any_input(self):
+        server = PrivateXvfb()
+        self.addCleanup(server.stop)
+        self.use_private_bus()
+        self.extra_env["DISPLAY"] = server.display_name
+        receiver = self.start_receiver()
+        receiver.wait_for("pointer ready")
+
+        server.stop()
+        self.assertTrue(receiver.wait_for("pointer ").startswith("pointer unavailable display lost"))
+        server.start()
+        restarted = time.monotonic()
+        self.assertEqual(receiver.wait_for("pointer ", timeout=2.0), "pointer ready")
+        self.assertLess(time.monotonic() - restarted, 1.0)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "support/InMemorySecretItemAccess.hpp"
 
+#include <utility>
+
 namespace nimbletrace::testing {
 
 SecretItemRead InMemorySecretItemAccess::readData(const std::string& service,
@@ -41,7 +43,7 @@ bool InMemorySecretItemAccess::writeData(const Bytes& data, const std::string& s
         failReadsAfterNextWrite_ = false;
         failAll(Operation::read);
     }
-    return true;
+    return !std::exchange(loseNextWriteReply_, false);
 }
 
 void InMemorySecretItemAccess::updateData(const Bytes& data, const std::string& service,

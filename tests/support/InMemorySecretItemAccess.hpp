@@ -37,6 +37,9 @@ class InMemorySecretItemAccess : public SecretItemAccess {
     /// Makes every read fail from the next successful write on, as a keyring that locks right
     /// after a store saved something.
     void failReadsAfterNextWrite() { failReadsAfterNextWrite_ = true; }
+    /// Makes the next write store its content and still answer false, as a keyring that dies
+    /// after taking a change and before confirming it.
+    void loseNextWriteReply() { loseNextWriteReply_ = true; }
     /// Makes every read fail once the item has been read `reads` more times, as a keyring that
     /// locks between an operation's own reads and the next one.
     void failReadsAfter(std::size_t reads, const std::string& service, const std::string& account);
@@ -65,6 +68,7 @@ class InMemorySecretItemAccess : public SecretItemAccess {
     std::map<Key, Bytes> items_;
     std::set<Operation> failingEverywhere_;
     bool failReadsAfterNextWrite_ = false;
+    bool loseNextWriteReply_ = false;
     std::optional<std::pair<Key, std::size_t>> readsBeforeFailing_;
     std::set<std::pair<Operation, Key>> failingItems_;
     std::map<std::pair<Operation, Key>, std::size_t> calls_;

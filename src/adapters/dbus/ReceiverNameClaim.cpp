@@ -100,29 +100,42 @@ void ReceiverNameClaim::busLost() {
 }
 
 void ReceiverNameClaim::tryToReclaim() {
-    if (reclaim()) {
-        std::cerr << "The session bus is back: the receiver owns its name again." << std::endl;
-        return;
+    switch (reclaim()) {
+        case Reclaim::owned:
+            std::cerr << "The session bus is back: the receiver owns its name again." << std::endl;
+            return;
+        case Reclaim::takenByOther:
+            // Holding the lock without the name would refuse every new start and leave the
+            // verbs and the menu with nobody to reach.
+            lock_ = ReceiverInstanceLock();
+            std::cerr << "The session bus is back, but another program owns "
+                      << ReceiverBusInterface::serviceName
+                      << " now: this receiver keeps serving its controllers without control, and "
+                         "gives up its instance lock so that a new start can take over."
+                      << std::endl;
+            return;
+        case Reclaim::busAway:
+            break;
     }
     nextReconnectDelay_ = std::min(2 * nextReconnectDelay_, maximumReconnectDelayMilliseconds);
     reconnectTimer_->start(nextReconnectDelay_);
 }
 
-bool ReceiverNameClaim::reclaim() {
+ReceiverNameClaim::Reclaim ReceiverNameClaim::reclaim() {
     QString problem;
     auto connection = SessionBus::connect(problem);
     if (!connection) {
-        return false;
+        return Reclaim::busAway;
     }
     // The name is claimed only once the path answers on the new connection, as at start.
     if (!path_->publish(*connection)) {
         QDBusConnection::disconnectFromBus(connection->name());
-        return false;
+        return Reclaim::busAway;
     }
     const auto reply = claimName(*connection);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         QDBusConnection::disconnectFromBus(connection->name());
-        return false;
+        return reply.isValid() ? Reclaim::takenByOther : Reclaim::busAway;
     }
     const auto lost = connection_->name();
     connection_ = *connection;
@@ -131,7 +144,7 @@ bool ReceiverNameClaim::reclaim() {
     if (reclaimed_) {
         reclaimed_(*connection_);
     }
-    return true;
+    return Reclaim::owned;
 }
 
 }  // namespace nimbletrace

@@ -65,7 +65,8 @@ class ReceiverNameClaim {
     void watchConnection();
     void busLost();
     void tryToReclaim();
-    bool reclaim();
+    enum class Reclaim { owned, busAway, takenByOther };
+    Reclaim reclaim();
 
     Outcome outcome_;
     std::optional<QDBusConnection> connection_;

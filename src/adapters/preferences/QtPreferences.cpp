@@ -15,6 +15,9 @@ namespace nimbletrace {
 namespace {
 
 const QString generalSection = QStringLiteral("General");
+/// The receiver's own file holds a few short lines; only so much is looked at for damage.
+constexpr qint64 maximumCheckedBytes = 1 << 20;
+constexpr int maximumKeptAside = 8;
 
 QString defaultPath() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope,
@@ -112,7 +115,54 @@ std::string iniText(const std::map<QString, QVariant>& values) {
 
 QtPreferences::QtPreferences() : QtPreferences(defaultPath()) {}
 
-QtPreferences::QtPreferences(QString path) : path_(std::move(path)), values_(read(path_)) {}
+QtPreferences::QtPreferences(QString path)
+    : path_(std::move(path)), values_(read(path_)), damage_(damageOf(path_)) {}
+
+std::optional<std::string> QtPreferences::damageOf(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(maximumCheckedBytes);
+    if (bytes.isEmpty()) {
+        return "the file is empty";
+    }
+    if (bytes.contains('\0') || QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter)) {
+        return "the file is not text";
+    }
+    if (QSettings(path, QSettings::IniFormat).status() != QSettings::NoError) {
+        return "the file cannot be parsed";
+    }
+    // QSettings takes nearly anything; the receiver writes only sections and key=value lines.
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const bool sound = line.isEmpty() || line.startsWith(';') || line.startsWith('#') ||
+                           (line.startsWith('[') && line.endsWith(']')) || line.contains('=');
+        if (!sound) {
+            return "the file is cut short or holds a line that is not a setting";
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> QtPreferences::keepAside() {
+    for (int number = 1; number <= maximumKeptAside; ++number) {
+        QString kept = path_ + QStringLiteral(".broken");
+        if (number > 1) {
+            kept += u'-' + QString::number(number);
+        }
+        if (QFileInfo::exists(kept)) {
+            continue;
+        }
+        if (!QFile::rename(path_, kept)) {
+            return std::nullopt;
+        }
+        values_.clear();
+        damage_.reset();
+        return kept.toStdString();
+    }
+    return std::nullopt;
+}
 
 QtPreferences::Values QtPreferences::read(const QString& path) {
     Values values;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "ports/Preferences.hpp"
@@ -29,6 +30,9 @@ class QtPreferences : public Preferences {
     bool setString(const std::string& key, const std::string& value) override;
     std::optional<std::int64_t> integerValue(const std::string& key) override;
     bool setInteger(const std::string& key, std::int64_t value) override;
+    std::optional<std::string> damage() const override { return damage_; }
+    /// Renames the file to receiver.ini.broken (receiver.ini.broken-2 and on when taken).
+    std::optional<std::string> keepAside() override;
 
     const QString& path() const { return path_; }
     /// Why the last change could not be written; empty after one that was.
@@ -38,11 +42,13 @@ class QtPreferences : public Preferences {
     using Values = std::map<QString, QVariant>;
 
     static Values read(const QString& path);
+    static std::optional<std::string> damageOf(const QString& path);
     QVariant value(const std::string& key) const;
     bool set(const std::string& key, QVariant value);
 
     QString path_;
     Values values_;
+    std::optional<std::string> damage_;
     std::string lastProblem_;
 };
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -222,7 +223,9 @@ bool replaceAtomically(int folderFd, const std::string& itemName, const Bytes& d
     const bool written = ::fchmod(fd.get(), fileMode) == 0 && writeAll(fd.get(), data) &&
                          ::fsync(fd.get()) == 0 && fd.close();
     if (!written || ::renameat(folderFd, temporary.c_str(), folderFd, itemName.c_str()) != 0) {
+        const int failure = errno;  // the cause, not the clean-up's outcome
         ::unlinkat(folderFd, temporary.c_str(), 0);
+        errno = failure;
         return false;
     }
     removeStaleTemporaryFiles(folderFd);
@@ -291,8 +294,10 @@ SecretItemRead FileSecretItemAccess::readData(const std::string& service,
 bool FileSecretItemAccess::writeData(const Bytes& data, const std::string& service,
                                      const std::string& account) {
     const UniqueFileDescriptor folderFd = openFolderForChanges(folder_);
-    return folderFd.isOpen() &&
-           replaceAtomically(folderFd.get(), itemFileName(service, account), data);
+    const bool written = folderFd.isOpen() &&
+                         replaceAtomically(folderFd.get(), itemFileName(service, account), data);
+    noteOutcome(written);
+    return written;
 }
 
 void FileSecretItemAccess::updateData(const Bytes& data, const std::string& service,
@@ -312,9 +317,14 @@ bool FileSecretItemAccess::deleteItem(const std::string& service, const std::str
     }
     const std::string name = itemFileName(service, account);
     if (::unlinkat(folderFd.get(), name.c_str(), 0) != 0) {
-        return errno == ENOENT;
+        return noteOutcome(errno == ENOENT);
     }
-    return ::fsync(folderFd.get()) == 0;
+    return noteOutcome(::fsync(folderFd.get()) == 0);
+}
+
+bool FileSecretItemAccess::noteOutcome(bool succeeded) {
+    lastFailure_ = succeeded ? std::string() : std::string(std::strerror(errno));
+    return succeeded;
 }
 
 }  // namespace nimbletrace

@@ -44,11 +44,16 @@ class FileSecretItemAccess : public SecretItemAccess {
     void updateData(const Bytes& data, const std::string& service,
                     const std::string& account) override;
     bool deleteItem(const std::string& service, const std::string& account) override;
+    std::string lastFailure() const override { return lastFailure_; }
 
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
+    /// Keeps errno's text when the change failed.
+    bool noteOutcome(bool succeeded);
+
     std::filesystem::path folder_;
+    std::string lastFailure_;
 };
 
 }  // namespace nimbletrace

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "adapters/secret_service/CallDeadline.hpp"
+#include "adapters/secret_service/SharedSessionConnection.hpp"
 #include "adapters/session_bus/SessionBusAddress.hpp"
 #include "core/ApplicationIdentifier.hpp"
 
@@ -83,6 +84,9 @@ class CollectionAccess {
   public:
     CollectionAccess(const std::string& collection, std::chrono::milliseconds timeout)
         : deadline_(timeout) {
+        if (!SharedSessionConnection::prepare()) {
+            return;
+        }
         GError* error = nullptr;
         service_.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable(), &error));
         if (service_ == nullptr) {
@@ -226,7 +230,9 @@ bool secretServiceIsActivatable(GDBusConnection* bus, GCancellable* cancellable)
 
 LibsecretItemAccess::LibsecretItemAccess(std::string collection,
                                          std::chrono::milliseconds callTimeout)
-    : collection_(std::move(collection)), callTimeout_(callTimeout) {}
+    : collection_(std::move(collection)), callTimeout_(callTimeout) {
+    SharedSessionConnection::prepare();  // before libsecret makes the connection its own way
+}
 
 bool LibsecretItemAccess::isAvailable() {
     // The bus the receiver's own D-Bus connections use, so the answer is about that bus.
@@ -319,11 +325,11 @@ bool LibsecretItemAccess::replaceContent(const Bytes& data, const std::string& s
                                          const std::string& account, Absent whenAbsent) {
     const CollectionAccess access(collection_, callTimeout_);
     if (!access.isUnlocked()) {
-        return false;
+        return failed("the keyring is locked or does not answer");
     }
     const std::optional<ItemList> items = access.find(service, account);
     if (!items) {
-        return false;
+        return failed("the keyring does not answer");
     }
     const ValuePtr value = secretValue(data);
     if (items->get() != nullptr) {
@@ -333,7 +339,7 @@ bool LibsecretItemAccess::replaceContent(const Bytes& data, const std::string& s
             allSet =
                 setSecret(SECRET_ITEM(entry->data), value.get(), access.cancellable()) && allSet;
         }
-        return allSet;
+        return allSet ? succeeded() : failed("the keyring did not take the new content");
     }
     if (whenAbsent == Absent::leave) {
         return false;
@@ -343,8 +349,21 @@ bool LibsecretItemAccess::replaceContent(const Bytes& data, const std::string& s
     const ObjectPtr<SecretItem> created(secret_item_create_sync(
         access.collection(), itemSchema(), attributes.get(), itemLabel(service, account).c_str(),
         value.get(), SECRET_ITEM_CREATE_NONE, access.cancellable(), &error));
-    ErrorPtr(error).reset();
-    return created != nullptr;
+    const ErrorPtr createError(error);
+    if (created == nullptr) {
+        return failed(createError ? createError->message : "the keyring did not create the item");
+    }
+    return succeeded();
+}
+
+bool LibsecretItemAccess::failed(std::string why) {
+    lastFailure_ = std::move(why);
+    return false;
+}
+
+bool LibsecretItemAccess::succeeded() {
+    lastFailure_.clear();
+    return true;
 }
 
 }  // namespace nimbletrace

@@ -36,6 +36,7 @@ class LibsecretItemAccess : public SecretItemAccess {
     void updateData(const Bytes& data, const std::string& service,
                     const std::string& account) override;
     bool deleteItem(const std::string& service, const std::string& account) override;
+    std::string lastFailure() const override { return lastFailure_; }
 
     /// The item label shown by keyring managers: names the item, never its content.
     static std::string itemLabel(const std::string& service, const std::string& account);
@@ -45,9 +46,12 @@ class LibsecretItemAccess : public SecretItemAccess {
 
     bool replaceContent(const Bytes& data, const std::string& service, const std::string& account,
                         Absent whenAbsent);
+    bool failed(std::string why);
+    bool succeeded();
 
     std::string collection_;
     std::chrono::milliseconds callTimeout_;
+    std::string lastFailure_;
 };
 
 }  // namespace nimbletrace

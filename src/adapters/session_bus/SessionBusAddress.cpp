@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace nimbletrace {
 namespace {
@@ -14,6 +16,17 @@ namespace {
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 bool isSocket(const std::string& path) {
@@ -30,7 +43,7 @@ std::optional<std::string> SessionBusAddress::find(std::string& problem) {
         return std::nullopt;
     }
     if (!address.empty()) {
-        return std::string(address);
+        return withoutServerGuid(address);
     }
     const auto runtime = environment("XDG_RUNTIME_DIR");
     if (runtime.empty()) {
@@ -43,6 +56,32 @@ std::optional<std::string> SessionBusAddress::find(std::string& problem) {
         return std::nullopt;
     }
     return "unix:path=" + socketPath;
+}
+
+std::string SessionBusAddress::withoutServerGuid(std::string_view address) {
+    // Entries are separated by ';'; each is "transport:key=value,key=value".
+    std::string result;
+    for (const std::string_view entry : split(address, ';')) {
+        const std::size_t colon = std::min(entry.find(':'), entry.size());
+        std::string kept;
+        for (const std::string_view pair :
+             split(entry.substr(std::min(colon + 1, entry.size())), ',')) {
+            if (!pair.empty() && !pair.starts_with("guid=")) {
+                kept += (kept.empty() ? "" : ",") + std::string(pair);
+            }
+        }
+        result += (result.empty() ? "" : ";") + std::string(entry.substr(0, colon)) + ':' + kept;
+    }
+    return result;
+}
+
+void SessionBusAddress::forgetServerGuid() {
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS"}) {
+        const auto address = environment(name);
+        if (address.find("guid=") != std::string_view::npos) {
+            ::setenv(name, withoutServerGuid(address).c_str(), 1);
+        }
+    }
 }
 
 }  // namespace nimbletrace

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nimbletrace {
 
@@ -17,6 +18,16 @@ struct SessionBusAddress {
     /// The address, or nothing with the reason in `problem` ("DBUS_SESSION_BUS_ADDRESS is not
     /// set and ...").
     static std::optional<std::string> find(std::string& problem);
+
+    /// The address without its server's guid: a bus that restarts at the same address has a
+    /// new guid, and libdbus and GLib refuse any server but the named one.
+    static std::string withoutServerGuid(std::string_view address);
+
+    /// Takes the guid out of DBUS_SESSION_BUS_ADDRESS and DBUS_STARTER_ADDRESS, where a bus
+    /// that started this process by activation put it, so that every connection (GLib's own
+    /// included, which reads the environment itself) reaches the bus again after a restart.
+    /// Called at start, before any other thread runs.
+    static void forgetServerGuid();
 };
 
 }  // namespace nimbletrace

@@ -45,6 +45,9 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
     if (!ports_.randomSource) {
         ports_.randomSource = fillSecureRandom;
     }
+    const auto damaged = [this](const DamagedItemReport& report) { reportDamagedItem(report); };
+    trustedDevices_.setDamageHandler(damaged);
+    identityStore_.setDamageHandler(damaged);
     loadSecrets();
     invertIncomingScrolling_ =
         ports_.preferences.boolValue(invertScrollingPreferenceKey).value_or(false);
@@ -105,6 +108,17 @@ void ReceiverService::reloadTrustedDeviceRecords() {
 }
 
 // Secrets
+
+void ReceiverService::reportDamagedItem(const DamagedItemReport& report) {
+    // Every read of a damaged item finds it again; the user is told once.
+    if (std::find(damagedItems_.begin(), damagedItems_.end(), report) != damagedItems_.end()) {
+        return;
+    }
+    damagedItems_.push_back(report);
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServiceDidFindDamagedItem(report);
+    }
+}
 
 bool ReceiverService::loadSecrets() {
     // The identity is read first: when the store cannot be read nothing is made or written.
@@ -378,15 +392,16 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
     }
     const bool windowOpen = isPairingWindowOpen();
     auto weak = weak_from_this();
+    auto sessionID = std::make_shared<SessionID>();  // known once the session is made
     ReceiverSession::Callbacks callbacks{
         [weak](const std::string& token, const auto& deviceID, const auto& deviceName) {
             auto self = weak.lock();
             return self && self->resumeTrustedDevice(token, deviceID, deviceName);
         },
-        [weak](const std::string& code, const auto& deviceID,
-               const auto& deviceName) -> std::optional<std::string> {
+        [weak, sessionID](const std::string& code, const auto& deviceID,
+                          const auto& deviceName) -> std::optional<std::string> {
             auto self = weak.lock();
-            return self ? self->pairDevice(code, deviceID, deviceName) : std::nullopt;
+            return self ? self->pairDevice(*sessionID, code, deviceID, deviceName) : std::nullopt;
         },
         [weak](const ReceiverSessionEvent& event) {
             if (auto self = weak.lock()) {
@@ -396,6 +411,7 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
     };
     auto session = ReceiverSession::create(std::move(connection), ports_.scheduler,
                                            std::move(callbacks), windowOpen);
+    *sessionID = session->id();
     sessions_.emplace(session->id(), session);
     session->start();
 }
@@ -451,7 +467,7 @@ bool ReceiverService::resumeTrustedDevice(const std::string& token,
 }
 
 std::optional<std::string> ReceiverService::pairDevice(
-    const std::string& code, const std::optional<std::string>& deviceID,
+    SessionID sessionID, const std::string& code, const std::optional<std::string>& deviceID,
     const std::optional<std::string>& deviceName) {
     assert(ports_.scheduler.isMainThread());
     const auto previousToken = trustedDevices_.tokenForControllerID(deviceID);
@@ -472,6 +488,7 @@ std::optional<std::string> ReceiverService::pairDevice(
     const auto now = ports_.scheduler.now();
     const auto record = trustedDevices_.registerDevice(token, deviceName, deviceID, now);
     if (!record) {
+        reportPairingNotStored(sessionID);
         return std::nullopt;
     }
     nativePairingLimiter_.recordSuccess(now);
@@ -484,6 +501,19 @@ std::optional<std::string> ReceiverService::pairDevice(
         observer->receiverServiceDidPairDevice(*record);
     }
     return token;
+}
+
+void ReceiverService::reportPairingNotStored(SessionID sessionID) {
+    unstoredPairings_.insert(sessionID);
+    const std::string& problem = trustedDevices_.lastWriteProblem();
+    for (auto* observer : std::vector(observers_)) {
+        observer->receiverServicePairingCouldNotStoreDevice(problem);
+    }
+    // The window shows it too, until a device connects or a session ends.
+    if (listener_ && sessionAuthorizations_.isEmpty()) {
+        setStatus(
+            Status::failed("Pairing failed: the device could not be stored (" + problem + ")."));
+    }
 }
 
 void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
@@ -549,7 +579,8 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         // before its successor sends any: whatever is still pressed was pressed by this one.
         releasePressedButtons();
     }
-    if (ended.failedPairingAttempt && isPairingWindowOpen()) {
+    const bool receiversFailure = unstoredPairings_.erase(ended.id) > 0;
+    if (ended.failedPairingAttempt && !receiversFailure && isPairingWindowOpen()) {
         nativePairingLimiter_.recordFailure(ports_.scheduler.now());
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
             closePairingWindow(true);
@@ -559,10 +590,14 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         }
     }
     for (auto* observer : std::vector(observers_)) {
-        observer->receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
+        // Refused for the receiver's own failure, already told: not a wrong PIN.
+        observer->receiverServiceSessionDidEnd(
+            receiversFailure ? SessionEndReason::closedByReceiver : ended.reason,
+            ended.wasAuthorized, ended.peer);
     }
-    // Waiting means listening: while nothing listens the status keeps saying why.
-    if (sessionAuthorizations_.isEmpty() && listener_) {
+    // Waiting means listening: while nothing listens the status keeps saying why, and after a
+    // device that could not be stored it keeps saying that.
+    if (sessionAuthorizations_.isEmpty() && listener_ && !receiversFailure) {
         setStatus(Status::waiting());
     }
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// False while the secret store could not be read (a locked keyring): then nothing is
     /// written, and no PIN, device or identity is taken for absent.
     bool secretsReadable() const { return secretsLoaded_; }
+    /// The damaged secret items found so far, each once: kept aside where they could be, and
+    /// never taken for empty.
+    const std::vector<DamagedItemReport>& damagedItems() const { return damagedItems_; }
     const std::string& secretStoreName() const { return configuration_.secretStoreName; }
     /// The secret store may be readable again (the keyring was unlocked): a started receiver
     /// that could not read it reads it now, and listens with what it finds.
@@ -180,7 +184,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::optional<SessionID> sessionToEvict() const;
     bool resumeTrustedDevice(const std::string& token, const std::optional<std::string>& deviceID,
                              const std::optional<std::string>& deviceName);
-    std::optional<std::string> pairDevice(const std::string& code,
+    std::optional<std::string> pairDevice(SessionID sessionID, const std::string& code,
                                           const std::optional<std::string>& deviceID,
                                           const std::optional<std::string>& deviceName);
     void handleSessionEvent(const ReceiverSessionEvent& event);
@@ -198,6 +202,10 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void watchPointerPermission();
     void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
+    void reportDamagedItem(const DamagedItemReport& report);
+    /// The right PIN, and a device that could not be stored: the receiver's failure, which the
+    /// session's end does not count against the controller.
+    void reportPairingNotStored(SessionID sessionID);
 
     void setStatus(Status status);
     void setPairingWindow(PairingWindow window);
@@ -230,6 +238,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     ReceiverIdentityStore identityStore_;
     /// Whether the identity, PIN and records were read; until then nothing listens.
     bool secretsLoaded_ = false;
+    std::vector<DamagedItemReport> damagedItems_;
+    /// Sessions that gave the right PIN but whose device could not be stored, until they end.
+    std::set<SessionID> unstoredPairings_;
     std::string receiverID_;
     bool hasStarted_ = false;
     std::vector<ReceiverServiceObserver*> observers_;

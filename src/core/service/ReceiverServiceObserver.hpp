@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/session/SessionEndReason.hpp"
+#include "core/trust/DamagedItemReport.hpp"
 #include "core/trust/TrustedDeviceRecord.hpp"
 
 namespace nimbletrace {
@@ -51,6 +52,17 @@ class ReceiverServiceObserver {
         (void)reason;
         (void)wasAuthorized;
         (void)peer;
+    }
+
+    /// A secret item exists but could not be decoded (see ReceiverService::damagedItems).
+    virtual void receiverServiceDidFindDamagedItem(const DamagedItemReport& report) {
+        (void)report;
+    }
+
+    /// A controller gave the right PIN but its device could not be stored, for `problem`; the
+    /// controller was refused as for any failed pairing, and the attempt is not counted.
+    virtual void receiverServicePairingCouldNotStoreDevice(const std::string& problem) {
+        (void)problem;
     }
 };
 

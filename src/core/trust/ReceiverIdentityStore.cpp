@@ -7,6 +7,7 @@
 
 #include "core/ApplicationIdentifier.hpp"
 #include "core/common/Uuid.hpp"
+#include "core/trust/DamagedItemCopy.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -49,24 +50,40 @@ bool ReceiverIdentityStore::save(const std::string& text) const {
 }
 
 StoreRead<std::string> ReceiverIdentityStore::loadOrMake(const RandomSource& randomSource) const {
-    const StoreRead<std::optional<std::string>> stored = load();
-    if (!stored.isReadable()) {
+    const SecretItemRead item = items_->readData(service_, account_);
+    if (item.isUnreadable()) {
         return StoreRead<std::string>::unreadable();
     }
-    if (stored.value()) {
-        return StoreRead<std::string>::found(*stored.value());
+    if (item.isAbsent()) {
+        return StoreRead<std::string>::found(make(randomSource, true));
     }
-    return StoreRead<std::string>::found(make(randomSource));
+    if (const auto uuid = Uuid::parse(std::string(item.data().begin(), item.data().end()))) {
+        return StoreRead<std::string>::found(uuid->lowercaseText());
+    }
+    return StoreRead<std::string>::found(make(randomSource, keepDamagedItem(item.data())));
 }
 
-std::string ReceiverIdentityStore::make(const RandomSource& randomSource) const {
+bool ReceiverIdentityStore::keepDamagedItem(const Bytes& data) const {
+    std::optional<std::string> copy = DamagedItemCopy::keep(*items_, service_, account_, data);
+    const bool copied = copy.has_value();
+    if (damageHandler_) {
+        damageHandler_(DamagedItemReport{
+            DamagedItemReport::Item::receiverIdentity,
+            data.empty() ? "the item is empty" : "the item does not hold a UUID", std::move(copy)});
+    }
+    return copied;
+}
+
+std::string ReceiverIdentityStore::make(const RandomSource& randomSource, bool save) const {
     Uuid::Bytes bytes{};
     if (!randomSource(bytes)) {
         // Without randomness there is no identity worth keeping; the next launch tries again.
         return Uuid().lowercaseText();
     }
     const std::string text = Uuid::version4(bytes).lowercaseText();
-    save(text);  // a failed save only means another identity next launch
+    if (save) {
+        this->save(text);  // a failed save only means another identity next launch
+    }
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/trust/DamagedItemReport.hpp"
 #include "core/trust/StoreRead.hpp"
 #include "ports/SecretItemAccess.hpp"
 
@@ -20,6 +21,7 @@ namespace nimbletrace {
 class ReceiverIdentityStore {
   public:
     using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
+    using DamageHandler = std::function<void(const DamagedItemReport&)>;
 
     /// The identity item's account; its service is standardService().
     static constexpr std::string_view standardAccount = "receiver-id";
@@ -39,18 +41,25 @@ class ReceiverIdentityStore {
     /// The stored identity, or a new random one that is saved and used even when the save
     /// fails (the next launch then makes another). Unreadable, with nothing written, when the
     /// secret store could not be read: replacing an identity that is only hidden would make
-    /// every controller see a new receiver.
+    /// every controller see a new receiver. An item that holds no UUID is reported and kept
+    /// aside as a copy before a new identity replaces it; when no copy can be kept, the new
+    /// identity serves this run only and the item stays as it is.
     StoreRead<std::string> loadOrMake(const RandomSource& randomSource) const;
+
+    void setDamageHandler(DamageHandler handler) { damageHandler_ = std::move(handler); }
 
     const std::string& service() const { return service_; }
     const std::string& account() const { return account_; }
 
   private:
-    std::string make(const RandomSource& randomSource) const;
+    std::string make(const RandomSource& randomSource, bool save) const;
+    /// Keeps the damaged item aside and reports it; whether a new identity may replace it.
+    bool keepDamagedItem(const Bytes& data) const;
 
     SecretItemAccess* items_;
     std::string service_;
     std::string account_;
+    DamageHandler damageHandler_;
 };
 
 }  // namespace nimbletrace

@@ -7,6 +7,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <type_traits>
+#include <utility>
 
 #include "core/crypto/SecretErasure.hpp"
 
@@ -57,8 +58,11 @@ std::optional<std::optional<Value>> optionalMember(const json& object, const cha
     }
 }
 
-std::optional<TrustedDeviceRecord> decodeRecord(const json& object) {
+/// The record, or nothing with the first key that is missing or has the wrong type (an empty
+/// key when the entry is not an object).
+std::optional<TrustedDeviceRecord> decodeRecord(const json& object, std::string& badKey) {
     if (!object.is_object()) {
+        badKey.clear();
         return std::nullopt;
     }
     const auto idText = requiredString(object, "id");
@@ -68,10 +72,36 @@ std::optional<TrustedDeviceRecord> decodeRecord(const json& object) {
     const auto lastSeenAt = optionalMember<WallInstant>(object, "lastSeenAt");
     const auto token = requiredString(object, "token");
     const auto controllerID = optionalMember<std::string>(object, "controllerID");
-    if (!id || !name || !createdAt || !lastSeenAt || !token || !controllerID) {
-        return std::nullopt;
+    const std::pair<bool, const char*> checks[] = {
+        {id.has_value(), "id"},
+        {name.has_value(), "name"},
+        {createdAt.has_value(), "createdAt"},
+        {lastSeenAt.has_value(), "lastSeenAt"},
+        {token.has_value(), "token"},
+        {controllerID.has_value(), "controllerID"},
+    };
+    for (const auto& [valid, key] : checks) {
+        if (!valid) {
+            badKey = key;
+            return std::nullopt;
+        }
     }
     return TrustedDeviceRecord{*id, *name, *createdAt, *lastSeenAt, *token, *controllerID};
+}
+
+/// "record 2 of 3 (\"token\" is missing or not of its type)", for the first bad record.
+std::string badRecordsProblem(std::size_t bad, std::size_t total, std::size_t firstBad,
+                              const std::string& badKey) {
+    std::string problem =
+        bad == 1 ? "record " + std::to_string(firstBad + 1) + " of " : std::to_string(bad) + " of ";
+    problem += std::to_string(total) + (bad == 1 ? " does not decode" : " records do not decode");
+    if (bad > 1) {
+        problem += ", the first is record " + std::to_string(firstBad + 1);
+    }
+    if (badKey.empty()) {
+        return problem + " (not an object)";
+    }
+    return problem + " (\"" + badKey + "\" is missing or of the wrong type)";
 }
 
 std::optional<RevokedDeviceTokenRecord> decodeRevokedToken(const json& object) {
@@ -174,7 +204,79 @@ std::optional<Bytes> encodeArray(const Range& elements, EncodeElement encodeElem
 
 std::optional<std::vector<TrustedDeviceRecord>> TrustedDeviceCodec::decodeRecords(
     const Bytes& data) {
-    return decodeArray<TrustedDeviceRecord>(data, decodeRecord);
+    return decodeArray<TrustedDeviceRecord>(data, [](const json& object) {
+        std::string badKey;
+        return decodeRecord(object, badKey);
+    });
+}
+
+namespace {
+
+/// The entries of a top-level JSON array, as far as the text holds them: a truncated or
+/// corrupted item still gives every entry that ended before the damage. Nothing when the text
+/// does not start a JSON array; `complete` tells whether it is one whole.
+std::optional<std::vector<json>> arrayEntries(const Bytes& data, bool& complete) {
+    std::vector<json> entries;
+    bool isArray = false;
+    const json::parser_callback_t collect = [&](int depth, json::parse_event_t event,
+                                                json& parsed) {
+        using Event = json::parse_event_t;
+        if (depth == 0 && event == Event::array_start) {
+            isArray = true;
+        } else if (isArray && depth == 1 &&
+                   (event == Event::value || event == Event::object_end ||
+                    event == Event::array_end)) {
+            entries.push_back(std::move(parsed));
+            return false;  // held here; the document need not keep it too
+        }
+        return true;
+    };
+    try {
+        const json rest = json::parse(data.begin(), data.end(), collect);
+        (void)rest;  // an empty array: every entry was taken by the callback
+        complete = true;
+    } catch (const std::exception&) {
+        complete = false;
+    }
+    if (!isArray) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
+}  // namespace
+
+TrustedDeviceCodec::RecordsSalvage TrustedDeviceCodec::salvageRecords(const Bytes& data) {
+    RecordsSalvage salvage;
+    bool complete = false;
+    const std::optional<std::vector<json>> entries = arrayEntries(data, complete);
+    if (!entries) {
+        salvage.problem = data.empty() ? "the item is empty"
+                          : !complete  ? "the item is not valid JSON"
+                                       : "the item is not a list of records";
+        return salvage;
+    }
+    std::size_t bad = 0;
+    std::size_t firstBad = 0;
+    std::string firstBadKey;
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+        std::string badKey;
+        if (auto record = decodeRecord((*entries)[index], badKey)) {
+            salvage.records.push_back(std::move(*record));
+        } else if (bad++ == 0) {
+            firstBad = index;
+            firstBadKey = std::move(badKey);
+        }
+    }
+    if (bad > 0) {
+        salvage.problem = badRecordsProblem(bad, entries->size(), firstBad, firstBadKey);
+    }
+    if (!complete) {
+        const std::string cut =
+            "the item is not valid JSON after record " + std::to_string(entries->size());
+        salvage.problem = salvage.problem.empty() ? cut : cut + ", and " + salvage.problem;
+    }
+    return salvage;
 }
 
 std::optional<Bytes> TrustedDeviceCodec::encodeRecords(

@@ -15,9 +15,20 @@
 namespace nimbletrace {
 
 /// The JSON forms of the trusted device store's items. Decoding is all or nothing: one entry
-/// with a missing key or a wrong type makes the whole item unreadable. Nothing here throws.
+/// with a missing key or a wrong type makes the whole item unreadable, except where the records
+/// are salvaged one by one. Nothing here throws.
 struct TrustedDeviceCodec {
+    /// A records item read record by record: the records that decode, and what kept the rest
+    /// (or the whole item) from decoding; no problem when the item decoded whole.
+    struct RecordsSalvage {
+        std::vector<TrustedDeviceRecord> records;
+        std::string problem;
+
+        bool isWhole() const { return problem.empty(); }
+    };
+
     static std::optional<std::vector<TrustedDeviceRecord>> decodeRecords(const Bytes& data);
+    static RecordsSalvage salvageRecords(const Bytes& data);
     static std::optional<Bytes> encodeRecords(const std::vector<TrustedDeviceRecord>& records);
 
     static std::optional<std::vector<RevokedDeviceTokenRecord>> decodeRevokedTokens(

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <string>
 #include <utility>
 
 #include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/Sha256.hpp"
+#include "core/trust/DamagedItemCopy.hpp"
 #include "core/trust/DeviceNameText.hpp"
 #include "core/trust/TrustedDeviceCodec.hpp"
 
@@ -84,17 +86,35 @@ std::vector<TrustedDeviceRecord> TrustedDeviceStore::records() const {
 }
 
 StoreRead<std::vector<TrustedDeviceRecord>> TrustedDeviceStore::loadRecords() const {
-    StoreRead<std::vector<TrustedDeviceRecord>> stored = readRecords();
-    if (!stored.isReadable()) {
-        return stored;
+    return loadRecordsItem().list;
+}
+
+TrustedDeviceStore::RecordsItem TrustedDeviceStore::loadRecordsItem() const {
+    RecordsItem item = readRecordsItem();
+    if (!item.list.isReadable()) {
+        return item;
     }
-    std::vector<TrustedDeviceRecord> list = std::move(stored).value();
-    // Legacy lists that cannot be read now stay where they are, to be migrated by a later read.
-    if (const StoreRead<std::set<std::string>> legacy = legacyTokens(); legacy.isReadable()) {
+    std::vector<TrustedDeviceRecord> list = std::move(item.list).value();
+    // Legacy lists that cannot be read now stay where they are, to be migrated by a later read;
+    // so do they while the records item must not be written over.
+    if (const StoreRead<std::set<std::string>> legacy = legacyTokens();
+        legacy.isReadable() && item.mayBeReplaced) {
         migrateLegacyTokens(list, legacy.value());
     }
     sortNewestFirst(list);
-    return StoreRead<std::vector<TrustedDeviceRecord>>::found(std::move(list));
+    return {StoreRead<std::vector<TrustedDeviceRecord>>::found(std::move(list)),
+            item.mayBeReplaced};
+}
+
+StoreRead<std::vector<TrustedDeviceRecord>> TrustedDeviceStore::loadRecordsForChange() const {
+    RecordsItem item = loadRecordsItem();
+    if (!item.list.isReadable()) {
+        lastWriteProblem_ = "the secret store could not be read";
+    } else if (!item.mayBeReplaced) {
+        lastWriteProblem_ = "the stored trusted devices are damaged and no copy could be kept";
+        return StoreRead<std::vector<TrustedDeviceRecord>>::unreadable();
+    }
+    return std::move(item.list);
 }
 
 void TrustedDeviceStore::migrateLegacyTokens(std::vector<TrustedDeviceRecord>& list,
@@ -201,7 +221,7 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
     if (token.empty()) {
         return std::nullopt;
     }
-    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecords();
+    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecordsForChange();
     if (!loaded.isReadable()) {
         return std::nullopt;
     }
@@ -213,14 +233,17 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
         const auto bound =
             findFirst(list, [&](const auto& record) { return record.controllerID == cid; });
         if (bound != list.end()) {
-            if (bound->token != token) {
-                revokeToken(bound->token, now);
-            }
+            const std::vector<TrustedDeviceRecord> previous = list;
+            const std::string previousToken = bound->token;
             bound->name = cleanedName;
             bound->token = token;
             bound->lastSeenAt = now;
-            if (!writeRecords(list)) {
+            if (!writeRecordsOrRollBack(list, previous)) {
                 return std::nullopt;
+            }
+            // Only once the record holds the new token: a pairing that fails keeps the old one.
+            if (previousToken != token) {
+                revokeToken(previousToken, now);
             }
             return *bound;
         }
@@ -236,8 +259,9 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
     if (!id) {
         return std::nullopt;
     }
+    const std::vector<TrustedDeviceRecord> previous = list;
     list.push_back(TrustedDeviceRecord{*id, cleanedName, now, now, token, cid});
-    if (!writeRecords(list)) {
+    if (!writeRecordsOrRollBack(list, previous)) {
         return std::nullopt;
     }
     return list.back();
@@ -246,7 +270,7 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
 bool TrustedDeviceStore::markSeen(const std::string& token, const std::optional<std::string>& name,
                                   const std::optional<std::string>& controllerID,
                                   WallInstant now) const {
-    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecords();
+    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecordsForChange();
     if (!loaded.isReadable()) {
         return false;
     }
@@ -273,7 +297,7 @@ bool TrustedDeviceStore::markSeen(const std::string& token, const std::optional<
 }
 
 bool TrustedDeviceStore::revokeDevice(const Uuid& id) const {
-    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecords();
+    StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecordsForChange();
     if (!loaded.isReadable()) {
         return false;
     }
@@ -300,7 +324,8 @@ bool TrustedDeviceStore::revokeAllDevices() const {
     // Deleting records whose tokens were never read, or could not reach the revoked list, would
     // lose them: nothing changes unless both can be read.
     const StoreRead<std::set<std::string>> accepted = loadAcceptedTokens();
-    if (!accepted.isReadable() || !readRevokedTokens().isReadable()) {
+    if (!accepted.isReadable() || !readRevokedTokens().isReadable() ||
+        !loadRecordsForChange().isReadable()) {
         return false;
     }
     bool ok = true;
@@ -404,18 +429,89 @@ StoreRead<T> decodedItem(SecretItemRead read, Decode decode) {
 
 }  // namespace
 
-StoreRead<std::vector<TrustedDeviceRecord>> TrustedDeviceStore::readRecords() const {
-    return decodedItem<std::vector<TrustedDeviceRecord>>(
-        items_->readData(names_.service, names_.recordsAccount), TrustedDeviceCodec::decodeRecords);
+TrustedDeviceStore::RecordsItem TrustedDeviceStore::readRecordsItem() const {
+    SecretItemRead read = items_->readData(names_.service, names_.recordsAccount);
+    if (read.isUnreadable()) {
+        return {StoreRead<std::vector<TrustedDeviceRecord>>::unreadable(), false};
+    }
+    if (read.isAbsent()) {
+        return {StoreRead<std::vector<TrustedDeviceRecord>>::found({}), true};
+    }
+    if (read.data().size() > maximumRecordsItemBytes) {
+        const std::size_t size = read.data().size();
+        eraseSecret(read.data());
+        reportDamage("the item holds " + std::to_string(size) +
+                         " bytes, more than the receiver ever writes (" +
+                         std::to_string(maximumRecordsItemBytes) + ")",
+                     std::nullopt);
+        return {StoreRead<std::vector<TrustedDeviceRecord>>::found({}), false};
+    }
+    RecordsItem item = salvagedRecordsItem(read.data());
+    eraseSecret(read.data());  // the stored text holds every token; the decoded list is kept
+    return item;
+}
+
+TrustedDeviceStore::RecordsItem TrustedDeviceStore::salvagedRecordsItem(const Bytes& data) const {
+    TrustedDeviceCodec::RecordsSalvage salvage = TrustedDeviceCodec::salvageRecords(data);
+    auto list = StoreRead<std::vector<TrustedDeviceRecord>>::found(std::move(salvage.records));
+    if (salvage.isWhole()) {
+        return {std::move(list), true};
+    }
+    // The records that decode are shown and kept; the others leave the list only once their
+    // bytes are safe beside it.
+    std::optional<std::string> copy =
+        DamagedItemCopy::keep(*items_, names_.service, names_.recordsAccount, data);
+    const bool copied = copy.has_value();
+    reportDamage(std::move(salvage.problem), std::move(copy));
+    return {std::move(list), copied};
+}
+
+void TrustedDeviceStore::reportDamage(std::string problem,
+                                      std::optional<std::string> copyAccount) const {
+    if (damageHandler_) {
+        damageHandler_(DamagedItemReport{DamagedItemReport::Item::trustedDevices,
+                                         std::move(problem), std::move(copyAccount)});
+    }
 }
 
 bool TrustedDeviceStore::writeRecords(const std::vector<TrustedDeviceRecord>& records) const {
     std::optional<Bytes> data = TrustedDeviceCodec::encodeRecords(records);
-    const bool written = data && items_->writeData(*data, names_.service, names_.recordsAccount);
-    if (data) {
-        eraseSecret(*data);
+    if (!data) {
+        lastWriteProblem_ = "the trusted devices could not be encoded";
+        return false;
     }
+    bool written = false;
+    if (data->size() > maximumRecordsItemBytes) {
+        lastWriteProblem_ = "the list of trusted devices would pass " +
+                            std::to_string(maximumRecordsItemBytes) + " bytes";
+    } else if (items_->writeData(*data, names_.service, names_.recordsAccount)) {
+        lastWriteProblem_.clear();
+        written = true;
+    } else {
+        const std::string failure = items_->lastFailure();
+        lastWriteProblem_ = failure.empty() ? "the secret store refused the write" : failure;
+    }
+    eraseSecret(*data);
     return written;
+}
+
+bool TrustedDeviceStore::writeRecordsOrRollBack(
+    const std::vector<TrustedDeviceRecord>& records,
+    const std::vector<TrustedDeviceRecord>& previous) const {
+    if (writeRecords(records)) {
+        return true;
+    }
+    // A keyring that dies mid-call may have stored what it then failed to confirm: a record
+    // whose token the controller never receives. The list as it was is put back; a write that
+    // never landed makes this a no-op. The first failure's reason is the one kept.
+    const std::string problem = lastWriteProblem_;
+    if (previous.empty()) {
+        items_->deleteItem(names_.service, names_.recordsAccount);
+    } else {
+        writeRecords(previous);
+    }
+    lastWriteProblem_ = problem;
+    return false;
 }
 
 StoreRead<std::vector<RevokedDeviceTokenRecord>> TrustedDeviceStore::readRevokedTokens() const {

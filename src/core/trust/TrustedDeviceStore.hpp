@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/common/Uuid.hpp"
+#include "core/trust/DamagedItemReport.hpp"
 #include "core/trust/RevokedDeviceTokenRecord.hpp"
 #include "core/trust/StoreRead.hpp"
 #include "core/trust/TrustedDeviceRecord.hpp"
@@ -24,14 +25,21 @@ namespace nimbletrace {
 /// absorbs bare token lists left by an earlier layout. Keeps nothing in memory: every
 /// operation reads the secret items again. Reads fold failures into empty results, writes
 /// answer true or false; nothing throws. A write is never computed from an item that could not
-/// be read: the operation fails instead, so a locked keyring cannot erase what it hides.
+/// be read: the operation fails instead, so a locked keyring cannot erase what it hides. A
+/// records item that exists but does not decode whole is salvaged record by record and
+/// reported; nothing is written over it until a copy of its bytes is kept beside it.
 class TrustedDeviceStore {
   public:
     static constexpr double revocationRecoveryPeriod = 2'592'000.0;  // 30 days, in seconds
     static constexpr std::size_t maximumRevokedTokens = 32;
     static constexpr std::string_view migratedDeviceName = "Previously paired device";
+    /// More than the receiver ever writes (a record takes about 250 bytes): a larger item is not
+    /// decoded, copied or replaced. A 50 MB item, decoded and listed, once broke the receiver's
+    /// bus connection at every device-list read.
+    static constexpr std::size_t maximumRecordsItemBytes = 512 * 1024;
 
     using DeviceIDSource = std::function<std::optional<Uuid>()>;
+    using DamageHandler = std::function<void(const DamagedItemReport&)>;
 
     /// clock gives the time of revokeDevice and revokeAllDevices, the two operations that are
     /// not handed one.
@@ -79,9 +87,30 @@ class TrustedDeviceStore {
 
     const TrustedDeviceStoreNames& names() const { return names_; }
 
+    /// Told of a damaged records item at every read that finds it.
+    void setDamageHandler(DamageHandler handler) { damageHandler_ = std::move(handler); }
+    /// Why the last change of the records failed, for the user; empty after one that worked.
+    const std::string& lastWriteProblem() const { return lastWriteProblem_; }
+
   private:
-    StoreRead<std::vector<TrustedDeviceRecord>> readRecords() const;
+    /// The records as read, and whether the item may be written over: not while it is damaged
+    /// and no copy of it could be kept.
+    struct RecordsItem {
+        StoreRead<std::vector<TrustedDeviceRecord>> list;
+        bool mayBeReplaced = true;
+    };
+
+    RecordsItem readRecordsItem() const;
+    RecordsItem salvagedRecordsItem(const Bytes& data) const;
+    RecordsItem loadRecordsItem() const;
+    /// The records, or unreadable when they could not be read or must not be written over.
+    StoreRead<std::vector<TrustedDeviceRecord>> loadRecordsForChange() const;
+    void reportDamage(std::string problem, std::optional<std::string> copyAccount) const;
     bool writeRecords(const std::vector<TrustedDeviceRecord>& records) const;
+    /// Writes `records`; when that fails, writes `previous` again, in case the failed write
+    /// landed after all.
+    bool writeRecordsOrRollBack(const std::vector<TrustedDeviceRecord>& records,
+                                const std::vector<TrustedDeviceRecord>& previous) const;
     StoreRead<std::vector<RevokedDeviceTokenRecord>> readRevokedTokens() const;
     bool writeRevokedTokens(const std::vector<RevokedDeviceTokenRecord>& entries) const;
     StoreRead<std::set<std::string>> readLegacyTokens(const std::string& service) const;
@@ -97,6 +126,8 @@ class TrustedDeviceStore {
     TrustedDeviceStoreNames names_;
     std::function<WallInstant()> clock_;
     DeviceIDSource makeDeviceID_;
+    DamageHandler damageHandler_;
+    mutable std::string lastWriteProblem_;
 };
 
 }  // namespace nimbletrace

@@ -80,7 +80,7 @@ TestCase {
             { tag: "mismatch", pin: "48201937", confirmation: "48201938",
               message: "The two PIN entries do not match.", focus: "confirmation" },
             { tag: "store fails", pin: "73914682", confirmation: "73914682", failWrites: true,
-              message: "Nimbletrace Receiver could not save this PIN. Try again.", focus: "" },
+              message: "Nimbletrace Receiver could not save this PIN: its secret store did not take it, so the previous PIN stays in use.", focus: "" },
         ]
     }
 

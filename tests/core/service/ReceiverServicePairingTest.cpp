@@ -214,14 +214,57 @@ TEST_F(ReceiverServicePairingTest, RefusedPINSaveLeavesEverythingAsItWas) {
     EXPECT_EQ(transport.createdCount, rebuilds);
 }
 
-TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingAndKeepsTheWindow) {
+struct PairingStoreFailures : ReceiverServiceObserver {
+    void receiverServiceDidChange(Property) override {}
+    void receiverServicePairingCouldNotStoreDevice(const std::string& problem) override {
+        problems.push_back(problem);
+    }
+    void receiverServiceSessionDidEnd(SessionEndReason reason, bool, const std::string&) override {
+        endReasons.push_back(reason);
+    }
+    std::vector<std::string> problems;
+    std::vector<SessionEndReason> endReasons;
+};
+
+// The right PIN with a store that cannot take the device is the receiver's failure, not the
+// controller's: it is said, and never counted towards closing the window.
+TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingSaysWhyAndIsNotCounted) {
     startWithPIN();
+    PairingStoreFailures failures;
+    service->addObserver(failures);
     ASSERT_TRUE(service->openPairingWindow());
     secrets.failAll(InMemorySecretItemAccess::Operation::write);
-    auto connection = connect();
-    EXPECT_TRUE(pair(connection).empty());
+    for (int i = 0; i < 13; ++i) {
+        auto connection = connect();
+        EXPECT_TRUE(pair(connection).empty());
+        settle(connection);
+        scheduler.advance(1);
+    }
     EXPECT_TRUE(service->isPairingWindowOpen());
+    EXPECT_EQ(service->nativePairingLimiter().failedAttempts, 0);
     EXPECT_TRUE(service->trustedDeviceRecords().empty());
+    ASSERT_EQ(failures.problems.size(), 13u);
+    EXPECT_EQ(failures.problems[0], "the secret store refused the write");
+    EXPECT_EQ(service->status(),
+              ReceiverStatus::failed("Pairing failed: the device could not be stored (the "
+                                     "secret store refused the write)."));
+    // Not told as a wrong PIN.
+    EXPECT_EQ(std::count(failures.endReasons.begin(), failures.endReasons.end(),
+                         SessionEndReason::pairingRefused),
+              0);
+
+    // A wrong PIN still counts.
+    auto wrong = connect();
+    wrong->becomeReady();
+    wrong->deliver(pairLine(otherValidPIN, phoneA, "Test Phone"));
+    settle(wrong);
+    EXPECT_EQ(service->nativePairingLimiter().failedAttempts, 1);
+
+    secrets.failAll(InMemorySecretItemAccess::Operation::write, false);
+    EXPECT_FALSE(pair(connect()).empty());
+    EXPECT_EQ(service->trustedDeviceRecords().size(), 1u);
+    EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
+    service->removeObserver(failures);
 }
 
 TEST_F(ReceiverServicePairingTest, RandomSourceFailureRefusesThePairing) {

@@ -46,59 +46,6 @@ TEST_F(TrustedDeviceRecordsTest, ReadsEveryFieldInEitherCaseWithOptionalKeysAbse
                                    WallInstant{-13.0}, std::nullopt, "t2", std::nullopt}));
 }
 
-struct UnreadableCase {
-    const char* name;
-    const char* content;
-};
-
-class TrustedDeviceUnreadableRecordsTest : public TrustedDeviceStoreFixture,
-                                           public ::testing::WithParamInterface<UnreadableCase> {};
-
-// One bad entry makes the whole item unreadable, even next to a good one.
-TEST_P(TrustedDeviceUnreadableRecordsTest, ReadsAsEmpty) {
-    const std::string good =
-        R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3","name":"A","createdAt":1,"token":"a"})";
-    items.putText(names.service, names.recordsAccount, "[" + good + "," + GetParam().content + "]");
-
-    EXPECT_TRUE(store.records().empty());
-    EXPECT_TRUE(store.acceptedTokens().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Forms, TrustedDeviceUnreadableRecordsTest,
-    ::testing::Values(
-        UnreadableCase{"missingID", R"({"name":"B","createdAt":1,"token":"b"})"},
-        UnreadableCase{"idNotUUID", R"({"id":"device-2","name":"B","createdAt":1,"token":"b"})"},
-        UnreadableCase{"idNumber", R"({"id":7,"name":"B","createdAt":1,"token":"b"})"},
-        UnreadableCase{
-            "missingName",
-            R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4","createdAt":1,"token":"b"})"},
-        UnreadableCase{"nullName", R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4","name":null,)"
-                                   R"("createdAt":1,"token":"b"})"},
-        UnreadableCase{"createdAtText", R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4",)"
-                                        R"("name":"B","createdAt":"1","token":"b"})"},
-        UnreadableCase{"createdAtBoolean", R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4",)"
-                                           R"("name":"B","createdAt":true,"token":"b"})"},
-        UnreadableCase{"missingToken", R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4",)"
-                                       R"("name":"B","createdAt":1})"},
-        UnreadableCase{"lastSeenAtText",
-                       R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4",)"
-                       R"("name":"B","createdAt":1,"token":"b","lastSeenAt":"x"})"},
-        UnreadableCase{"controllerIDNumber",
-                       R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4","name":"B",)"
-                       R"("createdAt":1,"token":"b","controllerID":3})"},
-        UnreadableCase{"entryNotObject", R"("b")"}, UnreadableCase{"notJSON", R"({"id":)"}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-TEST_F(TrustedDeviceRecordsTest, TopLevelObjectOrInvalidUTF8IsUnreadable) {
-    items.putText(names.service, names.recordsAccount, R"({"records":[]})");
-    EXPECT_TRUE(store.records().empty());
-
-    items.put(names.service, names.recordsAccount,
-              Bytes{'[', '{', '"', 'n', 0xFF, '"', ':', '1', '}', ']'});
-    EXPECT_TRUE(store.records().empty());
-}
-
 TEST_F(TrustedDeviceRecordsTest, WritesCompactJSONWithUppercaseIDsAndOnlyPresentOptionals) {
     ASSERT_TRUE(store.registerDevice("tok", std::string("Phone"),
                                      std::string("AA36B1A2-0A4F-4CF8-9C86-5A0B4A3CF6D1"),
@@ -197,14 +144,6 @@ TEST_F(TrustedDeviceRecordsTest, ListsLaterCreationFirstThenNamesByComposedScala
     // "B" before "b" by scalar value, not locale order; both forms of "é" after "z";
     // equal keys keep their stored order.
     EXPECT_EQ(tokens, (std::vector<std::string>{"t3", "t4", "t1", "t7", "t5", "t2", "t6"}));
-}
-
-TEST_F(TrustedDeviceRecordsTest, UnreadableItemIsReplacedByTheNextWrite) {
-    items.putText(names.service, names.recordsAccount, "not json");
-
-    ASSERT_TRUE(store.registerDevice("t", std::nullopt, std::nullopt, clock));
-
-    ASSERT_EQ(store.records().size(), 1u);
 }
 
 }  // namespace

@@ -99,6 +99,21 @@ TEST_F(TrustedDeviceRegistrationTest, FailuresAnswerNothing) {
     EXPECT_EQ(store.records().size(), 1u);
 }
 
+// A keyring that dies between taking the records and confirming them: the pairing fails, so
+// the store is left as before, with no record for a token the controller never gets and the
+// old token of a controller pairing again still its own.
+TEST_F(TrustedDeviceRegistrationTest, AWriteThatLandsUnconfirmedIsTakenBack) {
+    items.loseNextWriteReply();
+    EXPECT_EQ(store.registerDevice("tok", std::nullopt, std::nullopt, clock), std::nullopt);
+    EXPECT_FALSE(items.contains(names.service, names.recordsAccount));
+
+    putRecords({boundRecord()});
+    items.loseNextWriteReply();
+    EXPECT_EQ(store.registerDevice("new", std::nullopt, controller, clock), std::nullopt);
+    EXPECT_EQ(store.records(), std::vector<TrustedDeviceRecord>{boundRecord()});
+    EXPECT_TRUE(storedRevoked().empty()) << "the old token was revoked for a failed pairing";
+}
+
 TEST_F(TrustedDeviceRegistrationTest, TokenThatCannotBeEncodedFailsTheWrite) {
     EXPECT_EQ(store.registerDevice("bad\xFF", std::nullopt, std::nullopt, clock), std::nullopt);
     EXPECT_FALSE(items.contains(names.service, names.recordsAccount));

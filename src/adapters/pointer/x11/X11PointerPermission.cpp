@@ -19,10 +19,17 @@ bool X11PointerPermission::isGranted() {
 
 void X11PointerPermission::request() {}
 
+void X11PointerPermission::setChangeHandler(std::function<void()> handler) {
+    display_->setChangeHandler(std::move(handler));
+}
+
 std::string X11PointerPermission::unavailableReason() const {
     const char* fromEnvironment = std::getenv("DISPLAY");
     const std::string name =
         display_->displayName().value_or(fromEnvironment != nullptr ? fromEnvironment : "");
+    if (display_->isWaitingForServer()) {
+        return "display not answering";
+    }
     if (display_->connectionCount() > 0) {
         return "display lost (" + name + " stopped answering; waiting for it to return)";
     }

@@ -27,6 +27,9 @@ class X11PointerPermission final : public PointerPermission {
     /// X has no consent to ask for; the read that follows a request shows the current answer.
     void request() override;
     std::string unavailableReason() const override;
+    /// Told when the display opens or is found lost by itself: a stopped server that runs
+    /// again, a server that went away or came back while nothing was posted.
+    void setChangeHandler(std::function<void()> handler) override;
 
   private:
     std::shared_ptr<XTestDisplayOwner> display_;

@@ -12,6 +12,7 @@
 
 namespace nimbletrace {
 
+class DescriptorWatch;
 class DescriptorWatcher;
 class XTestDisplay;
 
@@ -22,6 +23,15 @@ class XTestDisplay;
 /// server crashes and is restarted. A connection the server dropped is replaced by a fresh one
 /// the next time the sink or the permission asks for it, so both follow the new server; while
 /// no server answers, both see that nothing can be posted.
+///
+/// An X server that is stopped (or hung) accepts the connection and never answers it: opening
+/// the display would hold the main thread until the server runs again. Each opening runs on a
+/// thread of its own; the caller waits for it up to `openDeadline` (a server that answers is
+/// taken at once, as before), and an opening still unanswered then is handed over on the main
+/// thread when it finishes, through the descriptor watcher, and told to the change handler.
+/// With a change handler, a server that goes away while nothing is posted is noticed by its
+/// socket, and a new one is looked for in the background every `reconnectInterval`, so the
+/// pointer is ready again as soon as the display is back, not only at the next input.
 ///
 /// A failed connection attempt costs about a millisecond (Xlib reads the authority file, looks
 /// up the host and tries TCP after the local socket), and a controller may send hundreds of
@@ -37,6 +47,9 @@ class XTestDisplayOwner {
     /// Short next to the second or more an X server takes to start, so the pointer is back
     /// about as soon as a desktop could show it.
     static constexpr Clock::duration reconnectInterval = std::chrono::milliseconds(250);
+    /// How long a caller waits for an opening: far beyond a local server's millisecond, short
+    /// enough that the bus and the network are served long before anyone gives up on them.
+    static constexpr Clock::duration openDeadline = std::chrono::milliseconds(500);
 
     /// `displayName` absent: the display $DISPLAY names. Connects at the first use. `now` is the
     /// clock that spaces connection attempts; tests pass their own. `watcher` (may be nullptr)
@@ -66,9 +79,25 @@ class XTestDisplayOwner {
     /// The display asked for; nothing means $DISPLAY.
     const std::optional<std::string>& displayName() const { return displayName_; }
 
+    /// An opening has been waiting for the server longer than `openDeadline`: it accepted the
+    /// connection and does not answer (stopped, hung).
+    bool isWaitingForServer() const;
+
+    /// What to call, on the main thread, when a connection opened or was found lost without
+    /// anyone asking. Needs the descriptor watcher; without one nothing is watched.
+    void setChangeHandler(std::function<void()> handler);
+
   private:
+    struct Opening;
+
     void dropLostConnection();
     void connect();
+    void startOpening(bool retryUntilOpen);
+    bool takeFinishedOpening();
+    void openingFinished();
+    void watchConnection();
+    void connectionReadable();
+    void lookForServerInBackground();
 
     std::optional<std::string> displayName_;
     std::function<Clock::time_point()> now_;
@@ -76,6 +105,10 @@ class XTestDisplayOwner {
     std::unique_ptr<XTestDisplay> display_;
     std::optional<Clock::time_point> nextAttemptAt_;
     std::uint64_t connectionCount_ = 0;
+    std::shared_ptr<Opening> opening_;
+    std::unique_ptr<DescriptorWatch> openingWatch_;
+    std::unique_ptr<DescriptorWatch> connectionWatch_;
+    std::function<void()> changeHandler_;
 };
 
 }  // namespace nimbletrace

@@ -49,7 +49,7 @@ InkSurface {
             confirmationField.text = ""
             savedAction()
         } else {
-            showValidation(qsTr("Nimbletrace Receiver could not save this PIN. Try again."), "")
+            showValidation(qsTr("Nimbletrace Receiver could not save this PIN: its secret store did not take it, so the previous PIN stays in use."), "")
         }
     }
 

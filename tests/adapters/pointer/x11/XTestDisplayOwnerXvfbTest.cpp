@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 // After gtest: Xlib's macros (None among them) break gtest's headers.
@@ -101,6 +102,31 @@ TEST(XTestDisplayOwnerReconnectXvfbTest, EventsWaitTheIntervalAfterAFailedAttemp
     EXPECT_EQ(display.checkedDisplay(), nullptr);
     ASSERT_TRUE(server->restart());
     EXPECT_NE(display.checkedDisplay(), nullptr) << "a permission read waited for the interval";
+}
+
+// A stopped server accepts the connection and never answers it: asking for the display must not
+// wait for it (were it to, this test would hang), and the answer comes once it runs again.
+TEST(XTestDisplayOwnerStoppedServerXvfbTest, IsNotWaitedForAndIsTakenOnceItAnswers) {
+    using namespace std::chrono_literals;
+    const auto server = PrivateXvfb::start(PrivateXvfb::XTest::offered);
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    auto display = std::make_shared<XTestDisplayOwner>(server->displayName());
+    X11PointerPermission permission(display);
+    server->pause();
+
+    EXPECT_FALSE(permission.isGranted());
+    EXPECT_TRUE(display->isWaitingForServer());
+    EXPECT_EQ(permission.unavailableReason(), "display not answering");
+    EXPECT_EQ(display->display(), nullptr);
+
+    server->resume();
+    bool granted = false;
+    for (int attempt = 0; attempt < 100 && !granted; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        granted = permission.isGranted();
+    }
+    EXPECT_TRUE(granted) << "the display was not taken once the server answered";
+    EXPECT_FALSE(display->isWaitingForServer());
 }
 
 }  // namespace
