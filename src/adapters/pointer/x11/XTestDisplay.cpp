@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/pointer/x11/XTestDisplay.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <vector>
+
+#include "adapters/pointer/x11/XftDpiScale.hpp"
 
 // Xlib's interface for extension code, where XESetError (the only per-connection way to catch
 // protocol errors) lives. It defines min and max as macros, so it comes after every standard
@@ -144,6 +148,7 @@ std::unique_ptr<XTestDisplay> XTestDisplay::open(const char* displayName,
         connection->isLost()) {
         return nullptr;
     }
+    connection->watchDesktopScale();
     return connection;
 }
 
@@ -257,9 +262,43 @@ void XTestDisplay::watchForWritable(bool waiting) {
 }
 
 void XTestDisplay::readPendingInput() {
+    bool resourcesChanged = false;
     for (int queued = XEventsQueued(display_, QueuedAfterReading); queued > 0 && !lost_; --queued) {
-        XEvent ignored;
-        XNextEvent(display_, &ignored);
+        XEvent event;
+        XNextEvent(display_, &event);
+        resourcesChanged = resourcesChanged || (event.type == PropertyNotify &&
+                                                event.xproperty.atom == resourceManagerAtom_);
+    }
+    if (resourcesChanged && !lost_) {
+        readDesktopScale();
+    }
+}
+
+void XTestDisplay::watchDesktopScale() {
+    resourceManagerAtom_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
+    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+    readDesktopScale();
+}
+
+// A round trip, but only when the connection opens and after the server itself just told of a
+// change: a server that is there to send that answers at once.
+void XTestDisplay::readDesktopScale() {
+    // In 32-bit units, as the protocol counts; real databases are a few kilobytes.
+    constexpr long longestResources = 1L << 18;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* value = nullptr;
+    const int read = XGetWindowProperty(display_, DefaultRootWindow(display_), resourceManagerAtom_,
+                                        0, longestResources, False, XA_STRING, &type, &format,
+                                        &items, &remaining, &value);
+    const bool isText = read == Success && value != nullptr && type == XA_STRING && format == 8;
+    desktopScale_ = isText ? XftDpiScale::fromResources(
+                                 std::string_view(reinterpret_cast<const char*>(value), items))
+                           : 1.0;
+    if (value != nullptr) {
+        XFree(value);
     }
 }
 
