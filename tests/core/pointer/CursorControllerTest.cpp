@@ -189,15 +189,6 @@ struct ScrollAmountIn {
     double dy;
 };
 
-template <typename Axis>
-double sentSum(const std::vector<ScrollAmountIn>& sent, Axis axis) {
-    double sum = 0;
-    for (const auto& amount : sent) {
-        sum += axis(amount);
-    }
-    return sum;
-}
-
 // Each axis keeps the fraction that did not make a whole pixel, so many slow amounts add up to
 // the distance the finger went; truncating each amount on its own scrolled nothing at all for a
 // slowly moving finger (20 x 0.5 px went nowhere).
@@ -226,39 +217,46 @@ class CursorControllerScrollTest : public CursorControllerTest,
     }
 };
 
-TEST_P(CursorControllerScrollTest, HandsWholePixelsWithTheFractionCarried) {
-    for (const auto [dx, dy] : GetParam().sent) {
-        handle(message(Kind::scroll, dx, dy), GetParam().invert);
-    }
-    EXPECT_EQ(scrollsHanded(), GetParam().handed);
+bool keepsItsDirection(const std::vector<ScrollAmountIn>& sent, double ScrollAmountIn::*axis) {
+    const auto goes = [&](auto direction) {
+        return std::any_of(sent.begin(), sent.end(),
+                           [&](const ScrollAmountIn& amount) { return direction(amount.*axis); });
+    };
+    return !(goes([](double amount) { return amount > 0; }) &&
+             goes([](double amount) { return amount < 0; }));
 }
 
-TEST_P(CursorControllerScrollTest, HandsTheSumSentWithinAPixelWhenTheDirectionHolds) {
-    const auto& sent = GetParam().sent;
-    const auto sameSign = [&](auto axis) {
-        return std::all_of(sent.begin(), sent.end(), [&](const auto& s) { return axis(s) >= 0; }) ||
-               std::all_of(sent.begin(), sent.end(), [&](const auto& s) { return axis(s) <= 0; });
-    };
-    const auto ofX = [](const ScrollAmountIn& s) { return s.dx; };
-    const auto ofY = [](const ScrollAmountIn& s) { return s.dy; };
-    if (!sameSign(ofX) || !sameSign(ofY)) {
-        GTEST_SKIP() << "the direction changes: the old direction's fraction is dropped";
+double sumOf(const std::vector<ScrollAmountIn>& sent, double ScrollAmountIn::*axis) {
+    double sum = 0;
+    for (const auto& amount : sent) {
+        sum += amount.*axis;
     }
-    for (const auto [dx, dy] : sent) {
-        handle(message(Kind::scroll, dx, dy), GetParam().invert);
+    return sum;
+}
+
+TEST_P(CursorControllerScrollTest, HandsWholePixelsWithTheFractionCarried) {
+    const auto& row = GetParam();
+    for (const auto [dx, dy] : row.sent) {
+        handle(message(Kind::scroll, dx, dy), row.invert);
     }
-    if (scrollsHanded().size() != sent.size()) {
-        GTEST_SKIP() << "a message out of range was dropped whole";
+    const auto handed = scrollsHanded();
+    EXPECT_EQ(handed, row.handed);
+
+    // Where no message was dropped and no axis turned, the sum handed is the sum sent, short of
+    // the fraction still carried.
+    if (handed.size() != row.sent.size() || !keepsItsDirection(row.sent, &ScrollAmountIn::dx) ||
+        !keepsItsDirection(row.sent, &ScrollAmountIn::dy)) {
+        return;
     }
-    const double factor = GetParam().invert ? -1.0 : 1.0;
+    const double factor = row.invert ? -1.0 : 1.0;
     double handedX = 0;
     double handedY = 0;
-    for (const auto& scroll : scrollsHanded()) {
+    for (const auto& scroll : handed) {
         handedX += scroll.dx;
         handedY += scroll.dy;
     }
-    EXPECT_LT(std::abs(handedX - factor * sentSum(sent, ofX)), 1.0);
-    EXPECT_LT(std::abs(handedY - factor * sentSum(sent, ofY)), 1.0);
+    EXPECT_LT(std::abs(handedX - factor * sumOf(row.sent, &ScrollAmountIn::dx)), 1.0);
+    EXPECT_LT(std::abs(handedY - factor * sumOf(row.sent, &ScrollAmountIn::dy)), 1.0);
 }
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -286,8 +284,9 @@ const ScrollSequenceCase scrollSequenceCases[] = {
      alternating(10, {0, 0}, {0, -1})},
     {"slowHorizontalScrollAddsUp", false, repeated(8, {-0.25, 0}),
      {{0, 0}, {0, 0}, {0, 0}, {-1, 0}, {0, 0}, {0, 0}, {0, 0}, {-1, 0}}},
-    {"alternatingSignsDropTheFractionAndScrollNothing", false,
-     {{0, 0.6}, {0, -0.6}, {0, 0.6}, {0, -0.6}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+    {"alternatingSignsEachDropTheOthersFraction", false,
+     {{0, 0.6}, {0, -0.6}, {0, 0.6}, {0, -0.6}, {0, -0.6}},
+     {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, -1}}},
     {"reversingStartsFromNothing", false, {{0, 0.9}, {0, -1.5}, {0, -0.5}},
      {{0, 0}, {0, -1}, {0, -1}}},
     {"fractionAfterAWholeAmountIsKept", false, {{0, 3.7}, {0, 0.4}}, {{0, 3}, {0, 1}}},

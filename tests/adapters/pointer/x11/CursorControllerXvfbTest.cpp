@@ -163,6 +163,9 @@ class CursorControllerScaledDesktopXvfbTest : public ::testing::Test {
         server_ = PrivateXvfb::start(PrivateXvfb::XTest::offered);
         ASSERT_NE(server_, nullptr) << "Xvfb did not start";
         display_ = std::make_shared<XTestDisplayOwner>(server_->displayName());
+        // Connected from the start, as a desktop's clients are: a server whose last client
+        // leaves resets, and the resource database with it.
+        ASSERT_NE(display_->display(), nullptr);
         sink_ = std::make_unique<XTestPointerSink>(display_);
         controller_ = std::make_unique<CursorController>(*sink_, scheduler_);
     }
@@ -190,6 +193,8 @@ class CursorControllerScaledDesktopXvfbTest : public ::testing::Test {
 };
 
 TEST_F(CursorControllerScaledDesktopXvfbTest, MovesArePointsTimesTheDesktopsScale) {
+    EXPECT_EQ(pixelsMovedBy(10), 10) << "no Xft.dpi is 1x";
+
     setDpi(192);
     EXPECT_EQ(pixelsMovedBy(10), 20) << "Xft.dpi 192 is a 2x desktop";
 
@@ -202,6 +207,15 @@ TEST_F(CursorControllerScaledDesktopXvfbTest, MovesArePointsTimesTheDesktopsScal
     EXPECT_EQ(pixelsMovedBy(0.5), 1) << "0.75 px in all";
     EXPECT_EQ(pixelsMovedBy(0.5), 1) << "1.5 px in all";
     EXPECT_EQ(pixelsMovedBy(0.5), 0) << "2.25 px in all";
+
+    // A connection opened on a scaled desktop has the scale from the start.
+    auto fresh = std::make_shared<XTestDisplayOwner>(server_->displayName());
+    ASSERT_NE(fresh->display(), nullptr);
+    controller_.reset();
+    sink_ = std::make_unique<XTestPointerSink>(fresh);
+    display_ = fresh;
+    controller_ = std::make_unique<CursorController>(*sink_, scheduler_);
+    EXPECT_EQ(pixelsMovedBy(10), 15);
 }
 
 }  // namespace

@@ -377,6 +377,7 @@ class XTestPointerSinkPausedServerXvfbTest : public ::testing::Test {
         display_ = std::make_shared<XTestDisplayOwner>(
             server_->displayName(), XTestDisplayOwner::Clock::now, watcher_.get());
         sink_ = std::make_unique<XTestPointerSink>(display_);
+        ASSERT_NE(display_->display(), nullptr) << "connected before the test pauses the server";
         const auto seen = SeenPointer::readFrom(server_->displayName());
         ASSERT_TRUE(seen.has_value());
         origin_ = ScreenPoint{static_cast<double>(seen->x), static_cast<double>(seen->y)};
