@@ -196,31 +196,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 // A finger scrolling slowly sends amounts below a pixel, which add up; once it rests, the series
-// ends with NotifyPointerAxis's `finish`, which the compositor passes on as axis_stop, the
-// toolkits' sign to start kinetic scrolling.
+// ends with one NotifyPointerAxis with `finish`, the portal's last axis event of a series. The
+// test backend counts what reaches it. Neither desktop here turns it into axis_stop for its
+// clients yet (mutter 43.8 forwards it to its virtual pointer and sends the client an empty
+// frame; KDE's backend 5.27 has no use for it), so the client is only held to seeing no stop
+// before the last scroll and at most one after it.
 TEST_F(CursorControllerPortalTest, SlowScrollingArrivesWholeAndEndsAfterAPause) {
+    const std::uint32_t finishesBefore = hasTestBackend() ? PortalTestBackend::axisFinishes() : 0;
     for (int i = 0; i < 20; ++i) {
         controller->handle(message(Kind::scroll, 0, 0.5), false);
     }
-    const auto verticalStops = [](const std::vector<Event>& events) {
-        return std::count_if(events.begin(), events.end(), [](const Event& event) {
-            return event.kind == Event::Kind::axisStop && event.first == 0;
-        });
-    };
-    const bool arrived = pointerLog->waitFor([&](const auto& events) {
-        return axisSum(events, 0) == fixed(10) && verticalStops(events) == 1;
-    });
+    const bool arrived =
+        pointerLog->waitFor([](const auto& events) { return axisSum(events, 0) == fixed(10); });
     pointerLog->settle(std::chrono::milliseconds(300));
     const auto events = pointerLog->events();
-    EXPECT_TRUE(arrived) << describe(events);
-    EXPECT_EQ(axisSum(events, 0), fixed(10)) << "20 x 0.5 px";
-    EXPECT_EQ(verticalStops(events), 1) << "one axis_stop after the pause; " << describe(events);
+    EXPECT_TRUE(arrived) << "20 x 0.5 px; " << describe(events);
+    EXPECT_EQ(axisSum(events, 0), fixed(10)) << describe(events);
+
     const auto stop = std::find_if(events.begin(), events.end(), [](const Event& event) {
         return event.kind == Event::Kind::axisStop;
     });
     EXPECT_TRUE(std::none_of(stop, events.end(),
                              [](const Event& event) { return event.kind == Event::Kind::axis; }))
         << "the series ended before its last scroll; " << describe(events);
+    EXPECT_LE(std::count_if(events.begin(), events.end(),
+                            [](const Event& event) {
+                                return event.kind == Event::Kind::axisStop && event.first == 0;
+                            }),
+              1);
+    if (hasTestBackend()) {
+        EXPECT_EQ(PortalTestBackend::axisFinishes() - finishesBefore, 1U)
+            << "one finish after the pause";
+    }
 }
 
 }  // namespace
