@@ -174,6 +174,11 @@ bool XTestDisplay::isStillConnected() {
     if (peeked >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         readPendingInput();  // the end of input, an error or an event: Xlib sorts it out
     }
+    // Asked only while the socket takes a request at once: a server too busy to read must not
+    // hold the main thread, and the scale can wait for the next event.
+    if (!lost_ && desktopScaleOutdated_ && waiting_.empty() && socketTakesMore()) {
+        readDesktopScale();
+    }
     return !lost_;
 }
 
@@ -262,15 +267,12 @@ void XTestDisplay::watchForWritable(bool waiting) {
 }
 
 void XTestDisplay::readPendingInput() {
-    bool resourcesChanged = false;
     for (int queued = XEventsQueued(display_, QueuedAfterReading); queued > 0 && !lost_; --queued) {
         XEvent event;
         XNextEvent(display_, &event);
-        resourcesChanged = resourcesChanged || (event.type == PropertyNotify &&
-                                                event.xproperty.atom == resourceManagerAtom_);
-    }
-    if (resourcesChanged && !lost_) {
-        readDesktopScale();
+        desktopScaleOutdated_ =
+            desktopScaleOutdated_ ||
+            (event.type == PropertyNotify && event.xproperty.atom == resourceManagerAtom_);
     }
 }
 
@@ -283,6 +285,7 @@ void XTestDisplay::watchDesktopScale() {
 // A round trip, but only when the connection opens and after the server itself just told of a
 // change: a server that is there to send that answers at once.
 void XTestDisplay::readDesktopScale() {
+    desktopScaleOutdated_ = false;
     // In 32-bit units, as the protocol counts; real databases are a few kilobytes.
     constexpr long longestResources = 1L << 18;
     Atom type = 0;

@@ -68,8 +68,8 @@ class XTestDisplay {
     void postButton(unsigned int xButton, bool press);
 
     /// The desktop's scale, from the Xft.dpi resource (see XftDpiScale): read when the connection
-    /// opens and again whenever the server says the resource database changed, which it learns
-    /// from the events that isStillConnected() reads.
+    /// opens and again by isStillConnected() once the server said the resource database changed
+    /// and the socket takes the request at once.
     double desktopScale() const { return desktopScale_; }
 
     /// Events waiting for the socket to take more, motion merged into one.
@@ -108,6 +108,7 @@ class XTestDisplay {
     bool lost_ = false;
     unsigned long resourceManagerAtom_ = 0;
     double desktopScale_ = 1.0;
+    bool desktopScaleOutdated_ = false;  // the resource database changed since it was read
 };
 
 }  // namespace nimbletrace
