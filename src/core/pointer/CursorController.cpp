@@ -40,7 +40,7 @@ void CursorController::handle(const InputMessage& message, bool invertScrolling)
             return click(buttonOf(message));
         case Kind::scroll: {
             const double factor = invertScrolling ? -1.0 : 1.0;
-            return scroll(message.dx * factor, message.dy * factor);
+            return postScroll(message.dx * factor, message.dy * factor);
         }
         case Kind::mouseDown:
             return press(buttonOf(message));
@@ -87,7 +87,7 @@ void CursorController::endSession() {
     releasePressedButtons();
 }
 
-void CursorController::scroll(double dx, double dy) {
+void CursorController::postScroll(double dx, double dy) {
     // Both axes or neither: a message with one amount out of range is dropped whole, and the
     // other axis's fraction is kept as it was.
     ScrollCarry horizontal = horizontalScroll_;

@@ -59,7 +59,7 @@ class CursorController {
     void click(PointerButton button);
     void press(PointerButton button);
     void release(PointerButton button);
-    void scroll(double dx, double dy);
+    void postScroll(double dx, double dy);
     void endScrollSeries();
 
     PointerSink& sink_;
