@@ -16,6 +16,8 @@
 # For sway also NIMBLETRACE_TEST_COMPOSITOR_START, a command that starts sway again after a
 # test stopped it, and NIMBLETRACE_TEST_COMPOSITOR_PID_FILE, where it keeps sway's pid.
 # stop_wayland_desktop ends it; start_wayland_desktop arranges that on exit.
+# NIMBLETRACE_TEST_OUTPUT_SCALE=2 gives the desktop's one output scale 2, the same 1280x800
+# logical pixels on twice the device pixels.
 
 wayland_desktop_pids=()
 wayland_desktop_dir=""
@@ -105,6 +107,32 @@ wayland_desktop_start_portal_frontend() {  # PORTALS_DIR (empty: the installed p
     wayland_desktop_wait_for_name org.freedesktop.portal.Desktop 10
 }
 
+wayland_desktop_scale() {
+    echo "${NIMBLETRACE_TEST_OUTPUT_SCALE:-1}"
+}
+
+wayland_desktop_device_size() {
+    local scale
+    scale=$(wayland_desktop_scale)
+    echo "$((1280 * scale))x$((800 * scale))"
+}
+
+# Mutter's headless monitor starts at scale 1; its display configuration sets another for the
+# session (method 1: temporary, not written to monitors.xml).
+wayland_desktop_scale_mutter() {
+    local scale serial
+    scale=$(wayland_desktop_scale)
+    ((scale == 1)) && return 0
+    serial=$(gdbus call --session --dest org.gnome.Mutter.DisplayConfig \
+        --object-path /org/gnome/Mutter/DisplayConfig \
+        --method org.gnome.Mutter.DisplayConfig.GetCurrentState | sed -E 's/^\(uint32 ([0-9]+),.*/\1/')
+    gdbus call --session --dest org.gnome.Mutter.DisplayConfig \
+        --object-path /org/gnome/Mutter/DisplayConfig \
+        --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+        "[(0, 0, $scale.0, 0, true, [('Meta-0', '$(wayland_desktop_device_size)@60.000', @a{sv} {})])]" \
+        "@a{sv} {}" >/dev/null
+}
+
 start_mutter_desktop() {
     local dir="$wayland_desktop_dir"
     mkdir -p "$dir/portals"
@@ -117,10 +145,11 @@ Interfaces=org.freedesktop.impl.portal.RemoteDesktop
 UseIn=nimbletrace-test
 PORTAL
     wayland_desktop_start_bus || return 1
-    mutter --headless --virtual-monitor 1280x800 --wayland --no-x11 \
+    mutter --headless --virtual-monitor "$(wayland_desktop_device_size)" --wayland --no-x11 \
         --wayland-display="$NIMBLETRACE_TEST_WAYLAND_DISPLAY" >"$dir/mutter.log" 2>&1 &
     wayland_desktop_pids+=($!)
     wayland_desktop_wait_for_name org.gnome.Mutter.RemoteDesktop 30 || return 1
+    wayland_desktop_scale_mutter || return 1
 
     # The Debian python, whose GObject bindings python3-gi installs.
     /usr/bin/python3 "$wayland_desktop_source/tests/adapters/pointer/portal/portal-test-backend.py" \
@@ -141,7 +170,8 @@ start_kwin_desktop() {
     mkdir "$dir/bin"
     cp /usr/bin/kwin_wayland "$dir/bin/kwin_wayland"
     "$dir/bin/kwin_wayland" --virtual --no-lockscreen --no-global-shortcuts \
-        --width 1280 --height 800 --socket "$NIMBLETRACE_TEST_WAYLAND_DISPLAY" \
+        --width 1280 --height 800 --scale "$(wayland_desktop_scale)" \
+        --socket "$NIMBLETRACE_TEST_WAYLAND_DISPLAY" \
         >"$dir/kwin.log" 2>&1 &
     wayland_desktop_pids+=($!)
     wayland_desktop_wait_for_socket 30 || return 1
@@ -166,7 +196,7 @@ start_sway_desktop() {
         return 1
     chown "$wayland_desktop_user:" "$XDG_RUNTIME_DIR"
     # No bar, no wallpaper, nothing started: only the seat and the one headless output.
-    printf '%s\n' 'output HEADLESS-1 resolution 1280x800 position 0 0' \
+    printf '%s\n' "output HEADLESS-1 resolution $(wayland_desktop_device_size) position 0 0 scale $(wayland_desktop_scale)" \
         'seat seat0 hide_cursor 0' 'xwayland disable' >"$dir/sway.config"
     chmod 644 "$dir/sway.config"
     chmod 755 "$dir"

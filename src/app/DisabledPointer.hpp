@@ -17,11 +17,11 @@ class DisabledPointer : public PointerSink, public PointerPermission {
   public:
     explicit DisabledPointer(std::string reason) : reason_(std::move(reason)) {}
 
-    std::optional<PointerLocation> currentLocation() override { return std::nullopt; }
-    void move(PointerLocation, PointerDelta) override {}
-    void press(PointerButton) override {}
-    void release(PointerButton) override {}
-    void scroll(std::int32_t, std::int32_t) override {}
+    void move(PointerDelta) override {}
+    bool press(PointerButton) override { return false; }
+    bool release(PointerButton) override { return false; }
+    void scroll(ScrollAmount) override {}
+    void endScroll() override {}
     bool isGranted() override { return false; }
     void request() override {}
     std::string unavailableReason() const override { return "backend none: " + reason_; }

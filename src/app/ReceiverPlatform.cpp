@@ -140,7 +140,7 @@ bool ReceiverPlatform::useWlrootsPointer(const DesktopSession& session, bool ins
     }
     wlrootsPointer_ = std::make_unique<WlrootsVirtualPointer>(*scheduler_, *descriptorWatcher_,
                                                               session.waylandDisplay);
-    pointerSink_ = std::make_unique<WlrootsPointerSink>(*wlrootsPointer_, *scheduler_);
+    pointerSink_ = std::make_unique<WlrootsPointerSink>(*wlrootsPointer_);
     pointerPermission_ = std::make_unique<WlrootsPointerPermission>(*wlrootsPointer_);
     return true;
 }

@@ -199,8 +199,8 @@ Commands:
 After pair and resume, standard input takes one command a line:
   move DX DY | scroll DX DY | click left|right | down left|right | up left|right |
   heartbeat | a JSON line, sent as it is
-(move and scroll in pixels; on X11 the receiver turns every 50 pixels of scroll into one
-wheel step)
+(move and scroll in display points; on X11 the receiver turns every 50 points of scroll into
+one wheel step)
 and a heartbeat goes out after every 3 s without a message, so the receiver's watchdog never
 closes an idle session.
 

@@ -4,15 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 namespace nimbletrace {
-
-struct PointerLocation {
-    double x = 0.0;
-    double y = 0.0;
-    bool operator==(const PointerLocation&) const = default;
-};
 
 struct PointerDelta {
     double dx = 0.0;
@@ -20,29 +13,41 @@ struct PointerDelta {
     bool operator==(const PointerDelta&) const = default;
 };
 
+/// One scroll in whole pixels. Positive dy scrolls down and positive dx right, the way the
+/// controller's messages and Linux's own axes (evdev, libinput, Wayland) count: no layer between
+/// the message and the sink turns a sign.
+struct ScrollAmount {
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    bool operator==(const ScrollAmount&) const = default;
+};
+
 enum class PointerButton : std::uint8_t { left, right, middle };
 
-/// Where synthetic pointer events go: the desktop's pointer.
+/// Where synthetic pointer events go: the desktop's pointer, driven the way Linux's input sinks
+/// (XTest, the portal's remote desktop, a virtual pointer) take it: relative motion, buttons and
+/// scroll amounts. None of them is told where the pointer is or asked where it went: the desktop
+/// adds relative motion to wherever the pointer really is.
 class PointerSink {
   public:
     virtual ~PointerSink() = default;
 
-    /// The pointer's location in global desktop coordinates, or nothing when it cannot be read.
-    /// A sink that posts relative motion may answer with its own account of the location (where
-    /// it read it last plus what it posted since) rather than ask the desktop each time: the
-    /// desktop adds relative motion to wherever the pointer really is.
-    virtual std::optional<PointerLocation> currentLocation() = 0;
+    /// Moves the pointer by `delta` in display points; motion while a button is pressed is a
+    /// drag, there is no separate event for it.
+    virtual void move(PointerDelta delta) = 0;
 
-    /// Moves the pointer to `target` (current location + delta, as the cursor controller computed
-    /// it); `delta` is the same motion relative, for backends that post relative motion. Motion
-    /// while a button is pressed is a drag; there is no separate event for it.
-    virtual void move(PointerLocation target, PointerDelta delta) = 0;
+    /// Each answers whether the event reached the desktop; false while none can be reached
+    /// (the display server gone, the portal session not started), so the caller knows the
+    /// button did not change.
+    virtual bool press(PointerButton button) = 0;
+    virtual bool release(PointerButton button) = 0;
 
-    virtual void press(PointerButton button) = 0;
-    virtual void release(PointerButton button) = 0;
+    /// Finger scroll by `amount` display points; a backend with coarser steps carries the rest.
+    virtual void scroll(ScrollAmount amount) = 0;
 
-    /// One scroll in whole pixels; positive vertical scrolls up, positive horizontal scrolls left.
-    virtual void scroll(std::int32_t vertical, std::int32_t horizontal) = 0;
+    /// The scroll series since the last end is over (the finger has lifted): clients may start
+    /// their kinetic scrolling. Comes once after the last scroll of a series.
+    virtual void endScroll() = 0;
 };
 
 }  // namespace nimbletrace

@@ -17,39 +17,63 @@ std::ostream& operator<<(std::ostream& stream, PointerButton button) {
     return stream << "button " << static_cast<int>(button);
 }
 
+std::ostream& operator<<(std::ostream& stream, const ScrollAmount& scroll) {
+    return stream << "Scroll{dx " << scroll.dx << ", dy " << scroll.dy << "}";
+}
+
 }  // namespace nimbletrace
 
 namespace nimbletrace::testing {
 
-std::optional<PointerLocation> RecordingPointerSink::currentLocation() {
-    ++locationReads;
-    if (!scriptedLocations.empty()) {
-        const auto scripted = scriptedLocations.front();
-        scriptedLocations.pop_front();
-        return scripted;
+bool RecordingPointerSink::reaches() {
+    return reachable;
+}
+
+bool RecordingPointerSink::nextButtonReaches() {
+    if (scriptedReach.empty()) {
+        return reachable;
     }
-    return location;
+    const bool scripted = scriptedReach.front();
+    scriptedReach.pop_front();
+    return scripted;
 }
 
-void RecordingPointerSink::move(PointerLocation target, PointerDelta delta) {
-    calls.emplace_back(Move{target, delta});
+void RecordingPointerSink::move(PointerDelta delta) {
+    if (reaches()) {
+        calls.emplace_back(Move{delta});
+    }
 }
 
-void RecordingPointerSink::press(PointerButton button) {
+bool RecordingPointerSink::press(PointerButton button) {
+    if (!nextButtonReaches()) {
+        return false;
+    }
     calls.emplace_back(Press{button});
+    return true;
 }
 
-void RecordingPointerSink::release(PointerButton button) {
+bool RecordingPointerSink::release(PointerButton button) {
+    if (!nextButtonReaches()) {
+        return false;
+    }
     calls.emplace_back(Release{button});
+    return true;
 }
 
-void RecordingPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
-    calls.emplace_back(Scroll{vertical, horizontal});
+void RecordingPointerSink::scroll(ScrollAmount amount) {
+    if (reaches()) {
+        calls.emplace_back(amount);
+    }
+}
+
+void RecordingPointerSink::endScroll() {
+    if (reaches()) {
+        calls.emplace_back(EndScroll{});
+    }
 }
 
 std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Move& move) {
-    return stream << "Move{to (" << move.target.x << ", " << move.target.y << "), by ("
-                  << move.delta.dx << ", " << move.delta.dy << ")}";
+    return stream << "Move{by (" << move.delta.dx << ", " << move.delta.dy << ")}";
 }
 
 std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Press& press) {
@@ -60,9 +84,8 @@ std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Relea
     return stream << "Release{" << release.button << "}";
 }
 
-std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Scroll& scroll) {
-    return stream << "Scroll{vertical " << scroll.vertical << ", horizontal " << scroll.horizontal
-                  << "}";
+std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::EndScroll&) {
+    return stream << "EndScroll";
 }
 
 }  // namespace nimbletrace::testing

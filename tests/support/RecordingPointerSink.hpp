@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <ostream>
 #include <variant>
 #include <vector>
@@ -16,16 +15,16 @@ namespace nimbletrace {
 
 /// Names the button in test failure messages.
 std::ostream& operator<<(std::ostream& stream, PointerButton button);
+std::ostream& operator<<(std::ostream& stream, const ScrollAmount& scroll);
 
 }  // namespace nimbletrace
 
 namespace nimbletrace::testing {
 
-/// A PointerSink that posts nothing and records every call, in order.
+/// A PointerSink that posts nothing and records every call that reached the desktop, in order.
 class RecordingPointerSink : public PointerSink {
   public:
     struct Move {
-        PointerLocation target;
         PointerDelta delta;
         bool operator==(const Move&) const = default;
     };
@@ -40,37 +39,39 @@ class RecordingPointerSink : public PointerSink {
         bool operator==(const Release&) const = default;
     };
 
-    struct Scroll {
-        std::int32_t vertical;
-        std::int32_t horizontal;
-        bool operator==(const Scroll&) const = default;
+    using Scroll = ScrollAmount;
+
+    struct EndScroll {
+        bool operator==(const EndScroll&) const = default;
     };
 
-    using Call = std::variant<Move, Press, Release, Scroll>;
+    using Call = std::variant<Move, Press, Release, Scroll, EndScroll>;
 
-    /// What currentLocation() answers; nothing makes every read fail.
-    std::optional<PointerLocation> location = PointerLocation{400.0, 300.0};
+    /// Whether the desktop can be reached; while it cannot, nothing is posted or recorded and
+    /// presses and releases answer false.
+    bool reachable = true;
 
-    /// Answers for the next reads, in order, before `location` is used again; a nothing in it
-    /// fails that one read.
-    std::deque<std::optional<PointerLocation>> scriptedLocations;
+    /// Answers for the next presses and releases, in order, before `reachable` is used again; a
+    /// false in it fails that one.
+    std::deque<bool> scriptedReach;
 
-    /// Every posting call, in order.
+    /// Every posted call, in order.
     std::vector<Call> calls;
 
-    /// How often currentLocation() was asked, failed reads included.
-    int locationReads = 0;
+    void move(PointerDelta delta) override;
+    bool press(PointerButton button) override;
+    bool release(PointerButton button) override;
+    void scroll(ScrollAmount amount) override;
+    void endScroll() override;
 
-    std::optional<PointerLocation> currentLocation() override;
-    void move(PointerLocation target, PointerDelta delta) override;
-    void press(PointerButton button) override;
-    void release(PointerButton button) override;
-    void scroll(std::int32_t vertical, std::int32_t horizontal) override;
+  private:
+    bool reaches();
+    bool nextButtonReaches();
 };
 
 std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Move& move);
 std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Press& press);
 std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Release& release);
-std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::Scroll& scroll);
+std::ostream& operator<<(std::ostream& stream, const RecordingPointerSink::EndScroll& end);
 
 }  // namespace nimbletrace::testing

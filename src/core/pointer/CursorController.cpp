@@ -3,8 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "core/pointer/CursorController.hpp"
 
-#include <cmath>
-
 namespace nimbletrace {
 
 namespace {
@@ -18,25 +16,19 @@ PointerButton buttonOf(const InputMessage& message) {
     return message.button == secondaryButtonNumber ? PointerButton::right : PointerButton::left;
 }
 
-/// A pixel amount as the sink takes it, truncated toward zero; nothing when it is not finite or
-/// does not fit an int32. Such amounts never pass message validation; should one come anyway, the
-/// scroll is dropped rather than clamped, because a clamped amount of two billion pixels would
-/// still flood the sink with wheel steps.
-std::optional<std::int32_t> wheelAmount(double pixels) {
-    // Exclusive bounds: every double strictly between them truncates into the int32 range.
-    constexpr double belowMinimum = -2147483649.0;
-    constexpr double aboveMaximum = 2147483648.0;
-    if (!(pixels > belowMinimum && pixels < aboveMaximum)) {
-        return std::nullopt;  // also NaN
-    }
-    return static_cast<std::int32_t>(std::trunc(pixels));
+bool isPointerInput(Kind kind) {
+    return kind != Kind::pair && kind != Kind::resume && kind != Kind::heartbeat;
 }
 
 }  // namespace
 
-CursorController::CursorController(PointerSink& sink) : sink_(sink) {}
+CursorController::CursorController(PointerSink& sink, Scheduler& scheduler)
+    : sink_(sink), scheduler_(scheduler) {}
 
 void CursorController::handle(const InputMessage& message, bool invertScrolling) {
+    if (isPointerInput(message.kind) && message.kind != Kind::scroll) {
+        endScrollSeries();  // the finger that scrolled is doing something else now
+    }
     switch (message.kind) {
         case Kind::pair:
         case Kind::resume:
@@ -58,20 +50,17 @@ void CursorController::handle(const InputMessage& message, bool invertScrolling)
 }
 
 void CursorController::move(PointerDelta delta) {
-    if (const auto location = sink_.currentLocation()) {
-        sink_.move(PointerLocation{location->x + delta.dx, location->y + delta.dy}, delta);
-    }
+    sink_.move(delta);
 }
 
 void CursorController::click(PointerButton button) {
-    // Each half reads the location on its own, so a failed read skips only that half.
+    // Each half is its own step, so a release that cannot be posted leaves the button pressed.
     press(button);
     release(button);
 }
 
 void CursorController::press(PointerButton button) {
-    if (sink_.currentLocation()) {
-        sink_.press(button);
+    if (sink_.press(button)) {
         pressedButtons_.insert(button);
     }
 }
@@ -79,8 +68,7 @@ void CursorController::press(PointerButton button) {
 void CursorController::release(PointerButton button) {
     // A release without a matching press is posted all the same: the desktop may hold the button
     // from before this controller knew of it.
-    if (sink_.currentLocation()) {
-        sink_.release(button);
+    if (sink_.release(button)) {
         pressedButtons_.erase(button);
     }
 }
@@ -92,13 +80,35 @@ void CursorController::releasePressedButtons() {
     }
 }
 
-void CursorController::postScroll(double x, double y) {
-    // The sink scrolls up (left) for a positive amount, while a positive delta asks for down
-    // (right): the amounts are the deltas negated.
-    const auto vertical = wheelAmount(-y);
-    const auto horizontal = wheelAmount(-x);
-    if (vertical && horizontal) {
-        sink_.scroll(*vertical, *horizontal);
+void CursorController::endSession() {
+    endScrollSeries();
+    horizontalScroll_.reset();
+    verticalScroll_.reset();
+    releasePressedButtons();
+}
+
+void CursorController::postScroll(double dx, double dy) {
+    // Both axes or neither: a message with one amount out of range is dropped whole, and the
+    // other axis's fraction is kept as it was.
+    ScrollCarry horizontal = horizontalScroll_;
+    ScrollCarry vertical = verticalScroll_;
+    const auto wholeX = horizontal.add(dx);
+    const auto wholeY = vertical.add(dy);
+    if (!wholeX || !wholeY) {
+        return;
+    }
+    horizontalScroll_ = horizontal;
+    verticalScroll_ = vertical;
+    // Posted even when both are 0: a backend with a finer grid than whole pixels has none, but
+    // the series is open and its end must come.
+    sink_.scroll(ScrollAmount{*wholeX, *wholeY});
+    scrollSeriesEnd_ = scheduler_.runAfter(scrollSeriesEndSeconds, [this] { endScrollSeries(); });
+}
+
+void CursorController::endScrollSeries() {
+    if (scrollSeriesEnd_) {
+        scrollSeriesEnd_.reset();
+        sink_.endScroll();
     }
 }
 

@@ -36,7 +36,7 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
       pointerUnavailableReason_(hasAccessibilityPermission_
                                     ? std::string()
                                     : ports_.pointerPermission.unavailableReason()),
-      cursor_(ports_.pointerSink),
+      cursor_(ports_.pointerSink, ports_.scheduler),
       trustedDevices_(ports_.secretItems, configuration_.trustedDevices,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
       connectionPINStore_(ports_.secretItems, configuration_.pinService, configuration_.pinAccount),
@@ -689,9 +689,10 @@ void ReceiverService::shutDown() {
 }
 
 void ReceiverService::releasePressedButtons() {
-    // The session's own release covers one button; a controller may have pressed two.
+    // The session's own release covers one button; a controller may have pressed two. Its
+    // scroll ends with it too.
     if (hasAccessibilityPermission_) {
-        cursor_.releasePressedButtons();
+        cursor_.endSession();
     }
 }
 

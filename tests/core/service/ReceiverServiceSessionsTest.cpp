@@ -121,7 +121,7 @@ TEST_F(ReceiverServiceSessionsTest, ScrollingFollowsTheInversionPreference) {
     service->setInvertIncomingScrolling(true);
     a->deliver(inputLine("scroll", 0, 3.7));
     ASSERT_EQ(pointer.calls.size(), 1u);
-    EXPECT_EQ(std::get<RecordingPointerSink::Scroll>(pointer.calls[0]).vertical, 3);
+    EXPECT_EQ(std::get<RecordingPointerSink::Scroll>(pointer.calls[0]).dy, -3);
 }
 
 TEST_F(ReceiverServiceSessionsTest, UnknownTokenIsAnsweredPairAndResumeRecordsTheVisit) {

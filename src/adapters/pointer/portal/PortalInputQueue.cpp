@@ -7,15 +7,30 @@ namespace nimbletrace {
 
 namespace {
 
+bool endsASeries(const PortalPointerMotion&) {
+    return false;
+}
+
+bool endsASeries(const PortalPointerAxis& axis) {
+    return axis.finish;
+}
+
+void takeEnd(PortalPointerMotion&, const PortalPointerMotion&) {}
+
+void takeEnd(PortalPointerAxis& earlier, const PortalPointerAxis& later) {
+    earlier.finish = later.finish;
+}
+
 template <typename Relative>
 bool addTo(PortalInput& last, const PortalInput& input) {
     auto* earlier = std::get_if<Relative>(&last);
     const auto* later = std::get_if<Relative>(&input);
-    if (earlier == nullptr || later == nullptr) {
+    if (earlier == nullptr || later == nullptr || endsASeries(*earlier)) {
         return false;
     }
     earlier->dx += later->dx;
     earlier->dy += later->dy;
+    takeEnd(*earlier, *later);
     return true;
 }
 

@@ -22,6 +22,7 @@ struct PortalPointerButton {
 struct PortalPointerAxis {
     double dx = 0.0;
     double dy = 0.0;
+    bool finish = false;  // the last axis event of a series
 };
 using PortalInput = std::variant<PortalPointerMotion, PortalPointerButton, PortalPointerAxis>;
 
@@ -32,7 +33,8 @@ using PortalInput = std::variant<PortalPointerMotion, PortalPointerButton, Porta
 /// on mutter 43: a click's release arrived before its press, mutter ignored it, and the button
 /// stayed down). The portal answers a call once it has forwarded it, so waiting for that answer
 /// before sending the next keeps the order. Motion and scroll that wait behind a call are added
-/// up, which loses nothing: both are relative.
+/// up, which loses nothing: both are relative. A scroll series' end takes the scroll waiting
+/// before it along, but nothing after it: the next series must not end before it began.
 class PortalInputQueue {
   public:
     /// A portal that stops answering must not make the queue grow without end.

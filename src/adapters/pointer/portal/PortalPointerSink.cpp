@@ -12,14 +12,7 @@ PortalPointerSink::PortalPointerSink(RemoteDesktopPortalSession& session,
                                      PortalScrollDirection direction)
     : session_(session), direction_(direction) {}
 
-std::optional<PointerLocation> PortalPointerSink::currentLocation() {
-    if (!session_.offersPointer()) {
-        return std::nullopt;
-    }
-    return virtualLocation_;
-}
-
-void PortalPointerSink::move(PointerLocation target, PointerDelta delta) {
+void PortalPointerSink::move(PointerDelta delta) {
     if (!session_.offersPointer()) {
         return;
     }
@@ -29,29 +22,42 @@ void PortalPointerSink::move(PointerLocation target, PointerDelta delta) {
         session_.notifyPointerMotion(WaylandFixedCarry::pixelsFrom256ths(dx),
                                      WaylandFixedCarry::pixelsFrom256ths(dy));
     }
-    virtualLocation_ = target;
 }
 
-void PortalPointerSink::press(PointerButton button) {
+bool PortalPointerSink::press(PointerButton button) {
+    if (!session_.offersPointer()) {
+        return false;
+    }
     session_.notifyPointerButton(static_cast<std::int32_t>(linuxButtonCode(button)), true);
+    return true;
 }
 
-void PortalPointerSink::release(PointerButton button) {
+bool PortalPointerSink::release(PointerButton button) {
+    if (!session_.offersPointer()) {
+        return false;
+    }
     session_.notifyPointerButton(static_cast<std::int32_t>(linuxButtonCode(button)), false);
+    return true;
 }
 
-// The caller's positive amounts scroll up and left, as an X wheel's buttons 4 and 6 do; the
-// portal's positive amounts scroll down and right, as Wayland's axis values do.
-void PortalPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
+void PortalPointerSink::scroll(ScrollAmount amount) {
     if (!session_.offersPointer()) {
         return;
     }
-    const std::int64_t up = verticalScroll_.add(vertical);
-    const std::int64_t left = horizontalScroll_.add(horizontal);
-    if (up != 0 || left != 0) {
-        session_.notifyPointerAxis(-WaylandFixedCarry::pixelsFrom256ths(left),
-                                   direction_.vertical(-WaylandFixedCarry::pixelsFrom256ths(up)));
+    const std::int64_t down = verticalScroll_.add(amount.dy);
+    const std::int64_t right = horizontalScroll_.add(amount.dx);
+    if (down != 0 || right != 0) {
+        session_.notifyPointerAxis(WaylandFixedCarry::pixelsFrom256ths(right),
+                                   direction_.vertical(WaylandFixedCarry::pixelsFrom256ths(down)));
+        scrolled_ = true;
     }
+}
+
+void PortalPointerSink::endScroll() {
+    if (scrolled_ && session_.offersPointer()) {
+        session_.finishPointerAxis();
+    }
+    scrolled_ = false;
 }
 
 }  // namespace nimbletrace

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "adapters/pointer/portal/PortalScrollDirection.hpp"
 #include "adapters/pointer/wayland/WaylandFixedCarry.hpp"
@@ -17,31 +16,32 @@ class RemoteDesktopPortalSession;
 /// Posts pointer events through the desktop portal's remote desktop session, the way a Wayland
 /// desktop lets another process drive its pointer.
 ///
-/// Wayland tells no client where the pointer is, and the portal takes relative motion, so this
-/// sink posts each move's delta and reports a location of its own: the last target it was
-/// given, starting at the origin. Motion and scroll go in whole 1/256 px with the remainder
-/// carried (see WaylandFixedCarry), scroll on mutter's coarser grid. Nothing is posted, and no
-/// location reported, while the session does not offer the pointer.
+/// The portal takes relative motion in the compositor's logical pixels, which are display
+/// points at every output scale. Motion and scroll go in whole 1/256 px with the remainder
+/// carried (see WaylandFixedCarry), scroll on mutter's coarser grid. The end of a scroll series
+/// goes as one NotifyPointerAxis with `finish`, the portal's last axis event of a series, from
+/// which the toolkits start kinetic scrolling. Nothing is posted while the session does not
+/// offer the pointer.
 ///
 /// Main thread only, like the core that calls it.
 class PortalPointerSink final : public PointerSink {
   public:
     PortalPointerSink(RemoteDesktopPortalSession& session, PortalScrollDirection direction);
 
-    std::optional<PointerLocation> currentLocation() override;
-    void move(PointerLocation target, PointerDelta delta) override;
-    void press(PointerButton button) override;
-    void release(PointerButton button) override;
-    void scroll(std::int32_t vertical, std::int32_t horizontal) override;
+    void move(PointerDelta delta) override;
+    bool press(PointerButton button) override;
+    bool release(PointerButton button) override;
+    void scroll(ScrollAmount amount) override;
+    void endScroll() override;
 
   private:
     RemoteDesktopPortalSession& session_;
     PortalScrollDirection direction_;
-    PointerLocation virtualLocation_;
     WaylandFixedCarry motionX_;
     WaylandFixedCarry motionY_;
     WaylandFixedCarry verticalScroll_{WaylandFixedCarry::mutterScrollStep};
     WaylandFixedCarry horizontalScroll_{WaylandFixedCarry::mutterScrollStep};
+    bool scrolled_ = false;  // an axis event went since the last finish
 };
 
 }  // namespace nimbletrace

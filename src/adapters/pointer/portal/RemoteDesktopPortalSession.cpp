@@ -365,6 +365,10 @@ void RemoteDesktopPortalSession::notifyPointerAxis(double dx, double dy) {
     }
 }
 
+void RemoteDesktopPortalSession::finishPointerAxis() {
+    post(PortalPointerAxis{0.0, 0.0, true});
+}
+
 void RemoteDesktopPortalSession::post(const PortalInput& input) {
     if (!offersPointer()) {
         return;
@@ -387,6 +391,9 @@ void RemoteDesktopPortalSession::send(const PortalInput& input) {
         arguments << QVariant::fromValue(button->button) << QVariant::fromValue(state);
     } else if (const auto* axis = std::get_if<PortalPointerAxis>(&input)) {
         method = QStringLiteral("NotifyPointerAxis");
+        if (axis->finish) {
+            arguments[1] = QVariantMap{{QStringLiteral("finish"), true}};
+        }
         arguments << axis->dx << axis->dy;
     }
     auto call =

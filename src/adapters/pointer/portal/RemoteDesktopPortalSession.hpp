@@ -73,6 +73,8 @@ class RemoteDesktopPortalSession final : public QObject {
     void notifyPointerButton(std::int32_t button, bool pressed);
     /// Smooth scroll in logical pixels; positive dy scrolls down, positive dx right.
     void notifyPointerAxis(double dx, double dy);
+    /// Ends a scroll series: NotifyPointerAxis with `finish`, no amount.
+    void finishPointerAxis();
 
     /// Where the consent token is kept in the secret store.
     static const std::string restoreTokenService;

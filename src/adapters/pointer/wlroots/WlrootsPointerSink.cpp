@@ -22,19 +22,9 @@ std::int32_t wlFixed(std::int64_t amountIn256ths) {
 
 }  // namespace
 
-WlrootsPointerSink::WlrootsPointerSink(WlrootsVirtualPointer& pointer, Scheduler& scheduler)
-    : pointer_(pointer), scheduler_(scheduler) {}
+WlrootsPointerSink::WlrootsPointerSink(WlrootsVirtualPointer& pointer) : pointer_(pointer) {}
 
-WlrootsPointerSink::~WlrootsPointerSink() = default;
-
-std::optional<PointerLocation> WlrootsPointerSink::currentLocation() {
-    if (!pointer_.isReady()) {
-        return std::nullopt;
-    }
-    return virtualLocation_;
-}
-
-void WlrootsPointerSink::move(PointerLocation target, PointerDelta delta) {
+void WlrootsPointerSink::move(PointerDelta delta) {
     if (!pointer_.isReady()) {
         return;
     }
@@ -43,32 +33,38 @@ void WlrootsPointerSink::move(PointerLocation target, PointerDelta delta) {
     if (dx != 0 || dy != 0) {
         pointer_.motion(wlFixed(dx), wlFixed(dy));
     }
-    virtualLocation_ = target;
 }
 
-void WlrootsPointerSink::press(PointerButton button) {
+bool WlrootsPointerSink::press(PointerButton button) {
+    if (!pointer_.isReady()) {
+        return false;
+    }
     pointer_.button(linuxButtonCode(button), true);
+    return true;
 }
 
-void WlrootsPointerSink::release(PointerButton button) {
+bool WlrootsPointerSink::release(PointerButton button) {
+    if (!pointer_.isReady()) {
+        return false;
+    }
     pointer_.button(linuxButtonCode(button), false);
+    return true;
 }
 
-// The caller's positive amounts scroll up and left, as an X wheel's buttons 4 and 6 do;
-// Wayland's positive axis values scroll down and right.
-void WlrootsPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
-    if (!pointer_.isReady() || (vertical == 0 && horizontal == 0)) {
+void WlrootsPointerSink::scroll(ScrollAmount amount) {
+    if (!pointer_.isReady() || (amount.dx == 0 && amount.dy == 0)) {
         return;
     }
-    pointer_.scroll(wlFixed(-static_cast<std::int64_t>(vertical) * 256),
-                    wlFixed(-static_cast<std::int64_t>(horizontal) * 256));
-    scrollingVertically_ = scrollingVertically_ || vertical != 0;
-    scrollingHorizontally_ = scrollingHorizontally_ || horizontal != 0;
-    scrollEnd_ = scheduler_.runAfter(scrollEndSeconds, [this] { endScroll(); });
+    pointer_.scroll(wlFixed(static_cast<std::int64_t>(amount.dy) * 256),
+                    wlFixed(static_cast<std::int64_t>(amount.dx) * 256));
+    scrollingVertically_ = scrollingVertically_ || amount.dy != 0;
+    scrollingHorizontally_ = scrollingHorizontally_ || amount.dx != 0;
 }
 
 void WlrootsPointerSink::endScroll() {
-    pointer_.stopScroll(scrollingVertically_, scrollingHorizontally_);
+    if (pointer_.isReady() && (scrollingVertically_ || scrollingHorizontally_)) {
+        pointer_.stopScroll(scrollingVertically_, scrollingHorizontally_);
+    }
     scrollingVertically_ = false;
     scrollingHorizontally_ = false;
 }

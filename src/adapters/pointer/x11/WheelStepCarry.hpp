@@ -8,13 +8,15 @@
 
 namespace nimbletrace {
 
-/// Turns pixel scroll amounts of one axis into whole wheel steps, carrying what is left over so
-/// that slow scrolling still scrolls and a long swipe scrolls its whole distance.
+/// Turns scroll amounts of one axis, in points, into whole wheel steps, carrying what is left over
+/// so that slow scrolling still scrolls and a long swipe scrolls its whole distance.
 class WheelStepCarry {
   public:
     /// One X wheel step is one notch, which the common toolkits (Qt, GTK, Chromium, Firefox)
-    /// scroll by about three lines, some 50 pixels of content. The controller's amounts are
-    /// content pixels, so 50 pixels per step keeps the content moving about as far as the finger.
+    /// scroll by about three lines, some 50 points of content: lines are drawn at the desktop's
+    /// scale, so a notch is as many points on a 2x desktop as on a 1x one. The controller's
+    /// amounts are points, so 50 per step keeps the content moving about as far as the finger,
+    /// at every scale.
     static constexpr std::int64_t pixelsPerStep = 50;
 
     /// The most steps one call answers. The largest scroll a controller message may carry,

@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/pointer/x11/XTestDisplay.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <vector>
+
+#include "adapters/pointer/x11/XftDpiScale.hpp"
 
 // Xlib's interface for extension code, where XESetError (the only per-connection way to catch
 // protocol errors) lives. It defines min and max as macros, so it comes after every standard
@@ -144,6 +148,7 @@ std::unique_ptr<XTestDisplay> XTestDisplay::open(const char* displayName,
         connection->isLost()) {
         return nullptr;
     }
+    connection->watchDesktopScale();
     return connection;
 }
 
@@ -168,6 +173,11 @@ bool XTestDisplay::isStillConnected() {
     const ssize_t peeked = recv(ConnectionNumber(display_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         readPendingInput();  // the end of input, an error or an event: Xlib sorts it out
+    }
+    // Asked only while the socket takes a request at once: a server too busy to read must not
+    // hold the main thread, and the scale can wait for the next event.
+    if (!lost_ && desktopScaleOutdated_ && waiting_.empty() && socketTakesMore()) {
+        readDesktopScale();
     }
     return !lost_;
 }
@@ -258,8 +268,40 @@ void XTestDisplay::watchForWritable(bool waiting) {
 
 void XTestDisplay::readPendingInput() {
     for (int queued = XEventsQueued(display_, QueuedAfterReading); queued > 0 && !lost_; --queued) {
-        XEvent ignored;
-        XNextEvent(display_, &ignored);
+        XEvent event;
+        XNextEvent(display_, &event);
+        desktopScaleOutdated_ =
+            desktopScaleOutdated_ ||
+            (event.type == PropertyNotify && event.xproperty.atom == resourceManagerAtom_);
+    }
+}
+
+void XTestDisplay::watchDesktopScale() {
+    resourceManagerAtom_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
+    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+    readDesktopScale();
+}
+
+// A round trip, but only when the connection opens and after the server itself just told of a
+// change: a server that is there to send that answers at once.
+void XTestDisplay::readDesktopScale() {
+    desktopScaleOutdated_ = false;
+    // In 32-bit units, as the protocol counts; real databases are a few kilobytes.
+    constexpr long longestResources = 1L << 18;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* value = nullptr;
+    const int read = XGetWindowProperty(display_, DefaultRootWindow(display_), resourceManagerAtom_,
+                                        0, longestResources, False, XA_STRING, &type, &format,
+                                        &items, &remaining, &value);
+    const bool isText = read == Success && value != nullptr && type == XA_STRING && format == 8;
+    desktopScale_ = isText ? XftDpiScale::fromResources(
+                                 std::string_view(reinterpret_cast<const char*>(value), items))
+                           : 1.0;
+    if (value != nullptr) {
+        XFree(value);
     }
 }
 

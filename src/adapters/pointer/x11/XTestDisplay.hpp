@@ -32,6 +32,9 @@ namespace nimbletrace {
 /// whatever its size, and button events queue behind it. They go as soon as the socket is
 /// writable again, which the descriptor watcher reports; without one, at the next event posted.
 ///
+/// The connection asks for one kind of event: property changes on the root window, to hear of a
+/// changed resource database and with it the desktop's scale.
+///
 /// Main thread only.
 class XTestDisplay {
   public:
@@ -52,8 +55,8 @@ class XTestDisplay {
 
     /// Whether the server is still there, found without a round trip: a server that went away
     /// shows as the end of its input, which is peeked at (one system call); anything else it
-    /// sent is read and dropped (this connection asks for no events; errors are swallowed). The
-    /// end of input marks the connection lost.
+    /// sent is read (a changed resource database is read again, errors are swallowed). The end
+    /// of input marks the connection lost.
     bool isStillConnected();
 
     /// Posts XTest motion by (dx, dy) pixels from wherever the pointer is when the server gets
@@ -63,6 +66,11 @@ class XTestDisplay {
 
     /// Posts a press or release of the X pointer button `xButton` (1 to 7).
     void postButton(unsigned int xButton, bool press);
+
+    /// The desktop's scale, from the Xft.dpi resource (see XftDpiScale): read when the connection
+    /// opens and again by isStillConnected() once the server said the resource database changed
+    /// and the socket takes the request at once.
+    double desktopScale() const { return desktopScale_; }
 
     /// Events waiting for the socket to take more, motion merged into one.
     std::size_t waitingEvents() const { return waiting_.size(); }
@@ -82,6 +90,8 @@ class XTestDisplay {
     XTestDisplay(_XDisplay* display, DescriptorWatcher* watcher);
     static void markLost(_XDisplay* display, void* self);
     void readPendingInput();
+    void watchDesktopScale();
+    void readDesktopScale();
     void wait(const FakeInput& event);
     void sendWaiting();
     bool socketTakesMore() const;
@@ -96,6 +106,9 @@ class XTestDisplay {
     std::array<bool, 8> pressDropped_{};  // by X button: its release goes too
     bool watchingWritable_ = false;
     bool lost_ = false;
+    unsigned long resourceManagerAtom_ = 0;
+    double desktopScale_ = 1.0;
+    bool desktopScaleOutdated_ = false;  // the resource database changed since it was read
 };
 
 }  // namespace nimbletrace

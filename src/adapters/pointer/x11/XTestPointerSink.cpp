@@ -3,11 +3,10 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/pointer/x11/XTestPointerSink.hpp"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -69,93 +68,68 @@ XTestPointerSink::XTestPointerSink(std::shared_ptr<XTestDisplayOwner> display)
 
 XTestPointerSink::~XTestPointerSink() = default;
 
-std::optional<PointerLocation> XTestPointerSink::currentLocation() {
-    if (auto location = reportedLocation()) {
-        return location;
-    }
-    // Most often the read that finds the server gone; the retry meets a new server on a new
-    // connection, so the first event after a server restart already reaches it.
-    return reportedLocation();
-}
-
-void XTestPointerSink::move(PointerLocation, PointerDelta delta) {
+void XTestPointerSink::move(PointerDelta delta) {
     if (!std::isfinite(delta.dx) || !std::isfinite(delta.dy)) {
         return;
     }
-    XTestDisplay* connection = display_->display();
-    if (connection == nullptr || connection->isLost()) {
+    // Reads what the server sent meanwhile (a changed scale among it) and notices a lost server.
+    XTestDisplay* connection = liveDisplay();
+    if (connection == nullptr) {
         return;
     }
-    const std::int64_t stepX = wholePixels(carriedX_, delta.dx);
-    const std::int64_t stepY = wholePixels(carriedY_, delta.dy);
-    if (location_) {
-        Display* display = connection->handle();
-        const double right = DisplayWidth(display, DefaultScreen(display)) - 1;
-        const double bottom = DisplayHeight(display, DefaultScreen(display)) - 1;
-        location_ = PointerLocation{std::clamp(location_->x + delta.dx, 0.0, right),
-                                    std::clamp(location_->y + delta.dy, 0.0, bottom)};
+    if (carriedConnection_ != display_->connectionCount()) {
+        // A new connection: the fractions carried belong to the old server's pointer.
+        carriedConnection_ = display_->connectionCount();
+        carriedX_ = 0.0;
+        carriedY_ = 0.0;
     }
+    const double scale = connection->desktopScale();
+    const std::int64_t stepX = wholePixels(carriedX_, delta.dx * scale);
+    const std::int64_t stepY = wholePixels(carriedY_, delta.dy * scale);
     if (stepX != 0 || stepY != 0) {
         connection->postRelativeMotion(stepX, stepY);
     }
 }
 
-void XTestPointerSink::press(PointerButton button) {
-    if (XTestDisplay* display = display_->display()) {
-        display->postButton(xButtonFor(button), true);
-    }
+bool XTestPointerSink::press(PointerButton button) {
+    return postButton(button, true);
 }
 
-void XTestPointerSink::release(PointerButton button) {
-    if (XTestDisplay* display = display_->display()) {
-        display->postButton(xButtonFor(button), false);
-    }
+bool XTestPointerSink::release(PointerButton button) {
+    return postButton(button, false);
 }
 
-void XTestPointerSink::scroll(std::int32_t vertical, std::int32_t horizontal) {
-    if (XTestDisplay* display = display_->display()) {
-        sendWheelSteps(*display, verticalWheel_.add(vertical), wheelUpXButton, wheelDownXButton);
-        sendWheelSteps(*display, horizontalWheel_.add(horizontal), wheelLeftXButton,
-                       wheelRightXButton);
-    }
-}
-
-bool XTestPointerSink::locationIsCurrent() const {
-    return location_ && locationConnection_ == display_->connectionCount();
-}
-
-std::optional<PointerLocation> XTestPointerSink::reportedLocation() {
-    XTestDisplay* connection = display_->display();
+bool XTestPointerSink::postButton(PointerButton button, bool press) {
+    XTestDisplay* connection = liveDisplay();
     if (connection == nullptr) {
-        return std::nullopt;
+        return false;
     }
-    if (locationIsCurrent()) {
-        return connection->isStillConnected() ? location_ : std::nullopt;
-    }
-    // A new connection: the fractions carried belong to the old server's pointer.
-    carriedX_ = 0.0;
-    carriedY_ = 0.0;
-    location_ = serverLocation(connection->handle());
-    if (connection->isLost()) {
-        location_.reset();
-    }
-    locationConnection_ = display_->connectionCount();
-    return location_;
+    connection->postButton(xButtonFor(button), press);
+    return true;
 }
 
-PointerLocation XTestPointerSink::serverLocation(Display* display) {
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int modifiers = 0;
-    // The answer is False when the pointer is on another screen; the root coordinates are still
-    // those of that screen, where relative motion goes too.
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
-                  &windowY, &modifiers);
-    return PointerLocation{static_cast<double>(rootX), static_cast<double>(rootY)};
+XTestDisplay* XTestPointerSink::liveDisplay() {
+    // Most often the look that finds the server gone; the second meets a new server on a new
+    // connection, so the first event after a server restart already reaches it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        XTestDisplay* connection = display_->display();
+        if (connection == nullptr) {
+            return nullptr;
+        }
+        if (connection->isStillConnected()) {
+            return connection;
+        }
+    }
+    return nullptr;
+}
+
+// Positive amounts scroll down and right: X's buttons 5 and 7.
+void XTestPointerSink::scroll(ScrollAmount amount) {
+    if (XTestDisplay* display = display_->display()) {
+        sendWheelSteps(*display, verticalWheel_.add(amount.dy), wheelDownXButton, wheelUpXButton);
+        sendWheelSteps(*display, horizontalWheel_.add(amount.dx), wheelRightXButton,
+                       wheelLeftXButton);
+    }
 }
 
 void XTestPointerSink::sendWheelSteps(XTestDisplay& display, std::int32_t steps,

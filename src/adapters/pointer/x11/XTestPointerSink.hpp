@@ -5,13 +5,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "adapters/pointer/x11/WheelStepCarry.hpp"
 #include "ports/PointerSink.hpp"
-
-// Xlib's connection type, named without including Xlib.h (see XTestDisplay.hpp).
-struct _XDisplay;
 
 namespace nimbletrace {
 
@@ -27,21 +23,19 @@ class XTestDisplayOwner;
 /// two moves (the physical mouse, warps and motion by other clients, pushes against an edge),
 /// both motions count in full.
 ///
-/// X places the pointer on whole pixels, while the controller moves it by fractions. The only
-/// account the sink keeps for motion is the fraction of a pixel not posted yet: each move posts
-/// the whole pixels that the fraction and the move's delta reach, rounded to the nearest, so
-/// many small moves add up exactly. Nothing about where the pointer is enters the motion posted.
-///
-/// The location the sink reports is read from the server once per connection and moved by the
-/// sink's own motion, held on the root window: where the pointer would be if nothing else moved
-/// it. The cursor controller only adds deltas to it; motion never depends on it.
+/// Moves come in display points and X places the pointer on whole device pixels: each move is
+/// the desktop's scale (Xft.dpi, see XftDpiScale) times its points, and the sink keeps the
+/// fraction of a pixel not posted yet, so many small moves add up exactly. Scroll is not scaled:
+/// a wheel step scrolls some lines of text, which the toolkits draw at the desktop's scale, so
+/// a step already is the same number of points at every scale (see WheelStepCarry). X has no
+/// event for the end of a scroll; endScroll() sends nothing.
 ///
 /// Every call takes the connection from the display owner it shares with the pointer permission,
 /// so a server that went away and came back is reached again on the next event; while none
-/// answers, the location cannot be read and events go nowhere. Reading the location reads what
-/// the server sent without waiting: a server that went away shows as the end of its input, so
-/// the loss is noticed before an event is posted into the dead connection. Nothing waits for a
-/// server that does not read: its events wait in the connection (XTestDisplay).
+/// answers, events go nowhere and presses and releases say so. Before a button is posted the
+/// connection is checked without waiting: a server that went away shows as the end of its
+/// input, so the loss is noticed before an event is posted into the dead connection. Nothing
+/// waits for a server that does not read: its events wait in the connection (XTestDisplay).
 ///
 /// Main thread only, like the core that calls it.
 class XTestPointerSink final : public PointerSink {
@@ -54,23 +48,21 @@ class XTestPointerSink final : public PointerSink {
     explicit XTestPointerSink(std::shared_ptr<XTestDisplayOwner> display);
     ~XTestPointerSink() override;
 
-    std::optional<PointerLocation> currentLocation() override;
-    void move(PointerLocation target, PointerDelta delta) override;
-    void press(PointerButton button) override;
-    void release(PointerButton button) override;
-    void scroll(std::int32_t vertical, std::int32_t horizontal) override;
+    void move(PointerDelta delta) override;
+    bool press(PointerButton button) override;
+    bool release(PointerButton button) override;
+    void scroll(ScrollAmount amount) override;
+    void endScroll() override {}
 
   private:
-    std::optional<PointerLocation> reportedLocation();
-    static PointerLocation serverLocation(_XDisplay* display);
-    bool locationIsCurrent() const;
+    XTestDisplay* liveDisplay();
+    bool postButton(PointerButton button, bool press);
     static void sendWheelSteps(XTestDisplay& display, std::int32_t steps,
                                unsigned int positiveButton, unsigned int negativeButton);
 
     std::shared_ptr<XTestDisplayOwner> display_;
-    std::optional<PointerLocation> location_;
-    std::uint64_t locationConnection_ = 0;  // the display owner's count when it was read
-    double carriedX_ = 0.0;                 // the fraction of a pixel not posted yet
+    std::uint64_t carriedConnection_ = 0;  // the display owner's count the fractions belong to
+    double carriedX_ = 0.0;                // the fraction of a pixel not posted yet
     double carriedY_ = 0.0;
     WheelStepCarry verticalWheel_;
     WheelStepCarry horizontalWheel_;

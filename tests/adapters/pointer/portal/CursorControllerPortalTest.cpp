@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PortalDesktopFixture.hpp"
+#include "adapters/event_loop/QtScheduler.hpp"
 #include "core/protocol/InputMessage.hpp"
 
 namespace nimbletrace::testing {
@@ -46,7 +47,10 @@ class CursorControllerPortalTest : public PortalDesktopFixture {
             return;
         }
         ASSERT_TRUE(grant()) << "the portal session never offered the pointer";
-        controller = std::make_unique<CursorController>(*sink);
+        std::string errorText;
+        scheduler = QtScheduler::create(errorText);
+        ASSERT_NE(scheduler, nullptr) << errorText;
+        controller = std::make_unique<CursorController>(*sink, *scheduler);
         park();
     }
 
@@ -55,6 +59,7 @@ class CursorControllerPortalTest : public PortalDesktopFixture {
         PortalDesktopFixture::TearDown();
     }
 
+    std::unique_ptr<QtScheduler> scheduler;
     std::unique_ptr<CursorController> controller;
 };
 
@@ -181,14 +186,49 @@ TEST_P(CursorControllerPortalScrollTest, AHundredSmallScrollsMoveByExactlyTheirS
 }
 
 // A message's positive dy scrolls the content down unless inverted, as on X11; fractions are
-// truncated before they reach the sink, so 1.5 px is 1 px.
+// carried, so a hundred scrolls of 1.5 px are 150 px.
 INSTANTIATE_TEST_SUITE_P(
     Directions, CursorControllerPortalScrollTest,
     ::testing::Values(ScrollCase{"DownAndRight", 2, 3, false, fixed(300), fixed(200)},
-                      ScrollCase{"UpAndLeftInOnePixelSteps", -1.5, -1, false, fixed(-100),
-                                 fixed(-100)},
+                      ScrollCase{"UpAndLeftWithFractions", -1.5, -1, false, fixed(-100),
+                                 fixed(-150)},
                       ScrollCase{"InvertedTurnsBothAround", 0, 1, true, fixed(-100), 0}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A finger scrolling slowly sends amounts below a pixel, which add up; once it rests, the series
+// ends with one NotifyPointerAxis with `finish`, the portal's last axis event of a series. The
+// test backend counts what reaches it. Neither desktop here turns it into axis_stop for its
+// clients yet (mutter 43.8 forwards it to its virtual pointer and sends the client an empty
+// frame; KDE's backend 5.27 has no use for it), so the client is only held to seeing no stop
+// before the last scroll and at most one after it.
+TEST_F(CursorControllerPortalTest, SlowScrollingArrivesWholeAndEndsAfterAPause) {
+    const std::uint32_t finishesBefore = hasTestBackend() ? PortalTestBackend::axisFinishes() : 0;
+    for (int i = 0; i < 20; ++i) {
+        controller->handle(message(Kind::scroll, 0, 0.5), false);
+    }
+    const bool arrived =
+        pointerLog->waitFor([](const auto& events) { return axisSum(events, 0) == fixed(10); });
+    pointerLog->settle(std::chrono::milliseconds(300));
+    const auto events = pointerLog->events();
+    EXPECT_TRUE(arrived) << "20 x 0.5 px; " << describe(events);
+    EXPECT_EQ(axisSum(events, 0), fixed(10)) << describe(events);
+
+    const auto stop = std::find_if(events.begin(), events.end(), [](const Event& event) {
+        return event.kind == Event::Kind::axisStop;
+    });
+    EXPECT_TRUE(std::none_of(stop, events.end(),
+                             [](const Event& event) { return event.kind == Event::Kind::axis; }))
+        << "the series ended before its last scroll; " << describe(events);
+    EXPECT_LE(std::count_if(events.begin(), events.end(),
+                            [](const Event& event) {
+                                return event.kind == Event::Kind::axisStop && event.first == 0;
+                            }),
+              1);
+    if (hasTestBackend()) {
+        EXPECT_EQ(PortalTestBackend::axisFinishes() - finishesBefore, 1U)
+            << "one finish after the pause";
+    }
+}
 
 }  // namespace
 }  // namespace nimbletrace::testing

@@ -55,13 +55,12 @@ bool PortalDesktopFixture::grant() {
 }
 
 void PortalDesktopFixture::park() {
-    const auto corner = sink->currentLocation().value_or(PointerLocation{});
     // The enter that the first motion of a new virtual pointer causes may report a wrong
     // place, and then the motion that should show (1, 1) never comes: go round again.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        sink->move(corner, {-5000, -5000});
+        sink->move({-5000, -5000});
         spinUntil([] { return false; }, std::chrono::milliseconds(100));
-        sink->move(corner, {1, 1});
+        sink->move({1, 1});
         if (pointerLog->waitForPointerAt(fixed(1), fixed(1))) {
             pointerLog->discard();
             return;

@@ -63,6 +63,23 @@ TEST(PortalInputQueueTest, WaitingMotionAndScrollAddUpButNeverAcrossAButton) {
     EXPECT_EQ(std::get<Axis>(sent[3]).dy, 510.0 / 256);
 }
 
+TEST(PortalInputQueueTest, AScrollSeriesEndTakesTheScrollBeforeItButNothingAfter) {
+    PortalInputQueue queue;
+    ASSERT_TRUE(queue.add(Motion{1, 0}));
+    queue.add(Axis{0, 2});
+    queue.add(Axis{0, 0, true});
+    queue.add(Axis{0, 3});
+    queue.add(Axis{1, 0});
+
+    const auto sent = drain(queue);
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(std::get<Axis>(sent[0]).dy, 2);
+    EXPECT_TRUE(std::get<Axis>(sent[0]).finish) << "the series' end was lost in the merge";
+    EXPECT_EQ(std::get<Axis>(sent[1]).dx, 1);
+    EXPECT_EQ(std::get<Axis>(sent[1]).dy, 3);
+    EXPECT_FALSE(std::get<Axis>(sent[1]).finish) << "the next series ended before it began";
+}
+
 TEST(PortalInputQueueTest, APortalThatStopsAnsweringHoldsOnlyABoundedBacklog) {
     PortalInputQueue queue;
     ASSERT_TRUE(queue.add(Button{272, true}));

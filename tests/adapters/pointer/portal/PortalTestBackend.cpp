@@ -44,4 +44,9 @@ std::uint32_t PortalTestBackend::sessionCount() {
     return reply.isValid() ? reply.value() : 0;
 }
 
+std::uint32_t PortalTestBackend::axisFinishes() {
+    const QDBusReply<uint> reply = callBackend("AxisFinishes");
+    return reply.isValid() ? reply.value() : 0;
+}
+
 }  // namespace nimbletrace::testing

@@ -19,6 +19,9 @@ class PortalTestBackend {
     static std::uint32_t consentDialogs();
     /// How many sessions are open; each has a virtual pointer device in the compositor.
     static std::uint32_t sessionCount();
+
+    /// How many NotifyPointerAxis calls so far ended a scroll series (option `finish`).
+    static std::uint32_t axisFinishes();
 };
 
 }  // namespace nimbletrace::testing

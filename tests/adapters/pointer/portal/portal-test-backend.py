@@ -74,6 +74,7 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
     <method name="StopSessions"/>
     <method name="ConsentDialogs"><arg type="u" direction="out"/></method>
     <method name="SessionCount"><arg type="u" direction="out"/></method>
+    <method name="AxisFinishes"><arg type="u" direction="out"/></method>
   </interface>
 </node>
 """)
@@ -143,6 +144,7 @@ class Backend:
         self.sessions = {}
         self.consent = True
         self.consent_dialogs = 0
+        self.axis_finishes = 0
         connection.register_object(
             PORTAL_PATH, interface("org.freedesktop.impl.portal.RemoteDesktop"),
             self.on_portal_call, self.on_property, None)
@@ -178,6 +180,9 @@ class Backend:
         elif method == "SessionCount":
             invocation.return_value(GLib.Variant("(u)", (len(self.sessions),)))
             return
+        elif method == "AxisFinishes":
+            invocation.return_value(GLib.Variant("(u)", (self.axis_finishes,)))
+            return
         invocation.return_value(None)
 
     @staticmethod
@@ -210,7 +215,9 @@ class Backend:
                      GLib.Variant("(ib)", (button, state != 0)))
 
     def NotifyPointerAxis(self, session_handle, options, dx, dy):
-        flags = AXIS_SOURCE_FINGER | (AXIS_FINISH if options.get("finish", False) else 0)
+        finish = options.get("finish", False)
+        self.axis_finishes += 1 if finish else 0
+        flags = AXIS_SOURCE_FINGER | (AXIS_FINISH if finish else 0)
         self.forward(session_handle, "NotifyPointerAxis", GLib.Variant("(ddu)", (dx, dy, flags)))
 
     def NotifyPointerAxisDiscrete(self, session_handle, options, axis, steps):

@@ -18,6 +18,8 @@
 #include "adapters/pointer/wlroots/WlrootsPointerPermission.hpp"
 #include "adapters/pointer/wlroots/WlrootsPointerSink.hpp"
 #include "adapters/pointer/wlroots/WlrootsVirtualPointer.hpp"
+#include "core/pointer/CursorController.hpp"
+#include "core/protocol/InputMessage.hpp"
 #include "support/ChildProcess.hpp"
 
 namespace nimbletrace::testing {
@@ -53,7 +55,7 @@ class WlrootsPointerSwayTest : public ::testing::Test {
         scheduler = QtScheduler::create(errorText);
         ASSERT_NE(scheduler, nullptr) << errorText;
         pointer = std::make_unique<WlrootsVirtualPointer>(*scheduler, watcher, display);
-        sink = std::make_unique<WlrootsPointerSink>(*pointer, *scheduler);
+        sink = std::make_unique<WlrootsPointerSink>(*pointer);
         permission = std::make_unique<WlrootsPointerPermission>(*pointer);
         permission->setChangeHandler([this] { ++changes; });
         ASSERT_TRUE(spinUntil([this] { return permission->isGranted(); }))
@@ -74,9 +76,9 @@ class WlrootsPointerSwayTest : public ::testing::Test {
         ASSERT_NE(pointerLog, nullptr) << "the pointer-logging Wayland client did not come up";
         // The pointer goes far past the corner and back, to a known place whatever came before.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            sink->move({}, {-5000, -5000});
+            sink->move({-5000, -5000});
             spinUntil([] { return false; }, std::chrono::milliseconds(50));
-            sink->move({}, {1, 1});
+            sink->move({1, 1});
             if (pointerLog->waitForPointerAt(fixed(1), fixed(1))) {
                 pointerLog->discard();
                 return;
@@ -99,7 +101,7 @@ class WlrootsPointerSwayTest : public ::testing::Test {
 // without the carried remainder these moves would end at (102.5625, 1).
 TEST_F(WlrootsPointerSwayTest, AThousandSmallMovesEndExactlyWhereTheyAddUpTo) {
     for (int i = 0; i < 1000; ++i) {
-        sink->move({}, {0.1, 0.001});
+        sink->move({0.1, 0.001});
     }
     EXPECT_TRUE(pointerLog->waitForPointerAt(fixed(101), fixed(2)))
         << describe(pointerLog->events());
@@ -121,7 +123,7 @@ class WlrootsPointerSwayButtonTest : public WlrootsPointerSwayTest,
 
 TEST_P(WlrootsPointerSwayButtonTest, PressAndReleaseReachTheClientInOrder) {
     sink->press(GetParam().button);
-    sink->move({}, {5, 0});
+    sink->move({5, 0});
     sink->release(GetParam().button);
 
     ASSERT_TRUE(pointerLog->waitFor([](const auto& events) {
@@ -144,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Buttons, WlrootsPointerSwayButtonTest,
 
 struct ScrollCase {
     const char* name;
-    std::vector<std::pair<std::int32_t, std::int32_t>> scrolls;  // (vertical, horizontal), +up/left
-    std::int64_t vertical;    // wl_pointer axis sums in 1/256 px; positive is down
-    std::int64_t horizontal;  // positive is right
-    std::size_t stops;        // axis_stop events once the scroll pauses
+    std::vector<ScrollAmount> scrolls;  // positive is right and down
+    std::int64_t vertical;              // wl_pointer axis sums in 1/256 px; positive is down
+    std::int64_t horizontal;            // positive is right
+    std::size_t stops;                  // axis_stop events once the series ends
 };
 
 class WlrootsPointerSwayScrollTest : public WlrootsPointerSwayTest,
@@ -155,11 +157,12 @@ class WlrootsPointerSwayScrollTest : public WlrootsPointerSwayTest,
 
 // Stopping both axes in one frame is the order that aborts sway 1.7 when the axis source is
 // sent before the axes instead of after each: the compositor must still be there afterwards.
-TEST_P(WlrootsPointerSwayScrollTest, ScrollsAsFingerScrollAndStopsWhenItPauses) {
+TEST_P(WlrootsPointerSwayScrollTest, ScrollsAsFingerScrollAndStopsWhenTheSeriesEnds) {
     const auto& row = GetParam();
-    for (const auto& [vertical, horizontal] : row.scrolls) {
-        sink->scroll(vertical, horizontal);
+    for (const auto& amount : row.scrolls) {
+        sink->scroll(amount);
     }
+    sink->endScroll();
     ASSERT_TRUE(pointerLog->waitFor([&row](const auto& events) {
         return only(Event::Kind::axisStop, events).size() == row.stops;
     })) << describe(pointerLog->events());
@@ -179,18 +182,42 @@ TEST_P(WlrootsPointerSwayScrollTest, ScrollsAsFingerScrollAndStopsWhenItPauses) 
         << "every scroll comes from a finger; " << describe(events);
 
     // Still there, and still moved by the pointer.
-    sink->move({}, {3, 0});
+    sink->move({3, 0});
     EXPECT_TRUE(pointerLog->waitForPointerAt(fixed(4), fixed(1)))
         << "the compositor did not survive the scroll";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scrolls, WlrootsPointerSwayScrollTest,
-    ::testing::Values(
-        ScrollCase{"BothAxesStopInOneFrame", {{-3, -2}, {-1, -1}}, fixed(4), fixed(3), 2},
-        ScrollCase{"UpAlone", {{2, 0}, {2, 0}}, fixed(-4), 0, 1},
-        ScrollCase{"LeftAlone", {{0, 5}}, 0, fixed(-5), 1}),
+    ::testing::Values(ScrollCase{"BothAxesStopInOneFrame", {{2, 3}, {1, 1}}, fixed(4), fixed(3), 2},
+                      ScrollCase{"UpAlone", {{0, -2}, {0, -2}}, fixed(-4), 0, 1},
+                      ScrollCase{"LeftAlone", {{-5, 0}}, 0, fixed(-5), 1}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The cursor controller over the real sink: a slow finger's amounts below a pixel add up, and
+// the series ends with axis_stop once the finger rests.
+TEST_F(WlrootsPointerSwayTest, SlowScrollingArrivesWholeAndStopsAfterAPause) {
+    CursorController controller(*sink, *scheduler);
+    for (int i = 0; i < 20; ++i) {
+        controller.handle(InputMessage{.kind = InputMessage::Kind::scroll, .dx = 0, .dy = 0.5},
+                          false);
+    }
+    const auto stops = [](const std::vector<Event>& events) {
+        return only(Event::Kind::axisStop, events).size();
+    };
+    const bool stopped = pointerLog->waitFor([&](const auto& events) { return stops(events) > 0; });
+    pointerLog->settle(std::chrono::milliseconds(300));
+    const auto events = pointerLog->events();
+    EXPECT_TRUE(stopped) << describe(events);
+    std::int64_t vertical = 0;
+    for (const auto& axis : only(Event::Kind::axis, events)) {
+        vertical += axis.first == 0 ? axis.second : 0;
+    }
+    EXPECT_EQ(vertical, fixed(10)) << "20 x 0.5 px; " << describe(events);
+    const auto stopList = only(Event::Kind::axisStop, events);
+    ASSERT_EQ(stopList.size(), 1U) << describe(events);
+    EXPECT_EQ(stopList[0].first, 0) << "the vertical axis stops";
+}
 
 pid_t compositorPid() {
     std::ifstream file(environmentText("NIMBLETRACE_TEST_COMPOSITOR_PID_FILE"));
@@ -206,7 +233,7 @@ TEST_F(WlrootsPointerSwayTest, ThePermissionFollowsTheCompositorAwayAndBack) {
     EXPECT_TRUE(spinUntil([this] { return !permission->isGranted(); }))
         << "granted although the compositor is gone";
     EXPECT_EQ(changes, 1) << "the loss must reach the service without a refresh";
-    EXPECT_EQ(sink->currentLocation(), std::nullopt);
+    EXPECT_FALSE(sink->press(PointerButton::left)) << "a press reached no compositor";
     pointerLog.reset();
 
     // Started again, on the same display; the backend finds it by itself.

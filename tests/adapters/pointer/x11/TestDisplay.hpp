@@ -7,6 +7,13 @@
 
 namespace nimbletrace {
 
+/// A place on the test screen, in pixels.
+struct ScreenPoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
 /// The private X server the test scripts start; nullptr when the tests run without it.
 inline const char* testDisplayName() {
     const char* name = std::getenv("DISPLAY");

@@ -32,14 +32,14 @@ class XTestDisplayOwnerXvfbTest : public ::testing::Test {
         sink_ = std::make_unique<XTestPointerSink>(display_);
         permission_ = std::make_unique<X11PointerPermission>(display_);
         ASSERT_TRUE(permission_->isGranted());
-        moveTo({100, 100});
-        ASSERT_EQ(sink_->currentLocation(), (PointerLocation{100, 100}));
+        moveTo(100, 100);
+        ASSERT_EQ(pointerSeenByAnotherClient(), (std::pair{100, 100}));
     }
 
-    /// What the cursor controller does: read the location, then move by the difference.
-    void moveTo(PointerLocation target) {
-        const auto here = sink_->currentLocation().value_or(PointerLocation{});
-        sink_->move(target, {target.x - here.x, target.y - here.y});
+    /// Moves by the difference between where another client sees the pointer and (x, y).
+    void moveTo(int x, int y) {
+        const auto here = pointerSeenByAnotherClient().value_or(std::pair{0, 0});
+        sink_->move({static_cast<double>(x - here.first), static_cast<double>(y - here.second)});
     }
 
     /// The pointer as a client of its own sees it; nothing when the server does not answer.
@@ -57,28 +57,25 @@ class XTestDisplayOwnerXvfbTest : public ::testing::Test {
 TEST_F(XTestDisplayOwnerXvfbTest, ThePermissionIsDeniedWhileTheServerIsDownAndGrantedWhenItIsBack) {
     server_->stop();
     EXPECT_FALSE(permission_->isGranted()) << "granted with no server, before any event was sent";
-    moveTo({10, 10});
-    EXPECT_EQ(sink_->currentLocation(), std::nullopt);
+    moveTo(10, 10);
+    EXPECT_FALSE(sink_->press(PointerButton::left)) << "a press reached no server";
     EXPECT_FALSE(permission_->isGranted());
 
     ASSERT_TRUE(server_->restart()) << "Xvfb did not come back on " << server_->displayName();
     EXPECT_TRUE(permission_->isGranted());
-    moveTo({250, 170});
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{250, 170}));
+    moveTo(250, 170);
     EXPECT_EQ(pointerSeenByAnotherClient(), (std::pair{250, 170}));
 }
 
 TEST_F(XTestDisplayOwnerXvfbTest, TheFirstEventAfterARestartReachesTheNewServer) {
     ASSERT_TRUE(server_->restart()) << "Xvfb did not come back on " << server_->displayName();
 
-    // What the cursor controller does for a move: read the location, then move from there.
-    const auto here = sink_->currentLocation();
-    ASSERT_TRUE(here.has_value()) << "the read after the restart did not reconnect";
-    sink_->move({here->x + 30, here->y + 20}, {30, 20});
+    const auto here = pointerSeenByAnotherClient();
+    ASSERT_TRUE(here.has_value());
+    sink_->move({30, 20});
 
-    const std::pair expected{static_cast<int>(here->x) + 30, static_cast<int>(here->y) + 20};
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{here->x + 30, here->y + 20}));
-    EXPECT_EQ(pointerSeenByAnotherClient(), expected);
+    EXPECT_EQ(pointerSeenByAnotherClient(), (std::pair{here->first + 30, here->second + 20}))
+        << "the move after the restart did not reconnect";
     EXPECT_TRUE(permission_->isGranted());
 }
 

@@ -51,12 +51,12 @@ TEST(XTestDisplayXvfbTest, ALostServerStopsTheSinkAndDeniesThePermissionButEndsN
 
     server->stop();
 
-    sink->move({10, 10}, {10, 10});
-    EXPECT_EQ(sink->currentLocation(), std::nullopt);
-    sink->press(PointerButton::left);
-    sink->release(PointerButton::left);
-    sink->scroll(500, 500);
-    EXPECT_EQ(sink->currentLocation(), std::nullopt);
+    sink->move({10, 10});
+    EXPECT_FALSE(sink->press(PointerButton::left));
+    EXPECT_FALSE(sink->release(PointerButton::left));
+    sink->scroll({500, 500});
+    sink->endScroll();
+    EXPECT_FALSE(sink->press(PointerButton::left));
     EXPECT_FALSE(permission.isGranted());
     sink.reset();
 }

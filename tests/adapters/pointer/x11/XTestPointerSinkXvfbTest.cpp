@@ -30,11 +30,11 @@
 namespace nimbletrace {
 namespace {
 
-constexpr PointerLocation start{100, 100};
+constexpr ScreenPoint start{100, 100};
 // A point no test aims at: motion there marks the end of the events a test looks at.
-constexpr PointerLocation marker{611, 433};
+constexpr ScreenPoint marker{611, 433};
 
-std::pair<int, int> pixelOf(PointerLocation location) {
+std::pair<int, int> pixelOf(ScreenPoint location) {
     return {static_cast<int>(location.x), static_cast<int>(location.y)};
 }
 
@@ -59,15 +59,12 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
         window_->warpPointer(static_cast<int>(start.x), static_cast<int>(start.y));
         display_ = std::make_shared<XTestDisplayOwner>();
         sink_ = std::make_unique<XTestPointerSink>(display_);
-        ASSERT_EQ(sink_->currentLocation(), start) << "no XTEST on " << testDisplayName();
+        ASSERT_NE(display_->display(), nullptr) << "no XTEST on " << testDisplayName();
+        ASSERT_EQ(window_->pointerPosition(), pixelOf(start));
         window_->discardEvents();
     }
 
-    void moveBy(double dx, double dy) {
-        const auto here = sink_->currentLocation();
-        ASSERT_TRUE(here.has_value());
-        sink_->move({here->x + dx, here->y + dy}, {dx, dy});
-    }
+    void moveBy(double dx, double dy) { sink_->move({dx, dy}); }
 
     /// The pointer as other clients see it once the server has handled all the sink sent (a
     /// round trip on the sink's connection).
@@ -79,11 +76,8 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
 
     /// Every event up to the motion to the marker, which is posted last.
     std::vector<XEvent> eventsUntilMarker() {
-        const auto here = sink_->currentLocation();
-        EXPECT_TRUE(here.has_value());
-        if (here) {
-            sink_->move(marker, {marker.x - here->x, marker.y - here->y});
-        }
+        const auto [x, y] = pointerSeenByOthers();
+        sink_->move({marker.x - x, marker.y - y});
         auto events = window_->eventsThrough([](const XEvent& event) {
             return event.type == MotionNotify && event.xmotion.x_root == marker.x &&
                    event.xmotion.y_root == marker.y;
@@ -100,17 +94,15 @@ class XTestPointerSinkXvfbTest : public ::testing::Test {
 TEST_F(XTestPointerSinkXvfbTest, MovesThePointerByTheWholeMotionWhereOtherClientsSeeIt) {
     // Unaccelerated: the server's default acceleration (twice the motion past 4 pixels) would
     // take a long relative motion much farther.
-    sink_->move({412, 287}, {312, 187});
+    sink_->move({312, 187});
 
     EXPECT_EQ(pointerSeenByOthers(), (std::pair{412, 287}));
     EXPECT_EQ(xdotoolPointerPosition(), (std::pair{412, 287}));
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{412, 287}));
 }
 
-TEST_F(XTestPointerSinkXvfbTest, PlacesAFractionalTargetOnTheNearestPixelAndReportsItWhole) {
-    sink_->move({300.4, 200.6}, {200.4, 100.6});
+TEST_F(XTestPointerSinkXvfbTest, PlacesAFractionalMoveOnTheNearestPixel) {
+    sink_->move({200.4, 100.6});
 
-    EXPECT_EQ(sink_->currentLocation(), (PointerLocation{300.4, 200.6}));
     EXPECT_EQ(pointerSeenByOthers(), (std::pair{300, 201}));
 }
 
@@ -121,10 +113,6 @@ TEST_F(XTestPointerSinkXvfbTest, ManySmallMovesAddUpExactly) {
     }
 
     EXPECT_EQ(pointerSeenByOthers(), (std::pair{103, 93}));
-    const auto reported = sink_->currentLocation();
-    ASSERT_TRUE(reported.has_value());
-    EXPECT_NEAR(reported->x, 103.0, 1e-9);
-    EXPECT_NEAR(reported->y, 93.0, 1e-9);
 }
 
 struct OtherMotionCase {
@@ -177,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Others, XTestPointerSinkOtherMotionXvfbTest,
 // a position account of 16 bits would have drifted to its limit several times over.
 struct OutsideMotionCase {
     std::string name;
-    PointerLocation start;
+    ScreenPoint start;
     int repetitions;
     std::function<void(ScreenCoveringWindow&)> outsideMotion;
     std::vector<PointerDelta> controllerMoves;  // their sum is whole pixels
@@ -308,7 +296,7 @@ class XTestPointerSinkClickXvfbTest : public XTestPointerSinkXvfbTest,
                                       public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(XTestPointerSinkClickXvfbTest, PressAndReleaseArriveWithTheXButtonWhereThePointerIs) {
-    constexpr PointerLocation elsewhere{321, 234};
+    constexpr ScreenPoint elsewhere{321, 234};
     moveBy(elsewhere.x - start.x, elsewhere.y - start.y);
     sink_->press(GetParam().button);
     sink_->release(GetParam().button);
@@ -348,7 +336,7 @@ constexpr auto step = static_cast<std::int32_t>(WheelStepCarry::pixelsPerStep);
 
 TEST_P(XTestPointerSinkScrollXvfbTest, WheelStepsArriveAsButtonClicks) {
     for (const auto& [vertical, horizontal] : GetParam().verticalAndHorizontal) {
-        sink_->scroll(vertical, horizontal);
+        sink_->scroll({.dx = horizontal, .dy = vertical});
     }
 
     std::vector<std::pair<int, unsigned int>> clicks;
@@ -366,13 +354,13 @@ TEST_P(XTestPointerSinkScrollXvfbTest, WheelStepsArriveAsButtonClicks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wheel, XTestPointerSinkScrollXvfbTest,
-    ::testing::Values(ScrollCase{"positive_vertical_scrolls_up", {{step, 0}}, {4}},
-                      ScrollCase{"negative_vertical_scrolls_down", {{-2 * step, 0}}, {5, 5}},
-                      ScrollCase{"positive_horizontal_scrolls_left", {{0, step}}, {6}},
-                      ScrollCase{"negative_horizontal_scrolls_right", {{0, -step}}, {7}},
+    ::testing::Values(ScrollCase{"positive_vertical_scrolls_down", {{step, 0}}, {5}},
+                      ScrollCase{"negative_vertical_scrolls_up", {{-2 * step, 0}}, {4, 4}},
+                      ScrollCase{"positive_horizontal_scrolls_right", {{0, step}}, {7}},
+                      ScrollCase{"negative_horizontal_scrolls_left", {{0, -step}}, {6}},
                       ScrollCase{"each_axis_carries_its_own_remainder",
                                  {{step / 2, -step / 2}, {step / 2, -step / 2}},
-                                 {4, 7}},
+                                 {5, 6}},
                       ScrollCase{"less_than_a_step_posts_nothing_yet", {{step - 1, 1 - step}}, {}}),
     [](const auto& row) { return row.param.name; });
 
@@ -389,8 +377,10 @@ class XTestPointerSinkPausedServerXvfbTest : public ::testing::Test {
         display_ = std::make_shared<XTestDisplayOwner>(
             server_->displayName(), XTestDisplayOwner::Clock::now, watcher_.get());
         sink_ = std::make_unique<XTestPointerSink>(display_);
-        origin_ = sink_->currentLocation();
-        ASSERT_TRUE(origin_.has_value());
+        ASSERT_NE(display_->display(), nullptr) << "connected before the test pauses the server";
+        const auto seen = SeenPointer::readFrom(server_->displayName());
+        ASSERT_TRUE(seen.has_value());
+        origin_ = ScreenPoint{static_cast<double>(seen->x), static_cast<double>(seen->y)};
     }
 
     std::size_t waitingEvents() const { return display_->display()->waitingEvents(); }
@@ -409,7 +399,7 @@ class XTestPointerSinkPausedServerXvfbTest : public ::testing::Test {
     std::unique_ptr<PrivateXvfb> server_;
     std::shared_ptr<XTestDisplayOwner> display_;
     std::unique_ptr<XTestPointerSink> sink_;
-    std::optional<PointerLocation> origin_;
+    std::optional<ScreenPoint> origin_;
 };
 
 // A server that stops reading holds nothing up: events wait, motion summed and buttons in order,
@@ -423,7 +413,7 @@ TEST_F(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingW
     constexpr int moves = 8192;  // by (1/32, -1/64) px each: (256, -128) in all
     const auto began = std::chrono::steady_clock::now();
     for (int move = 0; move < moves; ++move) {
-        sink.move({}, {1.0 / 32, -1.0 / 64});
+        sink.move({1.0 / 32, -1.0 / 64});
         if (move % 512 == 0) {
             sink.press(PointerButton::right);
             sink.release(PointerButton::right);
@@ -438,9 +428,9 @@ TEST_F(XTestPointerSinkPausedServerXvfbTest, EventsForAServerThatStoppedReadingW
     EXPECT_LE(waiting, 3U * 16 + 1) << "motion was not merged";
     // Without a descriptor watcher, what waits goes with the next event posted.
     for (int attempt = 0; attempt < 200 && waitingEvents() > 0; ++attempt) {
-        sink.move({}, {0, 0});
-        sink.move({}, {1, 1});
-        sink.move({}, {-1, -1});
+        sink.move({0, 0});
+        sink.move({1, 1});
+        sink.move({-1, -1});
         XSync(display_->display()->handle(), False);
     }
     const auto seen = seenOnceAllLanded();
@@ -461,7 +451,7 @@ TEST_F(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirRelea
     for (int click = 0; click < static_cast<int>(XTestDisplay::maximumWaitingButtons); ++click) {
         sink.press(click % 2 == 0 ? PointerButton::left : PointerButton::right);
         sink.press(PointerButton::middle);
-        sink.move({}, {1, 0});
+        sink.move({1, 0});
         sink.release(PointerButton::middle);
         sink.release(click % 2 == 0 ? PointerButton::left : PointerButton::right);
     }
@@ -470,8 +460,8 @@ TEST_F(XTestPointerSinkPausedServerXvfbTest, ButtonsPastTheLimitGoWithTheirRelea
 
     EXPECT_LE(waiting, 2 * XTestDisplay::maximumWaitingButtons + 2);
     for (int attempt = 0; attempt < 2000 && waitingEvents() > 0; ++attempt) {
-        sink.move({}, {0, 1});
-        sink.move({}, {0, -1});
+        sink.move({0, 1});
+        sink.move({0, -1});
         XSync(display_->display()->handle(), False);
     }
     const auto seen = seenOnceAllLanded();
@@ -532,7 +522,7 @@ TEST_F(XTestPointerSinkPausedServerXvfbTest, WhatWaitsGoesWhenTheWatcherFindsThe
 
     server_->pause();
     for (int move = 0; move < 4096; ++move) {
-        sink.move({}, {-1.0 / 32, 1.0 / 32});  // (-128, 128) in all
+        sink.move({-1.0 / 32, 1.0 / 32});  // (-128, 128) in all
     }
     sink.press(PointerButton::left);
     EXPECT_TRUE(watcher.wantsWrite()) << "nothing waits for the stopped server";
