@@ -97,6 +97,32 @@ TestCase {
         verify(panel.height === 0 || !panel.visible)
     }
 
+    // In the window the panels share the row by their contents' widths: a revealed PIN wider
+    // or taller than its mask would widen its panel, re-wrap the texts and move the buttons.
+    function test_revealing_the_PIN_moves_nothing_data() {
+        return [
+            { tag: "side by side", width: 980 },
+            { tag: "stacked", width: 760 },
+        ]
+    }
+
+    function test_revealing_the_PIN_moves_nothing(row) {
+        fixture.reset(true, true)
+        testCase.width = row.width
+        const content = makeContent()
+        const places = () => ["changePINButton", "revealButton", "addDeviceButton", "statusDetail",
+                              "pairingStatusPanel", "trustedDevicesPanel"].map(name => {
+            const item = findChild(content, name)
+            const at = item.mapToItem(content, 0, 0)
+            return [name, at.x, at.y, item.width, item.height]
+        })
+        const masked = places()
+        mouseClick(findChild(content, "revealButton"))
+        waitForRendering(content)
+        compare(findChild(content, "pinText").text, fixture.validPIN)
+        compare(places(), masked)
+    }
+
     function test_forget_all_dialog_data() {
         return [
             { tag: "cancel", confirm: false, remaining: 1 },

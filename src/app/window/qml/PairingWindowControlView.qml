@@ -49,7 +49,6 @@ InkSurface {
             text: qsTr("CONNECTION PIN")
             font.pixelSize: Typography.callout
             font.bold: true
-            font.letterSpacing: 0.6
             color: Colors.inkText
             Layout.alignment: Qt.AlignVCenter
         }
@@ -71,6 +70,7 @@ InkSurface {
         spacing: 12
         Layout.fillWidth: true
         TextEdit {
+            id: pinText
             objectName: "pinText"
             text: view.displayedPIN
             readOnly: true
@@ -85,11 +85,29 @@ InkSurface {
             selectionColor: Colors.accent
             selectedTextColor: "#FFFFFF"
             Layout.alignment: Qt.AlignVCenter
+            // As large as the mask and the PIN both need: the bullets come from
+            // another font, taller than the digits, so revealing would otherwise move the
+            // buttons and re-wrap the text below.
+            Layout.preferredWidth: Math.max(maskSize.width, digitsSize.width)
+            Layout.preferredHeight: Math.max(maskSize.height, digitsSize.height)
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("Connection PIN")
             // The spoken value: the digits one by one while revealed.
             Accessible.description: view.revealsPIN ? ViewText.spokenPIN(view.receiver.connectionPIN)
                                                     : qsTr("Hidden")
+        }
+        Text {
+            id: maskSize
+            visible: false
+            text: "•••• ••••"
+            font: pinText.font
+        }
+        Text {
+            id: digitsSize
+            visible: false
+            // The PIN's own length: the font gives every digit one width.
+            text: "0".repeat(view.receiver.connectionPIN.length)
+            font: pinText.font
         }
         Item {
             Layout.fillWidth: true
