@@ -23,10 +23,10 @@ Switch {
     Accessible.onPressAction: activateAsClicked()
 
     function activateAsClicked() {
-        if (!enabled)
+        if (!toggle.enabled)
             return
-        toggle()
-        toggled()
+        toggle.toggle()
+        toggle.toggled()
     }
 
     // Drawn outside the switch's track, so it shows against the panel behind it.
