@@ -56,10 +56,16 @@ def label_of(node) -> str:
 class WindowOverTheBusTestCase(AccessibleWindowTestCase):
     """The window and its receiver, whose state the test sets and reads over D-Bus."""
 
+    # Options of a receiver started before the window, which then shows it; none: the window
+    # starts its own.
+    background_options = None
+
     def setUp(self):
         super().setUp()
         self.env = user_environment(self.root)
         self.addCleanup(quit_receiver, self.env)
+        if self.background_options is not None:
+            self.start_background_receiver(self.env, *self.background_options)
         self.window = Window(self.root, self.port, self.env)
         self.addCleanup(self.window.stop)
 
@@ -113,6 +119,21 @@ class WindowOverTheBusTestCase(AccessibleWindowTestCase):
     def control(self, name: str, role=None, within=None):
         return self.window.node(name, role, within=within)
 
+
+    def assert_every_control_is_told_truly(self, state: str, disabled=()):
+        controls = [node for node in self.window.nodes() if node.getRole() in CONTROL_ROLES]
+        self.assertTrue(controls, f"{state}: no controls found")
+        for node in controls:
+            label = label_of(node)
+            with self.subTest(state=state, control=label, role=node.getRoleName()):
+                self.assertTrue(label, "a control without a name")
+                states = node.getState()
+                usable = label not in disabled
+                self.assertEqual(states.contains(pyatspi.STATE_SENSITIVE), usable, "sensitive")
+                self.assertEqual(states.contains(pyatspi.STATE_ENABLED), usable, "enabled")
+                self.assertEqual(states.contains(pyatspi.STATE_FOCUSABLE), usable, "focusable")
+                if node.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX):
+                    self.assertEqual(bool(actions_of(node)), usable, f"actions {actions_of(node)}")
 
 class AccessibleActionsTest(WindowOverTheBusTestCase):
     # Each row: the state it starts from, the control and its action, and the effect a click
@@ -231,21 +252,6 @@ class AccessibleActionsTest(WindowOverTheBusTestCase):
 class AccessibleWalkTest(WindowOverTheBusTestCase):
     """Every state the screenshots show, walked through AT-SPI."""
 
-    def assert_every_control_is_told_truly(self, state: str, disabled=()):
-        controls = [node for node in self.window.nodes() if node.getRole() in CONTROL_ROLES]
-        self.assertTrue(controls, f"{state}: no controls found")
-        for node in controls:
-            label = label_of(node)
-            with self.subTest(state=state, control=label, role=node.getRoleName()):
-                self.assertTrue(label, "a control without a name")
-                states = node.getState()
-                usable = label not in disabled
-                self.assertEqual(states.contains(pyatspi.STATE_SENSITIVE), usable, "sensitive")
-                self.assertEqual(states.contains(pyatspi.STATE_ENABLED), usable, "enabled")
-                self.assertEqual(states.contains(pyatspi.STATE_FOCUSABLE), usable, "focusable")
-                if node.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX):
-                    self.assertEqual(bool(actions_of(node)), usable, f"actions {actions_of(node)}")
-
     def test_every_state_of_the_window(self):
         self.window.node("Set up Connection PIN")
         self.assert_every_control_is_told_truly("no PIN", disabled=("Forget all devices",))
@@ -267,6 +273,20 @@ class AccessibleWalkTest(WindowOverTheBusTestCase):
         act(self.control("Forget all devices", pyatspi.ROLE_PUSH_BUTTON), "Press")
         self.dialog_named("Forget all paired devices?")
         self.assert_every_control_is_told_truly("forget-all dialog")
+
+
+class PermissionMissingWalkTest(WindowOverTheBusTestCase):
+    """Without the desktop's consent to control the pointer (the portal, which the test's
+    session does not run), the window shows the permission panel."""
+    background_options = ("--pointer", "portal")
+
+    def test_the_permission_panel(self):
+        self.with_pin()
+        self.window.node("Cursor control permission needed")
+        self.assert_every_control_is_told_truly("permission missing",
+                                                disabled=("Forget all devices",))
+        for name in ("Allow cursor control", "Check permission again"):
+            self.assertIn("Press", actions_of(self.control(name, pyatspi.ROLE_PUSH_BUTTON)))
 
 
 if __name__ == "__main__":
