@@ -48,6 +48,16 @@ def act(node, name: str):
     node.queryAction().doAction(names.index(name))
 
 
+def every_node(node, depth=0):
+    """Every node under `node`, shown or not (Qt marks a control scrolled out of the window
+    as not showing)."""
+    if node is None or depth > 60:
+        return
+    yield node
+    for child in list(node):
+        yield from every_node(child, depth + 1)
+
+
 def label_of(node) -> str:
     # Qt withholds the name of a password field; its label is the description.
     return node.description if node.getRole() == pyatspi.ROLE_PASSWORD_TEXT else node.name
@@ -59,6 +69,7 @@ class WindowOverTheBusTestCase(AccessibleWindowTestCase):
     # Options of a receiver started before the window, which then shows it; none: the window
     # starts its own.
     background_options = None
+    window_environment = {}
 
     def setUp(self):
         super().setUp()
@@ -66,7 +77,7 @@ class WindowOverTheBusTestCase(AccessibleWindowTestCase):
         self.addCleanup(quit_receiver, self.env)
         if self.background_options is not None:
             self.start_background_receiver(self.env, *self.background_options)
-        self.window = Window(self.root, self.port, self.env)
+        self.window = Window(self.root, self.port, dict(self.env, **self.window_environment))
         self.addCleanup(self.window.stop)
 
     # The receiver as the bus shows it, and the states a row starts from.
@@ -247,6 +258,29 @@ class AccessibleActionsTest(WindowOverTheBusTestCase):
         wait_until(lambda: forget_all.getState().contains(pyatspi.STATE_SENSITIVE),
                    what="Forget all devices to become sensitive once a device is listed")
         self.assertIn("Press", actions_of(forget_all))
+
+
+class FocusThroughAccessibilityTest(WindowOverTheBusTestCase):
+    # At 2x the window is as large as the test display, and its content scrolls.
+    window_environment = {"QT_SCALE_FACTOR": "2"}
+
+    def test_focus_given_through_at_spi_scrolls_the_control_into_view(self):
+        self.with_pin()
+        frame = self.window.application[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+        def inside(node):
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return frame.y <= box.y and box.y + box.height <= frame.y + frame.height
+
+        for name in ("Quit Nimbletrace Receiver", "Change PIN"):  # down to the last, back up
+            with self.subTest(name):
+                control = next(node for node in every_node(self.window.application)
+                               if node.name == name and node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+                if name.startswith("Quit"):
+                    self.assertFalse(inside(control), "in view before it is focused")
+                act(control, "SetFocus")
+                wait_until(lambda: control.getState().contains(pyatspi.STATE_FOCUSED) and
+                           inside(control), timeout=5, what=f"{name} focused and in view")
 
 
 class AccessibleWalkTest(WindowOverTheBusTestCase):
