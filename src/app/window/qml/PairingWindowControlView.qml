@@ -77,18 +77,25 @@ InkSurface {
             selectByMouse: true
             selectByKeyboard: true
             activeFocusOnPress: true
+            // As large as the mask and the PIN both need, so that revealing it moves
+            // nothing: the bullets come from another font, taller than the digits, and a long
+            // PIN is wider than the mask. Where the card is narrower than that (twelve digits
+            // beside the button), both are drawn smaller alike rather than pushing the card
+            // wider.
+            readonly property real naturalWidth: Math.max(maskSize.width, digitsSize.width)
+            readonly property real fit: width > 0 ? Math.min(1, width / naturalWidth) : 1
             font.family: Typography.monospaceFamily
-            font.pixelSize: Typography.largeTitle
+            font.pixelSize: Math.floor(Typography.largeTitle * fit)
             font.bold: true
-            font.letterSpacing: 3
+            font.letterSpacing: 3 * fit
             color: Colors.inkText
             selectionColor: Colors.accent
             selectedTextColor: "#FFFFFF"
             Layout.alignment: Qt.AlignVCenter
-            // As large as the mask and the PIN both need: the bullets come from
-            // another font, taller than the digits, so revealing would otherwise move the
-            // buttons and re-wrap the text below.
-            Layout.preferredWidth: Math.max(maskSize.width, digitsSize.width)
+            Layout.preferredWidth: naturalWidth
+            Layout.maximumWidth: naturalWidth
+            Layout.minimumWidth: 0
+            Layout.fillWidth: true
             Layout.preferredHeight: Math.max(maskSize.height, digitsSize.height)
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("Connection PIN")
@@ -96,18 +103,22 @@ InkSurface {
             Accessible.description: view.revealsPIN ? ViewText.spokenPIN(view.receiver.connectionPIN)
                                                     : qsTr("Hidden")
         }
+        // The PIN's two forms at the full size.
         Text {
             id: maskSize
             visible: false
             text: "•••• ••••"
-            font: pinText.font
+            font.family: Typography.monospaceFamily
+            font.pixelSize: Typography.largeTitle
+            font.bold: true
+            font.letterSpacing: 3
         }
         Text {
             id: digitsSize
             visible: false
             // The PIN's own length: the font gives every digit one width.
             text: "0".repeat(view.receiver.connectionPIN.length)
-            font: pinText.font
+            font: maskSize.font
         }
         Item {
             Layout.fillWidth: true
