@@ -15,6 +15,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(__file__))
 from test_window_end_to_end import (  # noqa: E402,F401  (the module's fixtures run here too)
+    CONTROLLER,
     DEVICE,
     PIN,
     AccessibleWindowTestCase,
@@ -123,6 +124,20 @@ class WindowOverTheBusTestCase(AccessibleWindowTestCase):
             out, err = pairing.communicate(timeout=20)
             self.assertEqual((pairing.returncode, out), (0, "paired:\n"), err)
         self.window.node(f"Forget {DEVICE}")
+
+    def pair_another(self, name: str):
+        """A further device, of its own name and token, paired through a window opened over
+        the bus."""
+        self.call("OpenPairingWindow")
+        pairing = subprocess.run(
+            [CONTROLLER, "pair", "--host", "127.0.0.1", "--port", str(self.port),
+             "--token-file", os.path.join(self.root, f"{name}.token"), "--device-name", name,
+             "--linger-ms", "200"],
+            env=dict(os.environ, NIMBLETRACE_PIN=PIN,
+                     XDG_STATE_HOME=os.path.join(self.root, f"{name}.state")),
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+        self.assertEqual((pairing.returncode, pairing.stdout), (0, "paired:\n"), pairing.stderr)
+        self.window.node(f"Forget {name}")
 
     def dialog_named(self, title: str):
         return self.window.node(title, pyatspi.ROLE_DIALOG)
@@ -300,6 +315,10 @@ class AccessibleWalkTest(WindowOverTheBusTestCase):
         pairing.communicate(timeout=20)
         self.window.node("Ready for trusted devices")
         self.assert_every_control_is_told_truly("a device")
+        for name in ("Kitchen iPad", "Desk iPhone", "Travel iPad"):
+            self.pair_another(name)
+        self.window.node("Ready for trusted devices")
+        self.assert_every_control_is_told_truly("four devices")
         act(self.control(f"Forget {DEVICE}", pyatspi.ROLE_PUSH_BUTTON), "Press")
         self.dialog_named("Forget this device?")
         self.assert_every_control_is_told_truly("forget-one dialog")
