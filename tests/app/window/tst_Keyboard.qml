@@ -237,6 +237,49 @@ TestCase {
         }
     }
 
+    // Every state the screenshots show, walked by Tab as the window's own check of what the
+    // AT-SPI walk reads (which cannot reach a locked keyring or a test's fake receiver): each
+    // control Tab reaches is shown, enabled, named and of a role; and every control left out
+    // of the walk is one that is disabled.
+    function test_every_control_tab_reaches_is_named_data() {
+        const device = "6f1c1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9d"
+        return [
+            { tag: "no PIN", arrange: () => fixture.reset(false, true) },
+            { tag: "PIN set", arrange: () => fixture.reset(true, true) },
+            { tag: "pairing open", arrange: () => { fixture.reset(true, true); fixture.receiver.openPairingWindow() } },
+            { tag: "connected", arrange: () => { fixture.reset(true, true); fixture.pairDevice("Studio iPad", device) } },
+            { tag: "locked keyring", arrange: () => { fixture.reset(true, true); fixture.restartWithUnreadableSecrets() } },
+            { tag: "permission missing", arrange: () => { fixture.permissionGranted = false; fixture.reset(true, true) } },
+        ]
+    }
+
+    function test_every_control_tab_reaches_is_named(row) {
+        row.arrange()
+        const content = createTemporaryObject(contentComponent, testCase,
+                                              { receiver: fixture.receiver,
+                                                launchAtLogin: fixture.makeLaunchAtLogin(true) })
+        waitForRendering(content)
+        const first = findChild(content, "receiver.main").contentItem.nextItemInFocusChain(true)
+        first.forceActiveFocus(Qt.TabFocusReason)
+        const reached = []
+        for (let step = 0; step < 40; ++step) {
+            const item = focusedItem()
+            const name = item.accessibleName !== undefined ? item.accessibleName : item.Accessible.name
+            verify(item.visible && item.enabled, row.tag + ": " + item)
+            verify(name, row.tag + ": a control without a name: " + item)
+            verify(item.Accessible.role !== Accessible.NoRole, row.tag + ": " + name + " has no role")
+            reached.push(name)
+            keyClick(Qt.Key_Tab)
+            if (focusedItem() === first)
+                break
+        }
+        compare(focusedItem(), first, row.tag + ": the walk came round: " + reached)
+        verify(reached.indexOf("Quit Nimbletrace Receiver") >= 0, row.tag + ": " + reached)
+        const forgetAll = findChild(content, "forgetAllButton")
+        compare(reached.indexOf("Forget all devices") >= 0, forgetAll.enabled,
+                row.tag + ": Forget all devices is reached exactly when it can be used")
+    }
+
     // A focused control that goes away leaves the focus on a visible control nearby: the
     // panel that took its place, or the next one.
     function test_focus_moves_on_when_its_control_goes_data() {
