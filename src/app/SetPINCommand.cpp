@@ -78,7 +78,13 @@ std::optional<std::string> SetPINCommand::readPINFromTerminal(std::istream& in,
     // With echo off the typed line feed does not show either: each prompt ends its own line.
     errors << newPINPrompt << std::flush;
     const auto pin = readLine(in);
-    errors << '\n' << confirmPINPrompt << std::flush;
+    errors << '\n';
+    // Judged before the confirmation: a refused PIN is not typed a second time for nothing.
+    if (!ConnectionPINPolicy::isAcceptable(pin)) {
+        errors << rulesMessage << std::endl;
+        return std::nullopt;
+    }
+    errors << confirmPINPrompt << std::flush;
     const auto confirmation = readLine(in);
     errors << std::endl;
     if (pin != confirmation) {

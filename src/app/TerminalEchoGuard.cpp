@@ -30,9 +30,12 @@ void install(int signalNumber, void (*handler)(int), int flags, struct sigaction
     ::sigaction(signalNumber, &action, previous);
 }
 
-// Async-signal-safe only: tcsetattr, sigaction, sigprocmask and raise.
+// Async-signal-safe only: tcsetattr, write, sigaction, sigprocmask and raise.
 void restoreAndEnd(int signalNumber) {
     ::tcsetattr(guardedTerminal, TCSAFLUSH, &originalSettings);
+    // The prompt's line is still open (the typed line feed would have ended it): ending it
+    // here keeps the shell's next prompt off it.
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, "\n", 1);
     // SA_RESETHAND put the default action back; the raised signal waits until this returns.
     ::raise(signalNumber);
 }

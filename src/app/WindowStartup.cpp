@@ -19,6 +19,7 @@
 #include "app/window/BusReceiverClient.hpp"
 #include "app/window/DesktopApplicationService.hpp"
 #include "app/window/DesktopColorScheme.hpp"
+#include "app/window/EnabledAwareAccessibleItem.hpp"
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/WindowPalette.hpp"
 #include "app/window/WindowTypes.hpp"
@@ -126,6 +127,7 @@ int WindowStartup::run(int argc, char** argv, const ReceiverOptions& options) {
                      &WindowPalette::setDark);
     registerWindowTypes(palette);
 
+    EnabledAwareAccessibleItem::install();
     QQmlApplicationEngine engine;
     addWindowImportPath(engine);
     engine.setInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue(&bridge)}});

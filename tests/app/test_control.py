@@ -33,6 +33,7 @@ from receiver_harness import (  # noqa: E402
 NEW_PIN = "59173820"
 SECOND_PHONE = "0B6A2F44-1C7E-4E59-8D3A-5F2E7C9B1A04"
 NOT_RUNNING = "Nimbletrace Receiver is not running."
+PIN_RULES = "Use 8–12 unpredictable digits; avoid repeated or sequential patterns."
 
 
 class ControlTestCase(ReceiverTestCase):
@@ -276,6 +277,9 @@ class TerminalTest(ControlTestCase):
             ("same PIN twice", [NEW_PIN, NEW_PIN], 0, "Connection PIN saved.", NEW_PIN),
             ("two different entries", [NEW_PIN, TEST_PIN], 1,
              "The two PIN entries do not match.", None),
+            # Judged at once: the confirmation is never asked for a PIN that will be refused.
+            ("a weak first entry", ["12345678"], 1, PIN_RULES, None),
+            ("letters", ["abcdefgh"], 1, PIN_RULES, None),
         ]
         for name, entries, code, said, stored in cases:
             with self.subTest(name):
@@ -283,8 +287,10 @@ class TerminalTest(ControlTestCase):
                 transcript, status, echoes = self.run_on_terminal(zip(prompts, entries))
                 self.assertTrue(os.WIFEXITED(status))
                 self.assertEqual(os.WEXITSTATUS(status), code, transcript)
-                for prompt in prompts:
+                for prompt in prompts[:len(entries)]:
                     self.assertIn(prompt, transcript)
+                for prompt in prompts[len(entries):]:
+                    self.assertNotIn(prompt, transcript)
                 self.assertIn(said, transcript)
                 for entry in entries:
                     self.assertNotIn(entry, transcript)
@@ -298,6 +304,8 @@ class TerminalTest(ControlTestCase):
                                                           interrupt_at=prompts[1])
         self.assertTrue(os.WIFSIGNALED(status), transcript)
         self.assertEqual(os.WTERMSIG(status), signal.SIGINT)
+        # The line is ended, so the shell's prompt starts on a line of its own.
+        self.assertTrue(transcript.endswith(prompts[1] + "\r\n"), repr(transcript))
         self.assertNotIn(NEW_PIN, transcript)
         self.assertTrue(echoes, "the terminal's echo was left off")
         self.assertIsNone(read_item(self.data_home, PIN_ITEM))

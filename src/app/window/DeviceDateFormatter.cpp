@@ -11,11 +11,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+
+#include "ports/WallInstant.hpp"
 
 namespace nimbletrace {
 namespace {
 
 constexpr double millisecondsPerSecond = 1000;
+// 1582-10-15T00:00:00Z, the first day of the Gregorian calendar in ICU's calendars.
+constexpr double gregorianReformUnixSeconds = -12219292800;
 constexpr double secondsPerMinute = 60;
 constexpr double secondsPerHour = 60 * secondsPerMinute;
 constexpr double secondsPerDay = 24 * secondsPerHour;
@@ -36,6 +41,28 @@ icu::Locale localeNamed(const std::string& name) {
         return icu::Locale("en_US_POSIX");
     }
     return icu::Locale::createCanonical(name.c_str());
+}
+
+/// The abbreviated date in the Gregorian calendar, in UTC. A calendar counted in eras that
+/// begin later (Japanese, Minguo, Buddhist) would give year 1 a negative year in its first
+/// era, so those locales get the Gregorian date with its era named, which their own form
+/// would not otherwise show.
+std::unique_ptr<icu::DateFormat> makeDistantPastFormat(const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale gregorian(locale);
+    char calendar[32] = {};
+    const auto length = locale.getKeywordValue("calendar", calendar, sizeof calendar, status);
+    const bool ownCalendar =
+        U_SUCCESS(status) && length > 0 && std::string_view(calendar, length) != "gregorian";
+    status = U_ZERO_ERROR;
+    gregorian.setKeywordValue("calendar", "gregorian", status);
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(
+        ownCalendar ? u"GyMMMd" : u"yMMMd", gregorian, status));
+    if (U_FAILURE(status) || !format) {
+        return nullptr;
+    }
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(u"UTC"));
+    return format;
 }
 
 struct Span {
@@ -75,6 +102,7 @@ DeviceDateFormatter::DeviceDateFormatter(const std::string& localeName, const st
         status = U_ZERO_ERROR;
         dateFormat_.reset(icu::DateFormat::createInstanceForSkeleton(u"yMMMd", status));
     }
+    distantPastFormat_ = makeDistantPastFormat(locale_);
     if (dateFormat_ && !timeZone.empty()) {
         dateFormat_->adoptTimeZone(
             icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
@@ -102,8 +130,15 @@ QString DeviceDateFormatter::abbreviatedDate(double unixSeconds) const {
     if (!dateFormat_) {
         return {};
     }
+    // A migrated record's unknown date is year 1 in UTC. In a zone west of UTC it would fall
+    // on the last day of 1 BC, which the abbreviated style prints without its era, as
+    // "Dec 31, 1"; and no real pairing is older than the calendar reform, where zone offsets
+    // are guesses anyway. So such dates are read in UTC, and none before year 1.
+    const bool distant = unixSeconds < gregorianReformUnixSeconds;
+    const double shown = std::max(unixSeconds, WallInstant::distantPast().unixSeconds());
     icu::UnicodeString text;
-    dateFormat_->format(unixSeconds * millisecondsPerSecond, text);
+    const auto& format = distant && distantPastFormat_ ? distantPastFormat_ : dateFormat_;
+    format->format(shown * millisecondsPerSecond, text);
     return toQString(text);
 }
 

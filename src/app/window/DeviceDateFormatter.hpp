@@ -31,7 +31,9 @@ class DeviceDateFormatter {
     /// the C library decides it.
     static std::string userLocaleName();
 
-    /// Day, abbreviated month name and year, no time. Times are Unix seconds.
+    /// Day, abbreviated month name and year, no time. Times are Unix seconds. Dates before
+    /// the Gregorian reform (a migrated record's unknown date, year 1) are read in UTC, and
+    /// none is shown earlier than year 1.
     QString abbreviatedDate(double unixSeconds) const;
 
     /// How long before `now` `then` was, in the largest whole unit from seconds to years;
@@ -41,6 +43,8 @@ class DeviceDateFormatter {
   private:
     icu::Locale locale_;
     std::unique_ptr<icu::DateFormat> dateFormat_;
+    /// The same form in UTC, for dates before the calendar reform.
+    std::unique_ptr<icu::DateFormat> distantPastFormat_;
     std::unique_ptr<icu::RelativeDateTimeFormatter> relativeFormat_;
 };
 

@@ -52,6 +52,44 @@ TEST_P(DeviceDates, InTheLocalesOwnWords) {
 INSTANTIATE_TEST_SUITE_P(Table, DeviceDates, testing::ValuesIn(dateRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct ZoneRow {
+    const char* name;
+    const char* locale;
+    const char* timeZone;
+    double then;
+    const char* paired;
+};
+
+// The unknown date of a migrated record is year 1 in every zone: west of UTC it is not the
+// last day of 1 BC printed without its era ("Dec 31, 1"). Real dates keep the local day.
+const ZoneRow zoneRows[] = {
+    {"LosAngeles_yearOne", "en_US.UTF-8", "America/Los_Angeles", yearOne, "Jan 1, 1"},
+    {"Kiritimati_yearOne", "en_US.UTF-8", "Pacific/Kiritimati", yearOne, "Jan 1, 1"},
+    {"UTC_yearOne", "en_US.UTF-8", "UTC", yearOne, "Jan 1, 1"},
+    {"LosAngeles_yearOne_de", "de_DE.UTF-8", "America/Los_Angeles", yearOne, "1. Jan. 1"},
+    {"LosAngeles_beforeYearOne", "en_US.UTF-8", "America/Los_Angeles", yearOne - 400 * day,
+     "Jan 1, 1"},
+    {"LosAngeles_recent", "en_US.UTF-8", "America/Los_Angeles", now, "Dec 31, 2026"},
+    {"Kiritimati_recent", "en_US.UTF-8", "Pacific/Kiritimati", now, "Jan 1, 2027"},
+    {"UTC_recent", "en_US.UTF-8", "UTC", now, "Dec 31, 2026"},
+    // A calendar counted in eras names the era, as the locale's own form asks.
+    {"LosAngeles_yearOne_japanese", "ja_JP@calendar=japanese", "America/Los_Angeles", yearOne,
+     "西暦1年1月1日"},
+};
+
+class DeviceDatesInZones : public testing::TestWithParam<ZoneRow> {};
+
+TEST_P(DeviceDatesInZones, YearOneIsNeverTheDayBefore) {
+    const auto& row = GetParam();
+    const DeviceDateFormatter formatter(row.locale, row.timeZone);
+    const auto paired = formatter.abbreviatedDate(row.then).toStdString();
+    EXPECT_EQ(paired, row.paired);
+    EXPECT_EQ(paired.find('-'), std::string::npos) << "a negative year";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceDatesInZones, testing::ValuesIn(zoneRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct ElapsedRow {
     const char* name;
     double seconds;

@@ -7,7 +7,8 @@
 // with four devices and the permission panel at the first size on a 1280 x 800 screen.
 // With the second argument "dialogs" (run with QT_SCALE_FACTOR=2): both confirmation
 // dialogs over a device with a 64-character name, light and dark, at the first size on a
-// 1920 x 1200 screen.
+// 1920 x 1200 screen. Both runs also take the PIN setup empty, after a mismatch and with a
+// valid entry, at their scale.
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -96,13 +97,46 @@ void openForgetAll(QQuickItem& content) {
     content.setProperty("confirmingReset", true);
 }
 
+void noPIN(testing::WindowTestFixture& fixture) {
+    fixture.setPermissionGranted(true);
+    fixture.reset(false, true);
+}
+
+void typePINs(QQuickItem& content, const char* pin, const char* confirmation) {
+    content.findChild<QObject*>(QStringLiteral("pinField"))->setProperty("text", pin);
+    content.findChild<QObject*>(QStringLiteral("confirmationField"))
+        ->setProperty("text", confirmation);
+}
+
+// The PIN setup with two entries that differ, after Save: the mismatch message.
+void showMismatch(QQuickItem& content) {
+    typePINs(content, "48201937", "48201938");
+    QMetaObject::invokeMethod(content.findChild<QObject*>(QStringLiteral("savePINButton")),
+                              "clicked");
+}
+
+void typeValidPIN(QQuickItem& content) {
+    typePINs(content, "73914682", "73914682");
+}
+
 /// The first size of the window on a screen of `screen` device pixels at `scale`.
 QSize firstSizeOn(QSize screen, int scale) {
     return WindowSizing::fitted(idealSize, screen / scale);
 }
 
-std::vector<Shot> windowShots() {
+// The PIN setup empty, with a message and with a valid entry: Save keeps its place.
+std::vector<Shot> pinEntryShots(QSize size, const char* const (&files)[3]) {
     return {
+        {files[0], size, false, noPIN, {}},
+        {files[1], size, false, noPIN, showMismatch},
+        {files[2], size, false, noPIN, typeValidPIN},
+    };
+}
+
+std::vector<Shot> windowShots() {
+    auto shots = pinEntryShots(
+        idealSize, {"pin-entry-empty.png", "pin-entry-mismatch.png", "pin-entry-valid.png"});
+    const std::vector<Shot> windows = {
         {"window-980x760-light.png", idealSize, false, connectedWithPairingOpen, {}},
         {"window-980x760-dark.png", idealSize, true, connectedWithPairingOpen, {}},
         {"window-760x620-light.png", QSize(760, 620), false, connectedWithPairingOpen, {}},
@@ -117,11 +151,15 @@ std::vector<Shot> windowShots() {
          fourDevicesWithoutPermission,
          {}},
     };
+    shots.insert(shots.end(), windows.begin(), windows.end());
+    return shots;
 }
 
 std::vector<Shot> dialogShots() {
     const QSize size = firstSizeOn(QSize(1920, 1200), 2);
-    return {
+    auto shots = pinEntryShots(
+        size, {"pin-entry-empty@2x.png", "pin-entry-mismatch@2x.png", "pin-entry-valid@2x.png"});
+    const std::vector<Shot> dialogs = {
         {"dialog-forget-one-1920x1200@2x-light.png", size, false, deviceWithALongName,
          openForgetOne},
         {"dialog-forget-one-1920x1200@2x-dark.png", size, true, deviceWithALongName, openForgetOne},
@@ -129,6 +167,8 @@ std::vector<Shot> dialogShots() {
          openForgetAll},
         {"dialog-forget-all-1920x1200@2x-dark.png", size, true, deviceWithALongName, openForgetAll},
     };
+    shots.insert(shots.end(), dialogs.begin(), dialogs.end());
+    return shots;
 }
 
 // One engine for all views, as in the window: each shot loads the content view afresh.

@@ -261,6 +261,17 @@ class AccessibleWindowTestCase(ReceiverTestCase):
              "--token-file", self.token, "--device-name", DEVICE, "--linger-ms", "500"],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **options)
 
+    def start_background_receiver(self, env, *options: str):
+        """The receiver alone, as the user service starts it; `options` after the usual."""
+        receiver = subprocess.Popen([RECEIVER, "--headless", *start_options(self.port), *options],
+                                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(stop_process, receiver)
+        self.addCleanup(receiver.stdout.close)
+        while not receiver.stdout.readline().startswith("listening "):
+            self.assertIsNone(receiver.poll(), "the receiver ended before it listened")
+        return receiver
+
     def set_pin_through_the_window(self, window=None):
         window = window or self.window
         window.node("Set up Connection PIN")
@@ -410,16 +421,6 @@ class WindowEndToEndTest(AccessibleWindowTestCase):
 class BackgroundReceiverTest(AccessibleWindowTestCase):
     """The receiver runs first, as the user service or autostart starts it; windows come and
     go in front of it."""
-
-    def start_background_receiver(self, env):
-        receiver = subprocess.Popen([RECEIVER, "--headless", *start_options(self.port)], env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(stop_process, receiver)
-        self.addCleanup(receiver.stdout.close)
-        while not receiver.stdout.readline().startswith("listening "):
-            self.assertIsNone(receiver.poll(), "the receiver ended before it listened")
-        return receiver
 
     def moves_the_pointer(self, controller, x: XPointer):
         start = x.location()

@@ -123,17 +123,109 @@ TestCase {
         compare(field(view, "confirmationField").text, "")
     }
 
-    function test_validation_is_cleared_by_the_next_attempt_only() {
+    function type(text) {
+        for (const character of text)
+            keyClick(character)
+    }
+
+    function test_letters_are_refused_as_typed_and_the_rule_said_at_once_data() {
+        return [
+            { tag: "in the PIN field", field: "pinField" },
+            { tag: "in the confirmation field", field: "confirmationField" },
+        ]
+    }
+
+    function test_letters_are_refused_as_typed_and_the_rule_said_at_once(row) {
         fixture.reset(true, true)
         const view = makeView(true)
-        enter(view, "1234", "1234")
+        const typedInto = field(view, row.field)
+        typedInto.forceActiveFocus()
+        const before = Announcements.history.length
+        type("48a")
+        compare(typedInto.text, "48", "the letter is not taken")
+        const validation = findChild(view, "connection-pin.validation")
+        verify(validation.visible, "the rule shows before Save")
+        compare(validation.text, ruleMessage)
+        compare(Announcements.history.slice(before), [ruleMessage])
+        verify(typedInto.activeFocus, "the focus stays where the person types")
+        type("b-")
+        compare(Announcements.history.slice(before), [ruleMessage], "said once, not per key")
+        type("2")
+        compare(typedInto.text, "482")
+        verify(!validation.visible, "a digit ends the refusal")
+    }
+
+    function test_pasted_text_with_letters_is_refused_whole() {
+        fixture.reset(true, true)
+        const view = makeView(true)
+        const pin = field(view, "pinField")
+        pin.forceActiveFocus()
+        pin.insert(0, "4820abc7")
+        compare(pin.text, "")
+    }
+
+    function test_a_message_goes_as_the_person_types_data() {
+        return [
+            { tag: "mismatch, then a key in the confirmation", pin: "48201937",
+              confirmation: "48201938", message: "The two PIN entries do not match.",
+              key: Qt.Key_Backspace },
+            { tag: "rules, then a digit in the PIN field", pin: "1234", confirmation: "1234",
+              message: ruleMessage, key: Qt.Key_5 },
+        ]
+    }
+
+    function test_a_message_goes_as_the_person_types(row) {
+        fixture.reset(true, true)
+        const view = makeView(true)
+        enter(view, row.pin, row.confirmation)
         mouseClick(findChild(view, "savePINButton"))
         const validation = findChild(view, "connection-pin.validation")
-        compare(validation.text, ruleMessage)
-        enter(view, "48201937", "48201939")
-        verify(validation.visible, "editing does not clear the message")
-        mouseClick(findChild(view, "savePINButton"))
-        compare(validation.text, "The two PIN entries do not match.")
+        compare(validation.text, row.message)
+        // The save put the focus in the field the message is about.
+        keyClick(row.key)
+        verify(!validation.visible, "the message no longer applies")
+        compare(view.validationMessage, "")
+    }
+
+    // Save, Cancel and the note below keep their places whether a message shows or not, at
+    // the width the window gives the view and at a narrow one where messages wrap.
+    function test_messages_move_nothing_data() {
+        return [
+            { tag: "wide", width: 480 },
+            { tag: "narrow", width: 300 },
+        ]
+    }
+
+    function test_messages_move_nothing(row) {
+        fixture.reset(true, true)
+        const view = makeView(true)
+        view.width = row.width
+        const places = () => ["savePINButton", "cancelPINButton", "storageNote"].map(name => {
+            const item = findChild(view, name)
+            const at = item.mapToItem(view, 0, 0)
+            return [name, at.x, at.y]
+        })
+        waitForRendering(view)
+        const empty = places()
+        const states = [
+            ["1234", "1234", false],          // the rules
+            ["48201937", "48201938", false],  // a mismatch
+            ["73914682", "73914682", true],   // the store fails
+        ]
+        for (const [pin, confirmation, fails] of states) {
+            fixture.failSecretWrites(fails)
+            enter(view, pin, confirmation)
+            mouseClick(findChild(view, "savePINButton"))
+            fixture.failSecretWrites(false)
+            verify(findChild(view, "connection-pin.validation").visible)
+            waitForRendering(view)
+            compare(places(), empty, view.validationMessage)
+        }
+        enter(view, "", "")
+        field(view, "pinField").forceActiveFocus()
+        type("7")
+        waitForRendering(view)
+        compare(places(), empty, "typing again")
     }
 
     function test_storage_note_follows_the_secret_store_data() {

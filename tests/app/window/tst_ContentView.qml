@@ -99,6 +99,42 @@ TestCase {
         verify(panel.height === 0 || !panel.visible)
     }
 
+    // In the window the panels share the row by their contents' widths: a revealed PIN wider
+    // or taller than its mask would widen its panel, re-wrap the texts and move the buttons.
+    function test_revealing_the_PIN_moves_nothing_data() {
+        return [
+            { tag: "side by side", width: 980 },
+            { tag: "stacked", width: 760 },
+            // Twelve digits are wider than the mask.
+            { tag: "twelve digits, side by side", width: 980, pin: "739146820531" },
+            { tag: "twelve digits, stacked", width: 760, pin: "739146820531" },
+        ]
+    }
+
+    function test_revealing_the_PIN_moves_nothing(row) {
+        fixture.reset(true, true)
+        if (row.pin)
+            verify(fixture.receiver.saveConnectionPIN(row.pin))
+        testCase.width = row.width
+        const content = makeContent()
+        const places = () => ["changePINButton", "revealButton", "addDeviceButton", "statusDetail",
+                              "pairingStatusPanel", "trustedDevicesPanel"].map(name => {
+            const item = findChild(content, name)
+            const at = item.mapToItem(content, 0, 0)
+            return [name, at.x, at.y, item.width, item.height]
+        })
+        const masked = places()
+        mouseClick(findChild(content, "revealButton"))
+        waitForRendering(content)
+        compare(findChild(content, "pinText").text, row.pin || fixture.validPIN)
+        compare(places(), masked)
+        // And it fits: the reveal button stays inside its card.
+        const reveal = findChild(content, "revealButton")
+        const card = findChild(content, "pinArea")
+        verify(reveal.mapToItem(card, 0, 0).x + reveal.width <= card.width - 24,
+               "the reveal button lies inside the card")
+    }
+
     function test_forget_all_dialog_data() {
         return [
             { tag: "cancel", confirm: false, remaining: 1 },

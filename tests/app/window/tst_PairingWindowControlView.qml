@@ -52,6 +52,29 @@ TestCase {
         compare(pin.Accessible.description, "Hidden")
     }
 
+    // Where each control and the text below the PIN sit, and how the text wraps.
+    function placesOf(view) {
+        const places = {}
+        for (const name of ["changePINButton", "revealButton", "addDeviceButton"]) {
+            const item = findChild(view, name)
+            const at = item.mapToItem(view, 0, 0)
+            places[name] = [at.x, at.y, item.width, item.height]
+        }
+        places.height = view.height
+        return places
+    }
+
+    function test_revealing_moves_nothing_around_the_PIN() {
+        fixture.reset(true, true)
+        const view = makeView()
+        waitForRendering(view)
+        const masked = placesOf(view)
+        mouseClick(findChild(view, "revealButton"))
+        waitForRendering(view)
+        compare(findChild(view, "pinText").text, fixture.validPIN)
+        compare(placesOf(view), masked)
+    }
+
     function test_countdown_data() {
         return [
             { tag: "90.2 s left", elapsed: 29.8, text: "Closes in 91 seconds" },

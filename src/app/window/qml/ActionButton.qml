@@ -59,7 +59,8 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: hint
-    Accessible.onPressAction: button.clicked()
+    // Qt 6.4 runs an item's press action whether or not the item is enabled.
+    Accessible.onPressAction: if (button.enabled) button.clicked()
 
     function pressFromKeyboard(event) {
         event.accepted = true

@@ -15,8 +15,26 @@ InkSurface {
     // "pin", "confirmation" or "" (no field has focus).
     property string focusedField: ""
 
+    readonly property string rulesMessage: ViewText.pinRulesMessage()
+    readonly property string mismatchMessage: qsTr("The two PIN entries do not match.")
+    readonly property string saveFailureMessage: qsTr("Nimbletrace Receiver could not save this PIN: its secret store did not take it, so the previous PIN stays in use.")
+
     signal cancelAction()
     signal savedAction()
+
+    // A character other than a digit, refused as it was typed: the rule is said at once, and
+    // the focus stays where the person types.
+    function refuseCharacter() {
+        if (validationMessage === rulesMessage)
+            return
+        validationMessage = rulesMessage
+        Announcements.announce(rulesMessage)
+    }
+
+    // The message spoke of what the fields held; once they change it no longer applies.
+    function fieldEdited() {
+        validationMessage = ""
+    }
 
     function showValidation(message, field) {
         validationMessage = message
@@ -37,11 +55,11 @@ InkSurface {
     function save() {
         validationMessage = ""
         if (!receiver.isAcceptablePIN(pinField.text)) {
-            showValidation(ViewText.pinRulesMessage(), "pin")
+            showValidation(rulesMessage, "pin")
             return
         }
         if (pinField.text !== confirmationField.text) {
-            showValidation(qsTr("The two PIN entries do not match."), "confirmation")
+            showValidation(mismatchMessage, "confirmation")
             return
         }
         if (receiver.saveConnectionPIN(pinField.text)) {
@@ -49,7 +67,7 @@ InkSurface {
             confirmationField.text = ""
             savedAction()
         } else {
-            showValidation(qsTr("Nimbletrace Receiver could not save this PIN: its secret store did not take it, so the previous PIN stays in use."), "")
+            showValidation(saveFailureMessage, "")
         }
     }
 
@@ -87,6 +105,8 @@ InkSurface {
         accessibleName: qsTr("New Connection PIN")
         Layout.fillWidth: true
         onAccepted: view.save()
+        onTextEdited: view.fieldEdited()
+        onRefusedCharacter: view.refuseCharacter()
         onActiveFocusChanged: view.focusedField = activeFocus ? "pin"
                                         : (view.focusedField === "pin" ? "" : view.focusedField)
     }
@@ -97,17 +117,18 @@ InkSurface {
         accessibleName: qsTr("Confirm Connection PIN")
         Layout.fillWidth: true
         onAccepted: view.save()
+        onTextEdited: view.fieldEdited()
+        onRefusedCharacter: view.refuseCharacter()
         onActiveFocusChanged: view.focusedField = activeFocus ? "confirmation"
                                         : (view.focusedField === "confirmation" ? "" : view.focusedField)
     }
-    SymbolLabel {
-        objectName: "connection-pin.validation"
-        visible: view.validationMessage !== ""
+    MessageLine {
+        labelName: "connection-pin.validation"
         symbol: "exclamation-circle-filled"
         text: view.validationMessage
         pixelSize: Typography.callout
         color: Colors.criticalOnInk
-        wraps: true
+        reservedTexts: [view.rulesMessage, view.mismatchMessage, view.saveFailureMessage]
         Layout.fillWidth: true
     }
     RowLayout {

@@ -27,7 +27,10 @@ Rectangle {
         id: scrollView
         objectName: "receiver.main"
         anchors.fill: parent
-        contentWidth: availableWidth
+        // Wider than the viewport only where the panels cannot shrink to it (a window at its
+        // smallest on a small screen at 2×): then it scrolls sideways too, rather than
+        // cutting controls off at the right edge.
+        contentWidth: Math.max(availableWidth, column.x + column.contentRight + 32)
         ScrollBar.vertical: ScrollIndicatorBar {
             parent: scrollView
             x: scrollView.width - width - 2
@@ -35,7 +38,8 @@ Rectangle {
             height: scrollView.height - 4
             policy: scrollView.contentHeight > scrollView.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.horizontal.policy: scrollView.contentWidth > scrollView.availableWidth + 1
+                                     ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         Accessible.role: Accessible.Pane
         Accessible.name: qsTr("Nimbletrace Receiver controls")
 
@@ -45,6 +49,29 @@ Rectangle {
             x: 32
             y: 32
             spacing: 20
+            // The right edge of what the column holds, past its own width where a panel's
+            // content is wider than the panel can be made. Measured once the layouts have
+            // settled: the scroll bars it shows change the width they are given.
+            property real contentRight: width
+            function measureContentRight() {
+                let right = width
+                for (const panel of [statusAndDevices, settingsView])
+                    right = Math.max(right, panel.x + panel.childrenRect.x + panel.childrenRect.width)
+                contentRight = right
+            }
+            onWidthChanged: Qt.callLater(measureContentRight)
+            Connections {
+                target: statusAndDevices
+                function onChildrenRectChanged() {
+                    Qt.callLater(column.measureContentRight)
+                }
+            }
+            Connections {
+                target: settingsView
+                function onChildrenRectChanged() {
+                    Qt.callLater(column.measureContentRight)
+                }
+            }
 
             // Bottom inset of the column inside the scroll area.
             Component.onCompleted: scrollView.contentHeight = Qt.binding(() => column.implicitHeight + 64)
@@ -53,6 +80,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             GridLayout {
+                id: statusAndDevices
                 objectName: "statusAndDevices"
                 columns: content.isWide ? 2 : 1
                 columnSpacing: 20
@@ -82,6 +110,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             ReceiverFooterSettingsView {
+                id: settingsView
                 objectName: "settingsView"
                 receiver: content.receiver
                 launchAtLogin: content.launchAtLogin
@@ -97,6 +126,12 @@ Rectangle {
                 Layout.fillWidth: true
             }
         }
+    }
+
+    FocusFollower {
+        objectName: "focusFollower"
+        flickable: scrollView.contentItem
+        region: column
     }
 
     ConfirmationDialog {

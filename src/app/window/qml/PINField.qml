@@ -5,9 +5,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Nimbletrace.Window
 
-// A masked single-line field with a rounded border, in the monospaced body style.
+// A masked single-line field with a rounded border, in the monospaced body style. It takes
+// digits only: any other character typed is refused at once and `refusedCharacter` tells the
+// view, so the person learns the rule while typing rather than on Save.
 TextField {
     id: field
+    signal refusedCharacter()
     // The field's label for assistive technologies. Qt 6.4 answers an empty accessible name
     // for every password edit, and a password edit it must stay, so that screen readers do
     // not echo the digits typed. So the label is the accessible description too, which Qt
@@ -22,6 +25,21 @@ TextField {
     echoMode: TextInput.Password
     passwordCharacter: "•"
     inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+    // Pasted or composed text too: the validator refuses what is not all digits.
+    validator: RegularExpressionValidator {
+        regularExpression: /[0-9]*/
+    }
+    Keys.onPressed: event => {
+        if (isPrintable(event.text) && !/^[0-9]+$/.test(event.text)
+                && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+            event.accepted = true
+            field.refusedCharacter()
+        }
+    }
+
+    function isPrintable(text) {
+        return text.length > 0 && text.charCodeAt(0) >= 0x20 && text.charCodeAt(0) !== 0x7F
+    }
     font.family: Typography.monospaceFamily
     font.pixelSize: Typography.body
     color: Colors.primaryText

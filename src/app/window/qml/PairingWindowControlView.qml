@@ -49,7 +49,6 @@ InkSurface {
             text: qsTr("CONNECTION PIN")
             font.pixelSize: Typography.callout
             font.bold: true
-            font.letterSpacing: 0.6
             color: Colors.inkText
             Layout.alignment: Qt.AlignVCenter
         }
@@ -71,25 +70,55 @@ InkSurface {
         spacing: 12
         Layout.fillWidth: true
         TextEdit {
+            id: pinText
             objectName: "pinText"
             text: view.displayedPIN
             readOnly: true
             selectByMouse: true
             selectByKeyboard: true
             activeFocusOnPress: true
+            // As large as the mask and the PIN both need, so that revealing it moves
+            // nothing: the bullets come from another font, taller than the digits, and a long
+            // PIN is wider than the mask. Where the card is narrower than that (twelve digits
+            // beside the button), both are drawn smaller alike rather than pushing the card
+            // wider.
+            readonly property real naturalWidth: Math.max(maskSize.width, digitsSize.width)
+            readonly property real fit: width > 0 ? Math.min(1, width / naturalWidth) : 1
             font.family: Typography.monospaceFamily
-            font.pixelSize: Typography.largeTitle
+            font.pixelSize: Math.floor(Typography.largeTitle * fit)
             font.bold: true
-            font.letterSpacing: 3
+            font.letterSpacing: 3 * fit
             color: Colors.inkText
             selectionColor: Colors.accent
             selectedTextColor: "#FFFFFF"
             Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: naturalWidth
+            Layout.maximumWidth: naturalWidth
+            Layout.minimumWidth: 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.max(maskSize.height, digitsSize.height)
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("Connection PIN")
             // The spoken value: the digits one by one while revealed.
             Accessible.description: view.revealsPIN ? ViewText.spokenPIN(view.receiver.connectionPIN)
                                                     : qsTr("Hidden")
+        }
+        // The PIN's two forms at the full size.
+        Text {
+            id: maskSize
+            visible: false
+            text: "•••• ••••"
+            font.family: Typography.monospaceFamily
+            font.pixelSize: Typography.largeTitle
+            font.bold: true
+            font.letterSpacing: 3
+        }
+        Text {
+            id: digitsSize
+            visible: false
+            // The PIN's own length: the font gives every digit one width.
+            text: "0".repeat(view.receiver.connectionPIN.length)
+            font: maskSize.font
         }
         Item {
             Layout.fillWidth: true

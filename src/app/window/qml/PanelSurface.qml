@@ -9,7 +9,10 @@ import Nimbletrace.Window
 // with panelBackground and stroked with outline, taking all the width it is offered.
 // `minimumHeight` keeps it at least that high, with its content at the top; with
 // `fillsHeight` the content column takes the card's whole height, so that a flexible item in
-// it can push what follows to the bottom.
+// it can push what follows to the bottom. Its corners are circular arcs, not continuous
+// ones: drawn as superellipses through Qt Quick Shapes, the cards, rows and badge made each
+// frame of a scrolling window about three times as slow in the software renderer (the
+// keyboard walk of the view tests took 27 s instead of 8 s).
 Rectangle {
     id: surface
     default property alias content: column.data

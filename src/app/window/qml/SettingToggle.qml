@@ -16,6 +16,18 @@ Switch {
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: checked
+    // Qt 6.4 answers AT-SPI's "Toggle" and "Press" on a switch by setting `checked` itself,
+    // without `toggled`: the switch then showed a state nothing had saved, and its binding to
+    // the model was gone. Both actions take the click's path instead.
+    Accessible.onToggleAction: activateAsClicked()
+    Accessible.onPressAction: activateAsClicked()
+
+    function activateAsClicked() {
+        if (!toggle.enabled)
+            return
+        toggle.toggle()
+        toggle.toggled()
+    }
 
     // Drawn outside the switch's track, so it shows against the panel behind it.
     readonly property color focusRingColor: Colors.accent
