@@ -11,8 +11,8 @@
 
 #include "core/crypto/Base64.hpp"
 #include "core/crypto/ConstantTime.hpp"
-#include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/SecureRandom.hpp"
+#include "core/service/ReceiverSessionEviction.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -23,6 +23,7 @@ std::shared_ptr<ReceiverService> ReceiverService::create(
     ReceiverServicePorts ports, ReceiverServiceConfiguration configuration) {
     std::shared_ptr<ReceiverService> service(
         new ReceiverService(std::move(ports), std::move(configuration)));
+    service->makeListener();
     service->watchPointerPermission();
     service->watchAdvertisingState();
     return service;
@@ -53,11 +54,6 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
 ReceiverService::~ReceiverService() {
     ports_.pointerPermission.setChangeHandler(nullptr);
     ports_.advertiser.setStateHandler(nullptr);
-    // Sessions and the listener end with the process; here only their callbacks are cut, so
-    // nothing reaches a service that is gone.
-    if (listener_) {
-        listener_->clearHandlers();
-    }
 }
 
 bool ReceiverService::isPairingWindowOpen() const {
@@ -209,9 +205,7 @@ void ReceiverService::refreshAccessibilityPermission() {
 void ReceiverService::start() {
     assert(ports_.scheduler.isMainThread());
     hasStarted_ = true;
-    if (!listener_) {
-        startListener();
-    }
+    listener_->listen();
     readPointerPermission();
 }
 
@@ -222,118 +216,56 @@ void ReceiverService::secretStoreMayBeReadable() {
     }
 }
 
-std::optional<std::vector<NativeTLSConfiguration::Credential>>
-ReceiverService::listenerCredentials() {
+void ReceiverService::makeListener() {
+    // The listener sees only the part of the service that owns it (a private base).
+    const auto self = shared_from_this();
+    std::shared_ptr<ReceiverListener::Owner> owner(self, static_cast<Owner*>(self.get()));
+    listener_ = ReceiverListener::create({ports_.scheduler, ports_.transport, ports_.advertiser,
+                                          ports_.instanceName, configuration_.listenerPort},
+                                         owner);
+}
+
+std::optional<ReceiverListenerKeySet> ReceiverService::listenerKeySet() {
+    if (!secretsLoaded_ && !loadSecrets()) {
+        return std::nullopt;
+    }
     const auto now = ports_.scheduler.now();
     // A listener built from tokens that could not be read would lock every device out.
     auto accepted = trustedDevices_.loadAcceptedTokens();
     if (!accepted.isReadable()) {
         return std::nullopt;
     }
-    std::vector<NativeTLSConfiguration::Credential> credentials;
+    ReceiverListenerKeySet keySet{{}, receiverID_};
     if (pairingWindow_.isOpen(now) && connectionPIN_ &&
         ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
-        credentials.push_back(NativeTLSConfiguration::Credential::pairingCode(*connectionPIN_));
+        keySet.credentials.push_back(
+            NativeTLSConfiguration::Credential::pairingCode(*connectionPIN_));
     }
     auto tokens = std::move(accepted).value();
     tokens.merge(trustedDevices_.activeRevokedTokens(now));
     for (const auto& token : tokens) {
-        credentials.push_back(NativeTLSConfiguration::Credential::trustedToken(token));
+        keySet.credentials.push_back(NativeTLSConfiguration::Credential::trustedToken(token));
     }
-    return credentials;
+    return keySet;
 }
 
-void ReceiverService::startListener() {
-    listenerRetryTask_.reset();
-    const auto credentials = secretsLoaded_ || loadSecrets() ? listenerCredentials() : std::nullopt;
-    if (!credentials) {
-        listenerFailed(secretsUnreadableMessage);
-        return;
-    }
-    auto parameters = NativeTLSConfiguration::parameters(*credentials);
-    auto creation = ports_.transport.makeListener(parameters, configuration_.listenerPort);
-    for (auto& key : parameters.preSharedKeys) {
-        eraseSecret(key.key);  // the listener holds its own copy, the one it needs
-    }
-    if (!creation.listener) {
-        listenerFailed(creation.errorText + listenerRetryAdvice);
-        return;
-    }
-    const auto generation = ++listenerGeneration_;
-    auto weak = weak_from_this();
-    creation.listener->setStateHandler(
-        [weak, generation](const TransportListener::StateChange& change) {
-            if (auto self = weak.lock()) {
-                self->handleListenerState(generation, change);
-            }
-        });
-    creation.listener->setNewConnectionHandler(
-        [weak, generation](std::shared_ptr<TransportConnection> connection) {
-            if (auto self = weak.lock()) {
-                self->handleNewConnection(generation, std::move(connection));
-            } else {
-                connection->cancel();
-            }
-        });
-    listener_ = std::move(creation.listener);
-    listener_->start();
-}
-
-void ReceiverService::tearDownListener() {
-    listenerRetryTask_.reset();
-    if (listener_) {
-        listener_->clearHandlers();
-        listener_->cancel();
-        listener_.reset();
-        ports_.advertiser.withdraw();
+void ReceiverService::restartListener() {
+    if (hasStarted_) {
+        listener_->rebuild();
+    } else {
+        listener_->stop();
     }
 }
 
 // Nothing listens after a failure, so the status says failed (once: an unchanged status is not
-// published again) until a retry listens; a rebuild for another reason tries at once.
-void ReceiverService::listenerFailed(const std::string& message) {
-    tearDownListener();
-    setStatus(Status::failed(message));
-    const double delay = nextListenerRetryDelay_;
-    nextListenerRetryDelay_ = std::min(2 * delay, maximumListenerRetryDelay);
-    listenerRetryTask_ = ports_.scheduler.runAfter(delay, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->retryListener();
-        }
-    });
-}
-
-void ReceiverService::retryListener() {
-    listenerRetryTask_.reset();
-    if (hasStarted_ && !listener_) {
-        startListener();
-    }
-}
-
-void ReceiverService::restartListener() {
-    tearDownListener();
-    if (hasStarted_) {
-        startListener();
-    }
-}
-
-void ReceiverService::handleListenerState(std::uint64_t generation,
-                                          const TransportListener::StateChange& change) {
+// published again) until a retry listens.
+void ReceiverService::listenerStateDidChange(const ReceiverListenerState& state) {
     assert(ports_.scheduler.isMainThread());
-    // A late report from a listener that has been replaced is ignored.
-    if (!listener_ || generation != listenerGeneration_) {
-        return;
-    }
-    switch (change.state) {
-        case TransportListener::State::failed:
-            // A listener that stopped accepting is not left in place looking alive.
-            listenerFailed(change.errorText + listenerRetryAdvice);
+    switch (state.kind) {
+        case ReceiverListenerState::Kind::failed:
+            setStatus(Status::failed(state.message));
             break;
-        case TransportListener::State::ready: {
-            nextListenerRetryDelay_ = firstListenerRetryDelay;
-            const auto port = listener_->port();
-            ports_.advertiser.publish(
-                {ports_.instanceName, serviceType, port, {{"id", receiverID_}}});
+        case ReceiverListenerState::Kind::ready:
             if (sessionAuthorizations_.isEmpty()) {
                 setStatus(Status::waiting());
             } else if (status_.kind == Status::Kind::failed) {
@@ -341,23 +273,13 @@ void ReceiverService::handleListenerState(std::uint64_t generation,
                 showAuthorizedDevice();
             }
             for (auto* observer : std::vector(observers_)) {
-                observer->receiverServiceListenerDidBecomeReady(port);
+                observer->receiverServiceListenerDidBecomeReady(state.port);
             }
             break;
-        }
-        case TransportListener::State::cancelled:
+        case ReceiverListenerState::Kind::starting:
+        case ReceiverListenerState::Kind::stopped:
             break;
     }
-}
-
-void ReceiverService::handleNewConnection(std::uint64_t generation,
-                                          std::shared_ptr<TransportConnection> connection) {
-    assert(ports_.scheduler.isMainThread());
-    if (!listener_ || generation != listenerGeneration_) {
-        connection->cancel();
-        return;
-    }
-    accept(std::move(connection));
 }
 
 // Sessions
@@ -400,32 +322,12 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
 }
 
 std::optional<SessionID> ReceiverService::sessionToEvict() const {
-    struct Unauthorized {
-        std::size_t count = 0;
-        SessionID oldest = 0;
-    };
-    std::map<std::string, Unauthorized> byAddress;
+    std::vector<ReceiverSessionEviction::Session> live;
     // Session identities grow with every session made: the map runs from oldest to newest.
     for (const auto& [id, session] : sessions_) {
-        if (session->authorized()) {
-            continue;
-        }
-        auto& entry = byAddress[session->peerAddress()];
-        if (entry.count++ == 0) {
-            entry.oldest = id;
-        }
+        live.push_back({id, session->peerAddress(), session->authorized()});
     }
-    // Between equally busy addresses, the one whose waiting session is older gives way.
-    const auto givesWayLess = [](const auto& left, const auto& right) {
-        const Unauthorized& a = left.second;
-        const Unauthorized& b = right.second;
-        return a.count != b.count ? a.count < b.count : a.oldest > b.oldest;
-    };
-    const auto most = std::max_element(byAddress.begin(), byAddress.end(), givesWayLess);
-    if (most == byAddress.end()) {
-        return std::nullopt;
-    }
-    return most->second.oldest;
+    return ReceiverSessionEviction::sessionToEvict(live);
 }
 
 bool ReceiverService::isAcceptedToken(const std::string& token) const {
@@ -514,7 +416,7 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
         inputEventCount_ = 0;
         notify(Property::inputEventCount);
     }
-    if (listener_) {  // while nothing listens the failure stays shown, the device after it
+    if (hasListener()) {  // while nothing listens the failure stays shown, the device after it
         setStatus(Status::connected(record->id, record->name));
     }
     // Backends that cannot tell a lost display by themselves are asked again here, so the
@@ -549,7 +451,7 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         observer->receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
     }
     // Waiting means listening: while nothing listens the status keeps saying why.
-    if (sessionAuthorizations_.isEmpty() && listener_) {
+    if (sessionAuthorizations_.isEmpty() && hasListener()) {
         setStatus(Status::waiting());
     }
 }
@@ -635,7 +537,7 @@ bool ReceiverService::saveConnectionPIN(const std::string& pin) {
 void ReceiverService::shutDown() {
     assert(ports_.scheduler.isMainThread());
     closePairingWindow(false);
-    tearDownListener();
+    listener_->stop();
     closeAllSessions();
     releasePressedButtons();
 }
@@ -663,7 +565,7 @@ void ReceiverService::forgetDevice(const Uuid& id) {
 void ReceiverService::forgetAllDevices() {
     assert(ports_.scheduler.isMainThread());
     closePairingWindow(false);
-    tearDownListener();
+    listener_->stop();
     closeAllSessions();
     sessions_.clear();
     sessionAuthorizations_.removeAll();
@@ -674,9 +576,9 @@ void ReceiverService::forgetAllDevices() {
             notify(Property::trustedDeviceRecords);
         }
         if (hasStarted_) {
-            startListener();
+            listener_->listen();
         }
-        if (listener_ || !hasStarted_) {
+        if (hasListener() || !hasStarted_) {
             setStatus(Status::waiting());
         }
     } else {

@@ -17,6 +17,7 @@
 #include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/protocol/WebPairingAttemptLimiter.hpp"
 #include "core/service/PairingWindow.hpp"
+#include "core/service/ReceiverListener.hpp"
 #include "core/service/ReceiverServiceConfiguration.hpp"
 #include "core/service/ReceiverServiceObserver.hpp"
 #include "core/service/ReceiverSessionAuthorizationRegistry.hpp"
@@ -56,14 +57,15 @@ struct ReceiverServicePorts {
 /// The one coordinator of the receiver: owns the stores, the listener, the live sessions, the
 /// authorisation registry, the pairing window, the failed-pairing limiter and the cursor, and
 /// publishes what the views show. Main thread only; no locks.
-class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
+class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
+                        private ReceiverListener::Owner {
   public:
     using Status = ReceiverStatus;
 
     static constexpr std::size_t maximumSessions = 8;
     static constexpr std::size_t trustTokenByteCount = 32;
     static constexpr double pairingWindowDuration = 120.0;
-    static constexpr const char* serviceType = "_nimbletrace._tcp";
+    static constexpr const char* serviceType = ReceiverListener::serviceType;
     static constexpr const char* invertScrollingPreferenceKey =
         "receiver.invert-incoming-scrolling";
     static constexpr const char* forgetAllFailureMessage =
@@ -72,22 +74,14 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// The secret store could not be read (locked, timed out, failing): the receiver does not
     /// listen until a retry finds it readable, and never replaces what it could not see.
     static constexpr const char* secretsUnreadableMessage =
-        "Nimbletrace Receiver could not read its keyring. Unlock it; the receiver tries again "
-        "by itself.";
-    /// Said after a listener that could not be made or stopped accepting, whose own text names
-    /// the cause (a port another program holds, most often).
-    static constexpr const char* listenerRetryAdvice =
-        " The receiver tries again by itself; free the port, or choose another with "
-        "nimbletrace-receiver --set-port.";
-    /// A listener that could not be built is tried again after this many seconds, doubling up
-    /// to the maximum, until one listens: a store that unlocks or a port that is freed later is
-    /// found without a restart, and a lasting fault costs one attempt every half minute.
-    static constexpr double firstListenerRetryDelay = 1.0;
-    static constexpr double maximumListenerRetryDelay = 30.0;
+        ReceiverListener::secretsUnreadableMessage;
+    static constexpr const char* listenerRetryAdvice = ReceiverListener::retryAdvice;
+    static constexpr double firstListenerRetryDelay = ReceiverListener::firstRetryDelay;
+    static constexpr double maximumListenerRetryDelay = ReceiverListener::maximumRetryDelay;
 
     static std::shared_ptr<ReceiverService> create(ReceiverServicePorts ports,
                                                    ReceiverServiceConfiguration configuration);
-    ~ReceiverService();
+    ~ReceiverService() override;
     ReceiverService(const ReceiverService&) = delete;
     ReceiverService& operator=(const ReceiverService&) = delete;
 
@@ -124,11 +118,11 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     // Read by tests and the command line, never by the views.
     /// Empty while the secret store could not be read.
     const std::string& receiverID() const { return receiverID_; }
-    bool hasListener() const { return listener_ != nullptr; }
+    bool hasListener() const { return listener_->isListening(); }
     /// The port the current listener is bound to; 0 while nothing listens.
-    std::uint16_t listeningPort() const { return listener_ ? listener_->port() : 0; }
+    std::uint16_t listeningPort() const { return listener_->port(); }
     /// Whether a listener that could not be built will be tried again.
-    bool isListenerRetryPending() const { return listenerRetryTask_ != nullptr; }
+    bool isListenerRetryPending() const { return listener_->isRetryPending(); }
     std::size_t sessionCount() const { return sessions_.size(); }
     const ReceiverSessionAuthorizationRegistry& sessionAuthorizations() const {
         return sessionAuthorizations_;
@@ -163,16 +157,14 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
 
     bool loadSecrets();
 
-    void startListener();
+    void makeListener();
+    /// The key set changed: a started receiver listens with the new one.
     void restartListener();
-    void tearDownListener();
-    void listenerFailed(const std::string& message);
-    void retryListener();
-    void handleListenerState(std::uint64_t generation,
-                             const TransportListener::StateChange& change);
-    void handleNewConnection(std::uint64_t generation,
-                             std::shared_ptr<TransportConnection> connection);
-    std::optional<std::vector<NativeTLSConfiguration::Credential>> listenerCredentials();
+    std::optional<ReceiverListenerKeySet> listenerKeySet() override;
+    void listenerStateDidChange(const ReceiverListenerState& state) override;
+    void listenerDidAccept(std::shared_ptr<TransportConnection> connection) override {
+        accept(std::move(connection));
+    }
 
     void accept(std::shared_ptr<TransportConnection> connection);
     /// The session to close when a new connection finds every slot taken, if any may go.
@@ -213,10 +205,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     AdvertisingState advertisingState_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
-    std::unique_ptr<TransportListener> listener_;
-    std::uint64_t listenerGeneration_ = 0;
-    std::unique_ptr<CancellableTask> listenerRetryTask_;
-    double nextListenerRetryDelay_ = firstListenerRetryDelay;
+    std::shared_ptr<ReceiverListener> listener_;
     std::map<SessionID, std::shared_ptr<ReceiverSession>> sessions_;
     ReceiverSessionAuthorizationRegistry sessionAuthorizations_;
     WebPairingAttemptLimiter nativePairingLimiter_;
