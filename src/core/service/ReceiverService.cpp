@@ -12,7 +12,6 @@
 #include "core/crypto/Base64.hpp"
 #include "core/crypto/ConstantTime.hpp"
 #include "core/crypto/SecureRandom.hpp"
-#include "core/service/ReceiverSessionEviction.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -284,9 +283,9 @@ void ReceiverService::listenerStateDidChange(const ReceiverListenerState& state)
 
 // Sessions
 
-// A full registry makes room by closing a session that has not authenticated, taken from the
-// address that holds the most of them, so that one address flooding the listener only ever
-// displaces its own connections; an authorised controller is never closed for a newcomer.
+// A full registry makes room by the eviction rule (ReceiverSessionEviction): a controller that
+// completed its handshake is never closed for a newcomer, and an address flooding the listener
+// displaces its own connections.
 void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
     if (sessions_.size() >= maximumSessions) {
         if (const auto victim = sessionToEvict()) {
@@ -325,9 +324,9 @@ std::optional<SessionID> ReceiverService::sessionToEvict() const {
     std::vector<ReceiverSessionEviction::Session> live;
     // Session identities grow with every session made: the map runs from oldest to newest.
     for (const auto& [id, session] : sessions_) {
-        live.push_back({id, session->peerAddress(), session->authorized()});
+        live.push_back({id, session->peerAddress(), session->heldAKey()});
     }
-    return ReceiverSessionEviction::sessionToEvict(live);
+    return eviction_.sessionToEvict(live, ports_.scheduler.now());
 }
 
 bool ReceiverService::isAcceptedToken(const std::string& token) const {
@@ -434,6 +433,11 @@ void ReceiverService::showAuthorizedDevice() {
 }
 
 void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
+    const auto ending = sessions_.find(ended.id);
+    if (ending != sessions_.end() && !ended.wasAuthorized &&
+        ended.reason != SessionEndReason::closedByReceiver) {
+        eviction_.recordFailure(ending->second->peerAddress(), ports_.scheduler.now());
+    }
     sessions_.erase(ended.id);
     sessionAuthorizations_.removeSession(ended.id);
     if (ended.wasAuthorized) {

@@ -21,6 +21,7 @@
 #include "core/service/ReceiverServiceConfiguration.hpp"
 #include "core/service/ReceiverServiceObserver.hpp"
 #include "core/service/ReceiverSessionAuthorizationRegistry.hpp"
+#include "core/service/ReceiverSessionEviction.hpp"
 #include "core/service/ReceiverStatus.hpp"
 #include "core/session/ReceiverSession.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
@@ -208,6 +209,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     std::shared_ptr<ReceiverListener> listener_;
     std::map<SessionID, std::shared_ptr<ReceiverSession>> sessions_;
     ReceiverSessionAuthorizationRegistry sessionAuthorizations_;
+    ReceiverSessionEviction eviction_;
     WebPairingAttemptLimiter nativePairingLimiter_;
     PairingWindow pairingWindow_;
     std::unique_ptr<CancellableTask> pairingWindowTask_;

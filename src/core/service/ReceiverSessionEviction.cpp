@@ -4,19 +4,49 @@
 #include "core/service/ReceiverSessionEviction.hpp"
 
 #include <algorithm>
-#include <map>
+#include <cmath>
+#include <tuple>
 
 namespace nimbletrace {
 
+void ReceiverSessionEviction::recordFailure(const std::string& address, WallInstant now) {
+    forgetOldFailures(now);
+    auto& entry = failures_[address];
+    ++entry.count;
+    entry.last = now;
+    if (failures_.size() > rememberedAddressCount) {
+        const auto leastRecent = std::min_element(
+            failures_.begin(), failures_.end(),
+            [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+        failures_.erase(leastRecent);
+    }
+}
+
+// A wall clock set back or forward is no reason to hold a failure longer.
+void ReceiverSessionEviction::forgetOldFailures(WallInstant now) {
+    std::erase_if(failures_, [now](const auto& entry) {
+        return std::abs(now - entry.second.last) > failureMemorySeconds;
+    });
+}
+
+std::size_t ReceiverSessionEviction::recentFailures(const std::string& address,
+                                                    WallInstant now) const {
+    const auto entry = failures_.find(address);
+    if (entry == failures_.end() || std::abs(now - entry->second.last) > failureMemorySeconds) {
+        return 0;
+    }
+    return entry->second.count;
+}
+
 std::optional<SessionID> ReceiverSessionEviction::sessionToEvict(
-    const std::vector<Session>& sessions) {
-    struct Unauthorized {
+    const std::vector<Session>& sessions, WallInstant now) const {
+    struct Waiting {
         std::size_t count = 0;
         SessionID oldest = 0;
     };
-    std::map<std::string, Unauthorized> byAddress;
+    std::map<std::string, Waiting> byAddress;
     for (const auto& session : sessions) {
-        if (session.authorized) {
+        if (session.heldAKey) {
             continue;
         }
         auto& entry = byAddress[session.address];
@@ -24,17 +54,19 @@ std::optional<SessionID> ReceiverSessionEviction::sessionToEvict(
             entry.oldest = session.id;
         }
     }
-    // Between equally busy addresses, the one whose waiting session is older gives way.
-    const auto givesWayLess = [](const auto& left, const auto& right) {
-        const Unauthorized& a = left.second;
-        const Unauthorized& b = right.second;
-        return a.count != b.count ? a.count < b.count : a.oldest > b.oldest;
-    };
-    const auto most = std::max_element(byAddress.begin(), byAddress.end(), givesWayLess);
-    if (most == byAddress.end()) {
+    using Rank = std::tuple<std::size_t, std::size_t, SessionID>;  // greater gives way first
+    std::optional<Rank> highest;
+    for (const auto& [address, waiting] : byAddress) {
+        // Older sessions have smaller identities: the complement ranks them higher.
+        const Rank rank{waiting.count, recentFailures(address, now), ~waiting.oldest};
+        if (!highest || rank > *highest) {
+            highest = rank;
+        }
+    }
+    if (!highest) {
         return std::nullopt;
     }
-    return most->second.oldest;
+    return ~std::get<2>(*highest);
 }
 
 }  // namespace nimbletrace
