@@ -12,19 +12,47 @@ namespace nimbletrace {
 
 std::shared_ptr<ReceiverListener> ReceiverListener::create(Ports ports,
                                                            std::weak_ptr<Owner> owner) {
-    return std::shared_ptr<ReceiverListener>(
+    std::shared_ptr<ReceiverListener> listener(
         new ReceiverListener(std::move(ports), std::move(owner)));
+    listener->watchAdvertisingState();
+    return listener;
 }
 
 ReceiverListener::ReceiverListener(Ports ports, std::weak_ptr<Owner> owner)
     : ports_(std::move(ports)), owner_(std::move(owner)) {}
 
 ReceiverListener::~ReceiverListener() {
+    ports_.advertiser.setStateHandler(nullptr);
     // The listener ends with the process; here only its callbacks are cut, so nothing reaches
     // an owner that is gone.
     if (listener_) {
         listener_->clearHandlers();
     }
+}
+
+void ReceiverListener::watchAdvertisingState() {
+    ports_.advertiser.setStateHandler([weak = weak_from_this()](const AdvertisingState& state) {
+        auto self = weak.lock();
+        if (!self || state == self->advertisingState_) {
+            return;
+        }
+        self->advertisingState_ = state;
+        if (auto owner = self->owner_.lock()) {
+            owner->listenerAdvertisingDidChange();
+        }
+    });
+}
+
+std::string ReceiverListener::advertisingStateText() const {
+    switch (advertisingState_.kind) {
+        case AdvertisingState::Kind::advertising:
+            return "advertising " + advertisingState_.detail;
+        case AdvertisingState::Kind::unavailable:
+            return "unavailable " + advertisingState_.detail;
+        case AdvertisingState::Kind::idle:
+            break;
+    }
+    return {};
 }
 
 void ReceiverListener::listen() {

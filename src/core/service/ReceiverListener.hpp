@@ -73,6 +73,8 @@ class ReceiverListener : public std::enable_shared_from_this<ReceiverListener> {
         virtual void listenerStateDidChange(const ReceiverListenerState& state) = 0;
         /// A connection the current listener accepted.
         virtual void listenerDidAccept(std::shared_ptr<TransportConnection> connection) = 0;
+        /// What the advertiser reported changed advertisingState().
+        virtual void listenerAdvertisingDidChange() = 0;
     };
 
     static std::shared_ptr<ReceiverListener> create(Ports ports, std::weak_ptr<Owner> owner);
@@ -86,6 +88,10 @@ class ReceiverListener : public std::enable_shared_from_this<ReceiverListener> {
     /// The port the current listener is bound to; 0 while nothing listens.
     std::uint16_t port() const { return listener_ ? listener_->port() : 0; }
     bool isRetryPending() const { return retryTask_ != nullptr; }
+    /// Whether phones can find the listener by DNS-SD, as the advertiser last reported.
+    const AdvertisingState& advertisingState() const { return advertisingState_; }
+    /// "advertising <name>", "unavailable <reason>", or empty before anything is known.
+    std::string advertisingStateText() const;
 
     /// Builds a listener unless one exists.
     void listen();
@@ -105,10 +111,12 @@ class ReceiverListener : public std::enable_shared_from_this<ReceiverListener> {
     void handleNewConnection(std::uint64_t generation,
                              std::shared_ptr<TransportConnection> connection);
     void setState(ReceiverListenerState state);
+    void watchAdvertisingState();
 
     Ports ports_;
     std::weak_ptr<Owner> owner_;
     ReceiverListenerState state_;
+    AdvertisingState advertisingState_;
     std::string receiverID_;
     std::unique_ptr<TransportListener> listener_;
     std::uint64_t generation_ = 0;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <iterator>
+#include <ranges>
 #include <type_traits>
 #include <variant>
 
@@ -24,7 +26,6 @@ std::shared_ptr<ReceiverService> ReceiverService::create(
         new ReceiverService(std::move(ports), std::move(configuration)));
     service->makeListener();
     service->watchPointerPermission();
-    service->watchAdvertisingState();
     return service;
 }
 
@@ -41,7 +42,8 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
       connectionPINStore_(ports_.secretItems, configuration_.pinService, configuration_.pinAccount),
       identityStore_(ports_.secretItems, configuration_.identityService,
-                     configuration_.identityAccount) {
+                     configuration_.identityAccount),
+      heldTokens_(trustedDevices_) {
     if (!ports_.randomSource) {
         ports_.randomSource = fillSecureRandom;
     }
@@ -52,28 +54,14 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
 
 ReceiverService::~ReceiverService() {
     ports_.pointerPermission.setChangeHandler(nullptr);
-    ports_.advertiser.setStateHandler(nullptr);
 }
 
 bool ReceiverService::isPairingWindowOpen() const {
     return pairingWindow_.isOpen(ports_.scheduler.now());
 }
 
-void ReceiverService::addObserver(ReceiverServiceObserver& observer) {
-    assert(ports_.scheduler.isMainThread());
-    observers_.push_back(&observer);
-}
-
-void ReceiverService::removeObserver(ReceiverServiceObserver& observer) {
-    assert(ports_.scheduler.isMainThread());
-    std::erase(observers_, &observer);
-}
-
 void ReceiverService::notify(Property property) {
-    const auto observers = observers_;  // an observer may remove itself while told
-    for (auto* observer : observers) {
-        observer->receiverServiceDidChange(property);
-    }
+    observers_.tell([property](auto& observer) { observer.receiverServiceDidChange(property); });
 }
 
 void ReceiverService::setStatus(Status status) {
@@ -105,11 +93,13 @@ bool ReceiverService::loadSecrets() {
     // The identity is read first: when the store cannot be read nothing is made or written.
     StoreRead<std::string> identity = identityStore_.loadOrMake(ports_.randomSource);
     if (!identity.isReadable()) {
+        noteSecretsReadable(false);
         return false;
     }
     StoreRead<std::optional<std::string>> pin = connectionPINStore_.read();
     StoreRead<std::vector<TrustedDeviceRecord>> records = trustedDevices_.loadRecords();
     if (!pin.isReadable() || !records.isReadable()) {
+        noteSecretsReadable(false);
         return false;
     }
     receiverID_ = std::move(identity).value();
@@ -122,7 +112,35 @@ bool ReceiverService::loadSecrets() {
         notify(Property::trustedDeviceRecords);
     }
     secretsLoaded_ = true;
+    noteSecretsReadable(true);
     return true;
+}
+
+bool ReceiverService::keyringReadable() {
+    if (!secretsLoaded_) {
+        return loadSecrets();
+    }
+    const bool readable = connectionPINStore_.read().isReadable();
+    noteSecretsReadable(readable);
+    return readable;
+}
+
+void ReceiverService::noteSecretsReadable(bool readable) {
+    if (secretsReadable_ != readable) {
+        secretsReadable_ = readable;
+        notify(Property::secretsReadable);
+    }
+}
+
+// While the store cannot be read a controller that resumes is shown from the list read before.
+std::optional<TrustedDeviceRecord> ReceiverService::recordForToken(const std::string& token) const {
+    auto record = trustedDevices_.recordForToken(token);
+    const auto held = std::find_if(trustedDeviceRecords_.begin(), trustedDeviceRecords_.end(),
+                                   [&](const auto& entry) { return entry.token == token; });
+    if (!record && !secretsReadable_ && held != trustedDeviceRecords_.end()) {
+        record = *held;
+    }
+    return record;
 }
 
 // Preferences and permission
@@ -166,28 +184,6 @@ void ReceiverService::watchPointerPermission() {
     });
 }
 
-std::string ReceiverService::advertisingStateText() const {
-    switch (advertisingState_.kind) {
-        case AdvertisingState::Kind::advertising:
-            return "advertising " + advertisingState_.detail;
-        case AdvertisingState::Kind::unavailable:
-            return "unavailable " + advertisingState_.detail;
-        case AdvertisingState::Kind::idle:
-            break;
-    }
-    return {};
-}
-
-void ReceiverService::watchAdvertisingState() {
-    ports_.advertiser.setStateHandler([weak = weak_from_this()](const AdvertisingState& state) {
-        auto service = weak.lock();
-        if (service && state != service->advertisingState_) {
-            service->advertisingState_ = state;
-            service->notify(Property::advertisingState);
-        }
-    });
-}
-
 void ReceiverService::requestAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
     ports_.pointerPermission.request();
@@ -212,6 +208,8 @@ void ReceiverService::secretStoreMayBeReadable() {
     assert(ports_.scheduler.isMainThread());
     if (hasStarted_ && !secretsLoaded_) {
         start();
+    } else if (hasStarted_ && keyringReadable()) {
+        reloadTrustedDeviceRecords();
     }
 }
 
@@ -229,20 +227,16 @@ std::optional<ReceiverListenerKeySet> ReceiverService::listenerKeySet() {
         return std::nullopt;
     }
     const auto now = ports_.scheduler.now();
-    // A listener built from tokens that could not be read would lock every device out.
-    auto accepted = trustedDevices_.loadAcceptedTokens();
-    if (!accepted.isReadable()) {
-        return std::nullopt;
-    }
+    // A listener built without the tokens would lock every device out: while they cannot be
+    // read it is built with the ones read before.
+    noteSecretsReadable(heldTokens_.readAll(now));
     ReceiverListenerKeySet keySet{{}, receiverID_};
     if (pairingWindow_.isOpen(now) && connectionPIN_ &&
         ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
         keySet.credentials.push_back(
             NativeTLSConfiguration::Credential::pairingCode(*connectionPIN_));
     }
-    auto tokens = std::move(accepted).value();
-    tokens.merge(trustedDevices_.activeRevokedTokens(now));
-    for (const auto& token : tokens) {
+    for (const auto& token : heldTokens_.listenerTokens()) {
         keySet.credentials.push_back(NativeTLSConfiguration::Credential::trustedToken(token));
     }
     return keySet;
@@ -271,9 +265,9 @@ void ReceiverService::listenerStateDidChange(const ReceiverListenerState& state)
                 // The failure is over; a controller that stayed connected through it is shown.
                 showAuthorizedDevice();
             }
-            for (auto* observer : std::vector(observers_)) {
-                observer->receiverServiceListenerDidBecomeReady(state.port);
-            }
+            observers_.tell([&](auto& observer) {
+                observer.receiverServiceListenerDidBecomeReady(state.port);
+            });
             break;
         case ReceiverListenerState::Kind::starting:
         case ReceiverListenerState::Kind::stopped:
@@ -329,20 +323,12 @@ std::optional<SessionID> ReceiverService::sessionToEvict() const {
     return eviction_.sessionToEvict(live, ports_.scheduler.now());
 }
 
-bool ReceiverService::isAcceptedToken(const std::string& token) const {
-    // Every accepted token is compared in full, so timing tells nothing about near misses.
-    bool accepted = false;
-    for (const auto& candidate : trustedDevices_.acceptedTokens()) {
-        accepted = constantTimeEquals(candidate, token) || accepted;
-    }
-    return accepted;
-}
-
 bool ReceiverService::resumeTrustedDevice(const std::string& token,
                                           const std::optional<std::string>& deviceID,
                                           const std::optional<std::string>& deviceName) {
     assert(ports_.scheduler.isMainThread());
-    const bool accepted = isAcceptedToken(token);
+    noteSecretsReadable(heldTokens_.readAccepted());
+    const bool accepted = heldTokens_.isAccepted(token);
     if (accepted) {
         trustedDevices_.markSeen(token, deviceName, deviceID, ports_.scheduler.now());
         reloadTrustedDeviceRecords();
@@ -405,7 +391,7 @@ void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
 }
 
 void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
-    const auto record = trustedDevices_.recordForToken(paired.token);
+    const auto record = recordForToken(paired.token);
     if (!record) {
         closeSessions({paired.id});
         return;
@@ -421,21 +407,20 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
     // Backends that cannot tell a lost display by themselves are asked again here, so the
     // pointer line tells a controller's user why its input would go nowhere.
     readPointerPermission();
-    for (auto* observer : std::vector(observers_)) {
-        observer->receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
-    }
+    observers_.tell([&](auto& observer) {
+        observer.receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
+    });
 }
 
 void ReceiverService::showAuthorizedDevice() {
     const auto token = sessionAuthorizations_.authorizedToken();
-    const auto record = token ? trustedDevices_.recordForToken(*token) : std::nullopt;
+    const auto record = token ? recordForToken(*token) : std::nullopt;
     setStatus(record ? Status::connected(record->id, record->name) : Status::waiting());
 }
 
 void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
     const auto ending = sessions_.find(ended.id);
-    if (ending != sessions_.end() && !ended.wasAuthorized &&
-        ended.reason != SessionEndReason::closedByReceiver) {
+    if (ending != sessions_.end() && !ended.wasAuthorized) {
         eviction_.recordFailure(ending->second->peerAddress(), ports_.scheduler.now());
     }
     sessions_.erase(ended.id);
@@ -451,9 +436,9 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
             closePairingWindow(true);
         }
     }
-    for (auto* observer : std::vector(observers_)) {
-        observer->receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
-    }
+    observers_.tell([&](auto& observer) {
+        observer.receiverServiceSessionDidEnd(ended.reason, ended.wasAuthorized, ended.peer);
+    });
     // Waiting means listening: while nothing listens the status keeps saying why.
     if (sessionAuthorizations_.isEmpty() && hasListener()) {
         setStatus(Status::waiting());
@@ -475,9 +460,7 @@ void ReceiverService::closeSessions(const std::vector<SessionID>& ids) {
 
 void ReceiverService::closeAllSessions() {
     std::vector<SessionID> all;
-    for (const auto& [id, session] : sessions_) {
-        all.push_back(id);
-    }
+    std::ranges::copy(std::views::keys(sessions_), std::back_inserter(all));
     closeSessions(all);
 }
 
@@ -493,6 +476,9 @@ void ReceiverService::handleInput(const InputMessage& message) {
 
 bool ReceiverService::openPairingWindow() {
     assert(ports_.scheduler.isMainThread());
+    if (!keyringReadable()) {
+        return false;  // a store that cannot be read could not keep the device either
+    }
     const auto now = ports_.scheduler.now();
     if (!connectionPIN_ || !ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
         setPairingWindow({});
@@ -525,7 +511,7 @@ void ReceiverService::closePairingWindow(bool restartingListener) {
 bool ReceiverService::saveConnectionPIN(const std::string& pin) {
     assert(ports_.scheduler.isMainThread());
     // A PIN that could not be read is not replaced: the user would lose it unseen.
-    if ((!secretsLoaded_ && !loadSecrets()) || !connectionPINStore_.save(pin)) {
+    if (!keyringReadable() || !connectionPINStore_.save(pin)) {
         return false;
     }
     if (connectionPIN_ != pin) {
@@ -557,6 +543,9 @@ void ReceiverService::releasePressedButtons() {
 
 void ReceiverService::forgetDevice(const Uuid& id) {
     assert(ports_.scheduler.isMainThread());
+    if (!keyringReadable()) {
+        return;
+    }
     const auto token = trustedDevices_.tokenForDeviceID(id);
     if (!token || !trustedDevices_.revokeDevice(id)) {
         return;
@@ -566,8 +555,13 @@ void ReceiverService::forgetDevice(const Uuid& id) {
     restartListener();
 }
 
+// A store that cannot be read is left as it is, and so is everything else: the listener, the
+// sessions and the window.
 void ReceiverService::forgetAllDevices() {
     assert(ports_.scheduler.isMainThread());
+    if (!keyringReadable()) {
+        return;
+    }
     closePairingWindow(false);
     listener_->stop();
     closeAllSessions();

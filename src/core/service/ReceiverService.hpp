@@ -16,10 +16,12 @@
 #include "core/protocol/InputMessage.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/protocol/WebPairingAttemptLimiter.hpp"
+#include "core/service/HeldTrustTokens.hpp"
 #include "core/service/PairingWindow.hpp"
 #include "core/service/ReceiverListener.hpp"
 #include "core/service/ReceiverServiceConfiguration.hpp"
 #include "core/service/ReceiverServiceObserver.hpp"
+#include "core/service/ReceiverServiceObservers.hpp"
 #include "core/service/ReceiverSessionAuthorizationRegistry.hpp"
 #include "core/service/ReceiverSessionEviction.hpp"
 #include "core/service/ReceiverStatus.hpp"
@@ -100,17 +102,19 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     /// "ready", or "unavailable <reason>": the pointer line's words and the bus's PointerState.
     std::string pointerStateText() const;
     /// False while the secret store could not be read (a locked keyring): then nothing is
-    /// written, and no PIN, device or identity is taken for absent.
-    bool secretsReadable() const { return secretsLoaded_; }
+    /// written, no PIN, device or identity is taken for absent, and every change that needs
+    /// the store is refused; a listener built before keeps the keys it was built with.
+    bool secretsReadable() const { return secretsReadable_; }
     const std::string& secretStoreName() const { return configuration_.secretStoreName; }
-    /// The secret store may be readable again (the keyring was unlocked): a started receiver
-    /// that could not read it reads it now, and listens with what it finds.
+    /// The secret store may have been locked or unlocked: a started receiver that could not
+    /// read it reads it now, and listens with what it finds; one that could reads it again, to
+    /// say whether it still can.
     void secretStoreMayBeReadable();
     /// Whether phones can find the receiver by DNS-SD.
-    const AdvertisingState& advertisingState() const { return advertisingState_; }
+    const AdvertisingState& advertisingState() const { return listener_->advertisingState(); }
     /// "advertising <name>", "unavailable <reason>", or empty before anything is known: the
     /// bus's AdvertisingState.
-    std::string advertisingStateText() const;
+    std::string advertisingStateText() const { return listener_->advertisingStateText(); }
     std::int64_t inputEventCount() const { return inputEventCount_; }
     bool invertIncomingScrolling() const { return invertIncomingScrolling_; }
     const PairingWindow& pairingWindow() const { return pairingWindow_; }
@@ -131,8 +135,8 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     const WebPairingAttemptLimiter& nativePairingLimiter() const { return nativePairingLimiter_; }
     bool hasStarted() const { return hasStarted_; }
 
-    void addObserver(ReceiverServiceObserver& observer);
-    void removeObserver(ReceiverServiceObserver& observer);
+    void addObserver(ReceiverServiceObserver& observer) { observers_.add(observer); }
+    void removeObserver(ReceiverServiceObserver& observer) { observers_.remove(observer); }
 
     // Operations the views call.
     /// Marks the service started and starts listening; reads the secret store again first when
@@ -157,6 +161,11 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     ReceiverService(ReceiverServicePorts ports, ReceiverServiceConfiguration configuration);
 
     bool loadSecrets();
+    /// Whether the store can be read now (read again to know); changes that need it ask first.
+    bool keyringReadable();
+    void noteSecretsReadable(bool readable);
+    /// The stored record of `token`, or while the store cannot be read the one last read.
+    std::optional<TrustedDeviceRecord> recordForToken(const std::string& token) const;
 
     void makeListener();
     /// The key set changed: a started receiver listens with the new one.
@@ -165,6 +174,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     void listenerStateDidChange(const ReceiverListenerState& state) override;
     void listenerDidAccept(std::shared_ptr<TransportConnection> connection) override {
         accept(std::move(connection));
+    }
+    void listenerAdvertisingDidChange() override {
+        notify(ReceiverServiceObserver::Property::advertisingState);
     }
 
     void accept(std::shared_ptr<TransportConnection> connection);
@@ -184,11 +196,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     void closeSessions(const std::vector<SessionID>& ids);
     void closeAllSessions();
     void releasePressedButtons();
-    bool isAcceptedToken(const std::string& token) const;
 
     void readPointerPermission();
     void watchPointerPermission();
-    void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
 
     void setStatus(Status status);
@@ -203,7 +213,6 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     std::vector<TrustedDeviceRecord> trustedDeviceRecords_;
     bool hasAccessibilityPermission_ = false;
     std::string pointerUnavailableReason_;
-    AdvertisingState advertisingState_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
     std::shared_ptr<ReceiverListener> listener_;
@@ -219,9 +228,11 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     ReceiverIdentityStore identityStore_;
     /// Whether the identity, PIN and records were read; until then nothing listens.
     bool secretsLoaded_ = false;
+    bool secretsReadable_ = false;
+    HeldTrustTokens heldTokens_;
     std::string receiverID_;
     bool hasStarted_ = false;
-    std::vector<ReceiverServiceObserver*> observers_;
+    ReceiverServiceObservers observers_;
 };
 
 }  // namespace nimbletrace

@@ -22,6 +22,7 @@ class ReceiverServiceObserver {
         invertIncomingScrolling,
         pairingWindow,
         advertisingState,
+        secretsReadable,
     };
 
     virtual ~ReceiverServiceObserver() = default;

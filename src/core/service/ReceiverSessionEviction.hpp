@@ -22,9 +22,11 @@ namespace nimbletrace {
 /// - among the others, the address that holds the most gives way, so an address that holds
 ///   one keeps it while another holds more, and a newcomer from an address that holds none
 ///   always finds a slot;
-/// - between addresses that hold as many, the one whose connections recently failed the most
-///   (wrong keys, deadlines: what a flood does and a controller does not), then the one whose
-///   waiting session is oldest; within the address, its oldest session.
+/// - between addresses that hold as many, the one whose connections recently ended without
+///   authorising the most (wrong keys, deadlines, displaced: what a flood does and a
+///   controller does not), then the one whose waiting session is oldest; within the address,
+///   its oldest session. Displaced connections count too: a flood that only ever displaces
+///   itself never reaches a deadline, and would otherwise tie with the controller it outlasts.
 /// Main thread only.
 class ReceiverSessionEviction {
   public:
@@ -40,8 +42,7 @@ class ReceiverSessionEviction {
         bool heldAKey = false;  // see above: never closed for a newcomer
     };
 
-    /// A session from `address` ended unauthorised for a fault of its own peer (not when the
-    /// receiver closed it).
+    /// A session from `address` ended without authorising, for whatever reason.
     void recordFailure(const std::string& address, WallInstant now);
 
     /// `sessions` oldest first; nothing when no session may go.

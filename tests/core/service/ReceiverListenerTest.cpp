@@ -36,12 +36,14 @@ struct RecordingOwner : ReceiverListener::Owner {
     void listenerDidAccept(std::shared_ptr<TransportConnection> connection) override {
         accepted.push_back(std::move(connection));
     }
+    void listenerAdvertisingDidChange() override { ++advertisingChanges; }
 
     ReceiverListenerKeySet keySet{
         {Credential::pairingCode("48201937"), Credential::trustedToken("dG9rZW4tQQ==")},
         receiverID};
     bool keysReadable = true;
     int keySetRequests = 0;
+    int advertisingChanges = 0;
     std::vector<ReceiverListenerState> states;
     std::vector<std::shared_ptr<TransportConnection>> accepted;
 };
