@@ -16,6 +16,7 @@ from receiver_harness import (IDENTITY_ITEM, TEST_PIN, PrivateSessionBus, Receiv
                               drain, latest_port, message, stop_process)
 
 KEYRING_DRIVER = os.environ.get("NIMBLETRACE_KEYRING_DRIVER", "")
+KEYRING_UNLOCK = os.environ.get("NIMBLETRACE_KEYRING_UNLOCK", "")
 PASSWORD = "nimbletrace-locked-keyring-test"
 LOCKED = "The keyring is locked (or cannot be read), so Nimbletrace Receiver changed nothing."
 
@@ -25,7 +26,7 @@ class PrivateKeyringTestCase(ReceiverTestCase):
     alias, on a private session bus."""
 
     store = "secret-service"
-    required_programs = ("NIMBLETRACE_KEYRING_DRIVER",)
+    required_programs = ("NIMBLETRACE_KEYRING_DRIVER", "NIMBLETRACE_KEYRING_UNLOCK")
 
     def setUp(self):
         super().setUp()
@@ -131,6 +132,21 @@ class LockedKeyringTest(PrivateKeyringTestCase):
             time.sleep(0.2)
         self.assertEqual(self.run_command("devices").stdout.split()[0], device_id)
 
+    def unlock_request_on_the_bus(self) -> str:
+        """What a bus monitor saw of the Secret Service's Unlock while the window's request
+        ran."""
+        env = dict(os.environ, **self.extra_env)
+        monitor = subprocess.Popen(
+            ["dbus-monitor", "--session",
+             "type='method_call',interface='org.freedesktop.Secret.Service',member='Unlock'"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+        self.addCleanup(stop_process, monitor)
+        time.sleep(0.3)  # the monitor's match is in place
+        subprocess.run([KEYRING_UNLOCK], capture_output=True, timeout=30, env=env)
+        time.sleep(0.3)
+        stop_process(monitor)
+        return monitor.stdout.read()
+
     def test_devices_of_a_keyring_locked_at_start_are_not_listed_as_none(self):
         receiver, _, _ = self.paired_receiver()
         listed = self.run_command("devices").stdout
@@ -142,6 +158,9 @@ class LockedKeyringTest(PrivateKeyringTestCase):
         self.assertEqual((result.returncode, result.stdout), (1, ""))
         self.assertTrue(result.stderr.startswith(LOCKED), result.stderr)
 
+        # "Unlock keyring" asks the Secret Service itself; its prompt cannot show here, and the
+        # password is given the way a person would give it to that prompt.
+        self.assertIn(" member=Unlock", self.unlock_request_on_the_bus())
         self.assertEqual(self.driver("unlock", PASSWORD + "\n").returncode, 0)
         receiver.wait_for("listening ", timeout=2.0)
         self.assertEqual(self.run_command("devices").stdout, listed)
