@@ -173,7 +173,7 @@ PanelSurface {
         symbol: "trash"
         kind: "bordered"
         destructive: true
-        enabled: panel.receiver.trustedDevices.count > 0
+        enabled: panel.receiver.trustedDevices.count > 0 && panel.receiver.secretsReadable
         hint: qsTr("Requires every device to pair again")
         onClicked: panel.forgetAllAction()
     }
