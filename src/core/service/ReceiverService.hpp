@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -135,8 +136,14 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     const WebPairingAttemptLimiter& nativePairingLimiter() const { return nativePairingLimiter_; }
     bool hasStarted() const { return hasStarted_; }
 
-    void addObserver(ReceiverServiceObserver& observer) { observers_.add(observer); }
-    void removeObserver(ReceiverServiceObserver& observer) { observers_.remove(observer); }
+    void addObserver(ReceiverServiceObserver& observer) {
+        assert(ports_.scheduler.isMainThread());
+        observers_.add(observer);
+    }
+    void removeObserver(ReceiverServiceObserver& observer) {
+        assert(ports_.scheduler.isMainThread());
+        observers_.remove(observer);
+    }
 
     // Operations the views call.
     /// Marks the service started and starts listening; reads the secret store again first when
