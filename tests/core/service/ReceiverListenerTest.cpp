@@ -191,6 +191,21 @@ TEST_F(ReceiverListenerTest, StopEndsListeningAndAdvertisingAndAnyPendingRetry) 
     EXPECT_EQ(listener->state(), ReceiverListenerState{});
 }
 
+TEST_F(ReceiverListenerTest, ReportsWhatTheAdvertiserSaysOnceForEachChange) {
+    const AdvertisingState registered{AdvertisingState::Kind::advertising, "Test Desktop #2"};
+    advertiser.report(registered);
+    advertiser.report(registered);
+    EXPECT_EQ(owner->advertisingChanges, 1);
+    EXPECT_EQ(listener->advertisingStateText(), "advertising Test Desktop #2");
+
+    advertiser.report({AdvertisingState::Kind::unavailable, "no daemon answers"});
+    EXPECT_EQ(owner->advertisingChanges, 2);
+    EXPECT_EQ(listener->advertisingStateText(), "unavailable no daemon answers");
+
+    listener.reset();
+    EXPECT_FALSE(advertiser.stateHandler) << "a gone listener stayed the advertiser's handler";
+}
+
 TEST_F(ReceiverListenerTest, AConnectionArrivingAfterTheListenerIsGoneIsCancelled) {
     listener->listen();
     const auto lateHandOver = current().connectionHandler();
