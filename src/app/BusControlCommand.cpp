@@ -127,6 +127,11 @@ class ControlSession {
         if (!values) {
             return ExitStatus::failure;
         }
+        // The list of a locked keyring is not known to be whole: none is printed as if it were.
+        if (!values->value(QStringLiteral("SecretsReadable"), true).toBool()) {
+            errors_ << BusControlCommand::keyringLockedMessage << std::endl;
+            return ExitStatus::failure;
+        }
         const auto connected = connectedDeviceID(*values);
         for (const auto& device : devices(*values)) {
             out_ << device.id.toStdString() << '\t' << device.name.toStdString() << '\t'

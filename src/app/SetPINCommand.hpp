@@ -29,7 +29,7 @@ class SetPINCommand {
     /// Said instead of "no PIN" or "could not save" while the store cannot be read.
     static constexpr const char* keyringLockedMessage =
         "The keyring is locked (or cannot be read), so Nimbletrace Receiver changed nothing. "
-        "Unlock it: the receiver then reads it and starts listening by itself.";
+        "Unlock it: the receiver then reads it again by itself.";
     static constexpr const char* fileStoreNotice =
         "No keyring answered on the session bus, so the Connection PIN is kept in a private "
         "file (mode 0600) under $XDG_DATA_HOME/io.nimbletrace.receiver/.";

@@ -175,10 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                                           }},
                       LockedOperationCase{"forgetAll", false,
                                           [](auto& test) {
+                                              // Refused: the listener stays, with its keys.
                                               test.service->forgetAllDevices();
-                                              EXPECT_EQ(test.service->status().message,
+                                              EXPECT_NE(test.service->status().message,
                                                         ReceiverService::forgetAllFailureMessage);
-                                              EXPECT_FALSE(test.service->hasListener());
+                                              EXPECT_FALSE(test.service->secretsReadable());
+                                              EXPECT_TRUE(test.service->hasListener());
                                           }}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -2,9 +2,9 @@
 # SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 # Licensed under the GNU General Public License, version 3 or later.
 """A listener that cannot be built is tried again until one listens: the saved port held by
-another program, and a rebuild that finds the file store unreadable. Meanwhile the status says
-failed, never waiting, and ListeningPort is 0; once the cause is gone the receiver listens
-again within 5 s without a restart."""
+another program. Meanwhile the status says failed, never waiting, and ListeningPort is 0; once
+the cause is gone the receiver listens again within 5 s without a restart. A store that cannot
+be read while the receiver serves never takes the listener away."""
 
 import os
 import socket
@@ -13,14 +13,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from receiver_harness import ReceiverTestCase, drain, secret_folder  # noqa: E402
+from receiver_harness import ReceiverTestCase, drain, latest_port, secret_folder  # noqa: E402
 from test_saved_port import free_port_in  # noqa: E402
 
 RECOVERY_SECONDS = 5.0
 RETRY_ADVICE = ("The receiver tries again by itself; free the port, or choose another with "
                 "nimbletrace-receiver --set-port.")
-STORE_UNREADABLE = ("status failed Nimbletrace Receiver could not read its keyring. Unlock it; "
-                    "the receiver tries again by itself.")
 
 
 def hold_port(port: int) -> socket.socket:
@@ -100,17 +98,20 @@ class ListenerRecoveryTest(ReceiverTestCase):
         result = self.run_command("--set-port", str(port))
         self.assertEqual((result.returncode, result.stderr), (0, ""))
 
-    def test_rebuilds_that_cannot_read_the_store_listen_again_once_it_can(self):
-        cases = [
-            ("opening the pairing window", None, "--open-pairing", "pairing open"),
-            ("closing the pairing window", "--open-pairing", "--close-pairing", "pairing closed"),
-        ]
+    def test_a_store_that_cannot_be_read_while_serving_never_takes_the_listener_away(self):
+        """Opening the pairing window is refused; closing it rebuilds the listener from the
+        keys read before; the controller stays and resumes throughout."""
         first, port, token = self.paired_receiver()
         connected = self.resume(port, token)
-        first.wait_for("status connected")
         receiver = first
+        receiver.wait_for("status connected")
         folder = secret_folder(self.data_home)
-        for name, arrange, trigger, event in cases:
+        cases = [
+            ("opening the pairing window", None, "--open-pairing", 1, None),
+            ("closing the pairing window", "--open-pairing", "--close-pairing", 0,
+             "pairing closed"),
+        ]
+        for name, arrange, trigger, exit_status, event in cases:
             with self.subTest(name):
                 if arrange:
                     self.assertEqual(self.run_command(arrange).returncode, 0)
@@ -120,23 +121,22 @@ class ListenerRecoveryTest(ReceiverTestCase):
                     blocker.write("in the way")
                 try:
                     result = self.run_command(trigger)
-                    self.assertEqual(result.returncode, 0, result.stderr)
-                    receiver.wait_for(event)
-                    self.assertEqual(receiver.wait_for("status failed"), STORE_UNREADABLE)
-                    if connected:  # the controller leaves while nothing listens
-                        connected.close()
-                        connected = None
-                        time.sleep(0.5)
-                    time.sleep(1.5)  # a retry fails meanwhile
-                    self.assert_failed_and_not_listening(STORE_UNREADABLE)
+                    self.assertEqual(result.returncode, exit_status, result.stderr)
+                    if event:
+                        receiver.wait_for(event)
+                    self.assertFalse(connected.wait_closed(0.5), "the controller was dropped")
+                    self.assert_serving(receiver, token)
+                    connected = self.resume(latest_port(receiver), token)
+                    lines = self.status_lines()
+                    self.assertTrue(lines[0].startswith("status connected"), lines)
+                    self.assertIn(f"listening {latest_port(receiver)}", lines)
                 finally:
                     os.remove(folder)
                     os.rename(folder + ".aside", folder)
-                self.wait_listening_and_waiting(receiver)
                 drain(receiver)
-                self.assert_never_waiting_while_not_listening(receiver)
-                self.assert_serving(receiver, token)
-
+                self.assertFalse([line for line in receiver.lines
+                                  if line.startswith("status failed")], receiver.lines)
+                connected = self.resume(latest_port(receiver), token)  # readable again
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -10,6 +10,8 @@
 //
 // tls_psk_client -connect HOST:PORT -psk_identity ID -psk HEX [-tls1_2]
 //                [-cipher DHE-PSK-AES128-GCM-SHA256] [-quiet] [-ign_eof] [-no_ign_eof]
+//                [-bind SOURCE]
+// -bind connects from the local address SOURCE (another loopback address, as a second host).
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
@@ -17,7 +19,9 @@
 #include <mbedtls/net_sockets.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/ssl_internal.h>
+#include <netdb.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +48,7 @@ constexpr std::size_t chunkSize = 16384;
 struct Options {
     std::string host;
     std::string port;
+    std::string source;  // the local address to connect from; any when empty
     std::string identity;
     std::vector<unsigned char> key;
     bool quiet = false;
@@ -121,6 +126,8 @@ std::optional<Options> parse(int argc, char** argv) {
                              onlySuiteName.data());
                 return std::nullopt;
             }
+        } else if (arg == "-bind" && hasValue) {
+            options.source = argv[++i];
         } else if (arg == "-psk_identity" && hasValue) {
             options.identity = argv[++i];
         } else if (arg == "-psk" && hasValue) {
@@ -189,12 +196,43 @@ class Client {
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
+    // mbed TLS's own connect cannot choose the local address.
+    int connectFrom(const Options& options) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* source = nullptr;
+        addrinfo* target = nullptr;
+        int result = MBEDTLS_ERR_NET_UNKNOWN_HOST;
+        if (getaddrinfo(options.source.c_str(), nullptr, &hints, &source) == 0 &&
+            getaddrinfo(options.host.c_str(), options.port.c_str(), &hints, &target) == 0) {
+            const int fd = socket(target->ai_family, SOCK_STREAM, IPPROTO_TCP);
+            result = MBEDTLS_ERR_NET_CONNECT_FAILED;
+            if (fd >= 0 && bind(fd, source->ai_addr, source->ai_addrlen) == 0 &&
+                connect(fd, target->ai_addr, target->ai_addrlen) == 0) {
+                socket_.fd = fd;
+                result = 0;
+            } else if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (source) {
+            freeaddrinfo(source);
+        }
+        if (target) {
+            freeaddrinfo(target);
+        }
+        return result;
+    }
+
     int run(const Options& options) {
         if (!configure(options)) {
             return failed;
         }
-        const int connectResult = mbedtls_net_connect(&socket_, options.host.c_str(),
-                                                      options.port.c_str(), MBEDTLS_NET_PROTO_TCP);
+        const int connectResult =
+            options.source.empty()
+                ? mbedtls_net_connect(&socket_, options.host.c_str(), options.port.c_str(),
+                                      MBEDTLS_NET_PROTO_TCP)
+                : connectFrom(options);
         if (connectResult != 0) {
             std::fprintf(stderr, "tls_psk_client: cannot connect to %s port %s: %s\n",
                          options.host.c_str(), options.port.c_str(), reason(connectResult).c_str());

@@ -239,7 +239,9 @@ QDBusMessage ReceiverBusObject::forgetAllDevices(const QDBusMessage& message) {
     const auto& status = service_.status();
     const bool failed = status.kind == ReceiverStatus::Kind::failed &&
                         status.message == ReceiverService::forgetAllFailureMessage;
-    return message.createReply(!failed && service_.trustedDeviceRecords().empty());
+    // A locked keyring refuses the change: the devices it holds are not gone.
+    return message.createReply(!failed && service_.secretsReadable() &&
+                               service_.trustedDeviceRecords().empty());
 }
 
 QDBusMessage ReceiverBusObject::answerPropertyCall(const QDBusMessage& message) {

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <iterator>
+#include <ranges>
 #include <type_traits>
 #include <variant>
 
 #include "core/crypto/Base64.hpp"
 #include "core/crypto/ConstantTime.hpp"
-#include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/SecureRandom.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -23,8 +24,8 @@ std::shared_ptr<ReceiverService> ReceiverService::create(
     ReceiverServicePorts ports, ReceiverServiceConfiguration configuration) {
     std::shared_ptr<ReceiverService> service(
         new ReceiverService(std::move(ports), std::move(configuration)));
+    service->makeListener();
     service->watchPointerPermission();
-    service->watchAdvertisingState();
     return service;
 }
 
@@ -41,7 +42,8 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
       connectionPINStore_(ports_.secretItems, configuration_.pinService, configuration_.pinAccount),
       identityStore_(ports_.secretItems, configuration_.identityService,
-                     configuration_.identityAccount) {
+                     configuration_.identityAccount),
+      heldTokens_(trustedDevices_) {
     if (!ports_.randomSource) {
         ports_.randomSource = fillSecureRandom;
     }
@@ -55,33 +57,14 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
 
 ReceiverService::~ReceiverService() {
     ports_.pointerPermission.setChangeHandler(nullptr);
-    ports_.advertiser.setStateHandler(nullptr);
-    // Sessions and the listener end with the process; here only their callbacks are cut, so
-    // nothing reaches a service that is gone.
-    if (listener_) {
-        listener_->clearHandlers();
-    }
 }
 
 bool ReceiverService::isPairingWindowOpen() const {
     return pairingWindow_.isOpen(ports_.scheduler.now());
 }
 
-void ReceiverService::addObserver(ReceiverServiceObserver& observer) {
-    assert(ports_.scheduler.isMainThread());
-    observers_.push_back(&observer);
-}
-
-void ReceiverService::removeObserver(ReceiverServiceObserver& observer) {
-    assert(ports_.scheduler.isMainThread());
-    std::erase(observers_, &observer);
-}
-
 void ReceiverService::notify(Property property) {
-    const auto observers = observers_;  // an observer may remove itself while told
-    for (auto* observer : observers) {
-        observer->receiverServiceDidChange(property);
-    }
+    observers_.tell([property](auto& observer) { observer.receiverServiceDidChange(property); });
 }
 
 void ReceiverService::setStatus(Status status) {
@@ -115,20 +98,20 @@ void ReceiverService::reportDamagedItem(const DamagedItemReport& report) {
         return;
     }
     damagedItems_.push_back(report);
-    for (auto* observer : std::vector(observers_)) {
-        observer->receiverServiceDidFindDamagedItem(report);
-    }
+    observers_.tell([&](auto& observer) { observer.receiverServiceDidFindDamagedItem(report); });
 }
 
 bool ReceiverService::loadSecrets() {
     // The identity is read first: when the store cannot be read nothing is made or written.
     StoreRead<std::string> identity = identityStore_.loadOrMake(ports_.randomSource);
     if (!identity.isReadable()) {
+        noteSecretsReadable(false);
         return false;
     }
     StoreRead<std::optional<std::string>> pin = connectionPINStore_.read();
     StoreRead<std::vector<TrustedDeviceRecord>> records = trustedDevices_.loadRecords();
     if (!pin.isReadable() || !records.isReadable()) {
+        noteSecretsReadable(false);
         return false;
     }
     receiverID_ = std::move(identity).value();
@@ -141,7 +124,35 @@ bool ReceiverService::loadSecrets() {
         notify(Property::trustedDeviceRecords);
     }
     secretsLoaded_ = true;
+    noteSecretsReadable(true);
     return true;
+}
+
+bool ReceiverService::keyringReadable() {
+    if (!secretsLoaded_) {
+        return loadSecrets();
+    }
+    const bool readable = connectionPINStore_.read().isReadable();
+    noteSecretsReadable(readable);
+    return readable;
+}
+
+void ReceiverService::noteSecretsReadable(bool readable) {
+    if (secretsReadable_ != readable) {
+        secretsReadable_ = readable;
+        notify(Property::secretsReadable);
+    }
+}
+
+// While the store cannot be read a controller that resumes is shown from the list read before.
+std::optional<TrustedDeviceRecord> ReceiverService::recordForToken(const std::string& token) const {
+    auto record = trustedDevices_.recordForToken(token);
+    const auto held = std::find_if(trustedDeviceRecords_.begin(), trustedDeviceRecords_.end(),
+                                   [&](const auto& entry) { return entry.token == token; });
+    if (!record && !secretsReadable_ && held != trustedDeviceRecords_.end()) {
+        record = *held;
+    }
+    return record;
 }
 
 // Preferences and permission
@@ -186,28 +197,6 @@ void ReceiverService::watchPointerPermission() {
     });
 }
 
-std::string ReceiverService::advertisingStateText() const {
-    switch (advertisingState_.kind) {
-        case AdvertisingState::Kind::advertising:
-            return "advertising " + advertisingState_.detail;
-        case AdvertisingState::Kind::unavailable:
-            return "unavailable " + advertisingState_.detail;
-        case AdvertisingState::Kind::idle:
-            break;
-    }
-    return {};
-}
-
-void ReceiverService::watchAdvertisingState() {
-    ports_.advertiser.setStateHandler([weak = weak_from_this()](const AdvertisingState& state) {
-        auto service = weak.lock();
-        if (service && state != service->advertisingState_) {
-            service->advertisingState_ = state;
-            service->notify(Property::advertisingState);
-        }
-    });
-}
-
 void ReceiverService::requestAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
     ports_.pointerPermission.request();
@@ -224,9 +213,7 @@ void ReceiverService::refreshAccessibilityPermission() {
 void ReceiverService::start() {
     assert(ports_.scheduler.isMainThread());
     hasStarted_ = true;
-    if (!listener_) {
-        startListener();
-    }
+    listener_->listen();
     readPointerPermission();
 }
 
@@ -234,152 +221,78 @@ void ReceiverService::secretStoreMayBeReadable() {
     assert(ports_.scheduler.isMainThread());
     if (hasStarted_ && !secretsLoaded_) {
         start();
+    } else if (hasStarted_ && keyringReadable()) {
+        reloadTrustedDeviceRecords();
     }
 }
 
-std::optional<std::vector<NativeTLSConfiguration::Credential>>
-ReceiverService::listenerCredentials() {
-    const auto now = ports_.scheduler.now();
-    // A listener built from tokens that could not be read would lock every device out.
-    auto accepted = trustedDevices_.loadAcceptedTokens();
-    if (!accepted.isReadable()) {
+void ReceiverService::makeListener() {
+    // The listener sees only the part of the service that owns it (a private base).
+    const auto self = shared_from_this();
+    std::shared_ptr<ReceiverListener::Owner> owner(self, static_cast<Owner*>(self.get()));
+    listener_ = ReceiverListener::create({ports_.scheduler, ports_.transport, ports_.advertiser,
+                                          ports_.instanceName, configuration_.listenerPort},
+                                         owner);
+}
+
+std::optional<ReceiverListenerKeySet> ReceiverService::listenerKeySet() {
+    if (!secretsLoaded_ && !loadSecrets()) {
         return std::nullopt;
     }
-    std::vector<NativeTLSConfiguration::Credential> credentials;
+    const auto now = ports_.scheduler.now();
+    // A listener built without the tokens would lock every device out: while they cannot be
+    // read it is built with the ones read before.
+    noteSecretsReadable(heldTokens_.readAll(now));
+    ReceiverListenerKeySet keySet{{}, receiverID_};
     if (pairingWindow_.isOpen(now) && connectionPIN_ &&
         ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
-        credentials.push_back(NativeTLSConfiguration::Credential::pairingCode(*connectionPIN_));
+        keySet.credentials.push_back(
+            NativeTLSConfiguration::Credential::pairingCode(*connectionPIN_));
     }
-    auto tokens = std::move(accepted).value();
-    tokens.merge(trustedDevices_.activeRevokedTokens(now));
-    for (const auto& token : tokens) {
-        credentials.push_back(NativeTLSConfiguration::Credential::trustedToken(token));
+    for (const auto& token : heldTokens_.listenerTokens()) {
+        keySet.credentials.push_back(NativeTLSConfiguration::Credential::trustedToken(token));
     }
-    return credentials;
+    return keySet;
 }
 
-void ReceiverService::startListener() {
-    listenerRetryTask_.reset();
-    const auto credentials = secretsLoaded_ || loadSecrets() ? listenerCredentials() : std::nullopt;
-    if (!credentials) {
-        listenerFailed(secretsUnreadableMessage);
-        return;
-    }
-    auto parameters = NativeTLSConfiguration::parameters(*credentials);
-    auto creation = ports_.transport.makeListener(parameters, configuration_.listenerPort);
-    for (auto& key : parameters.preSharedKeys) {
-        eraseSecret(key.key);  // the listener holds its own copy, the one it needs
-    }
-    if (!creation.listener) {
-        listenerFailed(creation.errorText + listenerRetryAdvice);
-        return;
-    }
-    const auto generation = ++listenerGeneration_;
-    auto weak = weak_from_this();
-    creation.listener->setStateHandler(
-        [weak, generation](const TransportListener::StateChange& change) {
-            if (auto self = weak.lock()) {
-                self->handleListenerState(generation, change);
-            }
-        });
-    creation.listener->setNewConnectionHandler(
-        [weak, generation](std::shared_ptr<TransportConnection> connection) {
-            if (auto self = weak.lock()) {
-                self->handleNewConnection(generation, std::move(connection));
-            } else {
-                connection->cancel();
-            }
-        });
-    listener_ = std::move(creation.listener);
-    listener_->start();
-}
-
-void ReceiverService::tearDownListener() {
-    listenerRetryTask_.reset();
-    if (listener_) {
-        listener_->clearHandlers();
-        listener_->cancel();
-        listener_.reset();
-        ports_.advertiser.withdraw();
+void ReceiverService::restartListener() {
+    if (hasStarted_) {
+        listener_->rebuild();
+    } else {
+        listener_->stop();
     }
 }
 
 // Nothing listens after a failure, so the status says failed (once: an unchanged status is not
-// published again) until a retry listens; a rebuild for another reason tries at once.
-void ReceiverService::listenerFailed(const std::string& message) {
-    tearDownListener();
-    setStatus(Status::failed(message));
-    const double delay = nextListenerRetryDelay_;
-    nextListenerRetryDelay_ = std::min(2 * delay, maximumListenerRetryDelay);
-    listenerRetryTask_ = ports_.scheduler.runAfter(delay, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->retryListener();
-        }
-    });
-}
-
-void ReceiverService::retryListener() {
-    listenerRetryTask_.reset();
-    if (hasStarted_ && !listener_) {
-        startListener();
-    }
-}
-
-void ReceiverService::restartListener() {
-    tearDownListener();
-    if (hasStarted_) {
-        startListener();
-    }
-}
-
-void ReceiverService::handleListenerState(std::uint64_t generation,
-                                          const TransportListener::StateChange& change) {
+// published again) until a retry listens.
+void ReceiverService::listenerStateDidChange(const ReceiverListenerState& state) {
     assert(ports_.scheduler.isMainThread());
-    // A late report from a listener that has been replaced is ignored.
-    if (!listener_ || generation != listenerGeneration_) {
-        return;
-    }
-    switch (change.state) {
-        case TransportListener::State::failed:
-            // A listener that stopped accepting is not left in place looking alive.
-            listenerFailed(change.errorText + listenerRetryAdvice);
+    switch (state.kind) {
+        case ReceiverListenerState::Kind::failed:
+            setStatus(Status::failed(state.message));
             break;
-        case TransportListener::State::ready: {
-            nextListenerRetryDelay_ = firstListenerRetryDelay;
-            const auto port = listener_->port();
-            ports_.advertiser.publish(
-                {ports_.instanceName, serviceType, port, {{"id", receiverID_}}});
+        case ReceiverListenerState::Kind::ready:
             if (sessionAuthorizations_.isEmpty()) {
                 setStatus(Status::waiting());
             } else if (status_.kind == Status::Kind::failed) {
                 // The failure is over; a controller that stayed connected through it is shown.
                 showAuthorizedDevice();
             }
-            for (auto* observer : std::vector(observers_)) {
-                observer->receiverServiceListenerDidBecomeReady(port);
-            }
+            observers_.tell([&](auto& observer) {
+                observer.receiverServiceListenerDidBecomeReady(state.port);
+            });
             break;
-        }
-        case TransportListener::State::cancelled:
+        case ReceiverListenerState::Kind::starting:
+        case ReceiverListenerState::Kind::stopped:
             break;
     }
-}
-
-void ReceiverService::handleNewConnection(std::uint64_t generation,
-                                          std::shared_ptr<TransportConnection> connection) {
-    assert(ports_.scheduler.isMainThread());
-    if (!listener_ || generation != listenerGeneration_) {
-        connection->cancel();
-        return;
-    }
-    accept(std::move(connection));
 }
 
 // Sessions
 
-// A full registry makes room by closing a session that has not authenticated, taken from the
-// address that holds the most of them, so that one address flooding the listener only ever
-// displaces its own connections; an authorised controller is never closed for a newcomer.
+// A full registry makes room by the eviction rule (ReceiverSessionEviction): a controller that
+// completed its handshake is never closed for a newcomer, and an address flooding the listener
+// displaces its own connections.
 void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
     if (sessions_.size() >= maximumSessions) {
         if (const auto victim = sessionToEvict()) {
@@ -417,48 +330,20 @@ void ReceiverService::accept(std::shared_ptr<TransportConnection> connection) {
 }
 
 std::optional<SessionID> ReceiverService::sessionToEvict() const {
-    struct Unauthorized {
-        std::size_t count = 0;
-        SessionID oldest = 0;
-    };
-    std::map<std::string, Unauthorized> byAddress;
+    std::vector<ReceiverSessionEviction::Session> live;
     // Session identities grow with every session made: the map runs from oldest to newest.
     for (const auto& [id, session] : sessions_) {
-        if (session->authorized()) {
-            continue;
-        }
-        auto& entry = byAddress[session->peerAddress()];
-        if (entry.count++ == 0) {
-            entry.oldest = id;
-        }
+        live.push_back({id, session->peerAddress(), session->heldAKey()});
     }
-    // Between equally busy addresses, the one whose waiting session is older gives way.
-    const auto givesWayLess = [](const auto& left, const auto& right) {
-        const Unauthorized& a = left.second;
-        const Unauthorized& b = right.second;
-        return a.count != b.count ? a.count < b.count : a.oldest > b.oldest;
-    };
-    const auto most = std::max_element(byAddress.begin(), byAddress.end(), givesWayLess);
-    if (most == byAddress.end()) {
-        return std::nullopt;
-    }
-    return most->second.oldest;
-}
-
-bool ReceiverService::isAcceptedToken(const std::string& token) const {
-    // Every accepted token is compared in full, so timing tells nothing about near misses.
-    bool accepted = false;
-    for (const auto& candidate : trustedDevices_.acceptedTokens()) {
-        accepted = constantTimeEquals(candidate, token) || accepted;
-    }
-    return accepted;
+    return eviction_.sessionToEvict(live, ports_.scheduler.now());
 }
 
 bool ReceiverService::resumeTrustedDevice(const std::string& token,
                                           const std::optional<std::string>& deviceID,
                                           const std::optional<std::string>& deviceName) {
     assert(ports_.scheduler.isMainThread());
-    const bool accepted = isAcceptedToken(token);
+    noteSecretsReadable(heldTokens_.readAccepted());
+    const bool accepted = heldTokens_.isAccepted(token);
     if (accepted) {
         trustedDevices_.markSeen(token, deviceName, deviceID, ports_.scheduler.now());
         reloadTrustedDeviceRecords();
@@ -497,18 +382,15 @@ std::optional<std::string> ReceiverService::pairDevice(
         closeSessions(sessionAuthorizations_.sessionIDs(*previousToken));
     }
     closePairingWindow(true);
-    for (auto* observer : std::vector(observers_)) {
-        observer->receiverServiceDidPairDevice(*record);
-    }
+    observers_.tell([&](auto& observer) { observer.receiverServiceDidPairDevice(*record); });
     return token;
 }
 
 void ReceiverService::reportPairingNotStored(SessionID sessionID) {
     unstoredPairings_.insert(sessionID);
     const std::string& problem = trustedDevices_.lastWriteProblem();
-    for (auto* observer : std::vector(observers_)) {
-        observer->receiverServicePairingCouldNotStoreDevice(problem);
-    }
+    observers_.tell(
+        [&](auto& observer) { observer.receiverServicePairingCouldNotStoreDevice(problem); });
     // The window shows it too, until a device connects or a session ends.
     if (listener_ && sessionAuthorizations_.isEmpty()) {
         setStatus(
@@ -541,7 +423,7 @@ void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
 }
 
 void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
-    const auto record = trustedDevices_.recordForToken(paired.token);
+    const auto record = recordForToken(paired.token);
     if (!record) {
         closeSessions({paired.id});
         return;
@@ -551,7 +433,7 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
         inputEventCount_ = 0;
         notify(Property::inputEventCount);
     }
-    if (listener_) {  // while nothing listens the failure stays shown, the device after it
+    if (hasListener()) {  // while nothing listens the failure stays shown, the device after it
         setStatus(Status::connected(record->id, record->name));
     }
     // Backends that cannot tell a lost display by themselves are asked again here, so the
@@ -560,18 +442,22 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
     if (permissionAsking_.asksWhenControllerAuthenticates(hasAccessibilityPermission_)) {
         requestAccessibilityPermission();
     }
-    for (auto* observer : std::vector(observers_)) {
-        observer->receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
-    }
+    observers_.tell([&](auto& observer) {
+        observer.receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
+    });
 }
 
 void ReceiverService::showAuthorizedDevice() {
     const auto token = sessionAuthorizations_.authorizedToken();
-    const auto record = token ? trustedDevices_.recordForToken(*token) : std::nullopt;
+    const auto record = token ? recordForToken(*token) : std::nullopt;
     setStatus(record ? Status::connected(record->id, record->name) : Status::waiting());
 }
 
 void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
+    const auto ending = sessions_.find(ended.id);
+    if (ending != sessions_.end() && !ended.wasAuthorized) {
+        eviction_.recordFailure(ending->second->peerAddress(), ports_.scheduler.now());
+    }
     sessions_.erase(ended.id);
     sessionAuthorizations_.removeSession(ended.id);
     if (ended.wasAuthorized) {
@@ -584,20 +470,20 @@ void ReceiverService::handleEnded(const ReceiverSessionEvent::Ended& ended) {
         nativePairingLimiter_.recordFailure(ports_.scheduler.now());
         if (!nativePairingLimiter_.allowsAttempt(ports_.scheduler.now())) {
             closePairingWindow(true);
-            for (auto* observer : std::vector(observers_)) {
-                observer->receiverServicePairingWindowDidCloseAfterFailedAttempts();
-            }
+            observers_.tell([&](auto& observer) {
+                observer.receiverServicePairingWindowDidCloseAfterFailedAttempts();
+            });
         }
     }
-    for (auto* observer : std::vector(observers_)) {
+    observers_.tell([&](auto& observer) {
         // Refused for the receiver's own failure, already told: not a wrong PIN.
-        observer->receiverServiceSessionDidEnd(
+        observer.receiverServiceSessionDidEnd(
             receiversFailure ? SessionEndReason::closedByReceiver : ended.reason,
             ended.wasAuthorized, ended.peer);
-    }
+    });
     // Waiting means listening: while nothing listens the status keeps saying why, and after a
     // device that could not be stored it keeps saying that.
-    if (sessionAuthorizations_.isEmpty() && listener_ && !receiversFailure) {
+    if (sessionAuthorizations_.isEmpty() && hasListener() && !receiversFailure) {
         setStatus(Status::waiting());
     }
 }
@@ -617,9 +503,7 @@ void ReceiverService::closeSessions(const std::vector<SessionID>& ids) {
 
 void ReceiverService::closeAllSessions() {
     std::vector<SessionID> all;
-    for (const auto& [id, session] : sessions_) {
-        all.push_back(id);
-    }
+    std::ranges::copy(std::views::keys(sessions_), std::back_inserter(all));
     closeSessions(all);
 }
 
@@ -635,6 +519,9 @@ void ReceiverService::handleInput(const InputMessage& message) {
 
 bool ReceiverService::openPairingWindow() {
     assert(ports_.scheduler.isMainThread());
+    if (!keyringReadable()) {
+        return false;  // a store that cannot be read could not keep the device either
+    }
     const auto now = ports_.scheduler.now();
     if (!connectionPIN_ || !ConnectionPINPolicy::isAcceptable(*connectionPIN_)) {
         setPairingWindow({});
@@ -667,7 +554,7 @@ void ReceiverService::closePairingWindow(bool restartingListener) {
 bool ReceiverService::saveConnectionPIN(const std::string& pin) {
     assert(ports_.scheduler.isMainThread());
     // A PIN that could not be read is not replaced: the user would lose it unseen.
-    if ((!secretsLoaded_ && !loadSecrets()) || !connectionPINStore_.save(pin)) {
+    if (!keyringReadable() || !connectionPINStore_.save(pin)) {
         return false;
     }
     if (connectionPIN_ != pin) {
@@ -683,7 +570,7 @@ bool ReceiverService::saveConnectionPIN(const std::string& pin) {
 void ReceiverService::shutDown() {
     assert(ports_.scheduler.isMainThread());
     closePairingWindow(false);
-    tearDownListener();
+    listener_->stop();
     closeAllSessions();
     releasePressedButtons();
 }
@@ -700,6 +587,9 @@ void ReceiverService::releasePressedButtons() {
 
 void ReceiverService::forgetDevice(const Uuid& id) {
     assert(ports_.scheduler.isMainThread());
+    if (!keyringReadable()) {
+        return;
+    }
     const auto token = trustedDevices_.tokenForDeviceID(id);
     if (!token || !trustedDevices_.revokeDevice(id)) {
         return;
@@ -709,10 +599,15 @@ void ReceiverService::forgetDevice(const Uuid& id) {
     restartListener();
 }
 
+// A store that cannot be read is left as it is, and so is everything else: the listener, the
+// sessions and the window.
 void ReceiverService::forgetAllDevices() {
     assert(ports_.scheduler.isMainThread());
+    if (!keyringReadable()) {
+        return;
+    }
     closePairingWindow(false);
-    tearDownListener();
+    listener_->stop();
     closeAllSessions();
     sessions_.clear();
     sessionAuthorizations_.removeAll();
@@ -723,9 +618,9 @@ void ReceiverService::forgetAllDevices() {
             notify(Property::trustedDeviceRecords);
         }
         if (hasStarted_) {
-            startListener();
+            listener_->listen();
         }
-        if (listener_ || !hasStarted_) {
+        if (hasListener() || !hasStarted_) {
             setStatus(Status::waiting());
         }
     } else {

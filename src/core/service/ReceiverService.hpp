@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,11 +18,15 @@
 #include "core/protocol/InputMessage.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/protocol/WebPairingAttemptLimiter.hpp"
+#include "core/service/HeldTrustTokens.hpp"
 #include "core/service/PairingWindow.hpp"
 #include "core/service/PointerPermissionAsking.hpp"
+#include "core/service/ReceiverListener.hpp"
 #include "core/service/ReceiverServiceConfiguration.hpp"
 #include "core/service/ReceiverServiceObserver.hpp"
+#include "core/service/ReceiverServiceObservers.hpp"
 #include "core/service/ReceiverSessionAuthorizationRegistry.hpp"
+#include "core/service/ReceiverSessionEviction.hpp"
 #include "core/service/ReceiverStatus.hpp"
 #include "core/session/ReceiverSession.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
@@ -58,14 +63,15 @@ struct ReceiverServicePorts {
 /// The one coordinator of the receiver: owns the stores, the listener, the live sessions, the
 /// authorisation registry, the pairing window, the failed-pairing limiter and the cursor, and
 /// publishes what the views show. Main thread only; no locks.
-class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
+class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
+                        private ReceiverListener::Owner {
   public:
     using Status = ReceiverStatus;
 
     static constexpr std::size_t maximumSessions = 8;
     static constexpr std::size_t trustTokenByteCount = 32;
     static constexpr double pairingWindowDuration = 120.0;
-    static constexpr const char* serviceType = "_nimbletrace._tcp";
+    static constexpr const char* serviceType = ReceiverListener::serviceType;
     static constexpr const char* invertScrollingPreferenceKey =
         "receiver.invert-incoming-scrolling";
     static constexpr const char* forgetAllFailureMessage =
@@ -74,22 +80,14 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// The secret store could not be read (locked, timed out, failing): the receiver does not
     /// listen until a retry finds it readable, and never replaces what it could not see.
     static constexpr const char* secretsUnreadableMessage =
-        "Nimbletrace Receiver could not read its keyring. Unlock it; the receiver tries again "
-        "by itself.";
-    /// Said after a listener that could not be made or stopped accepting, whose own text names
-    /// the cause (a port another program holds, most often).
-    static constexpr const char* listenerRetryAdvice =
-        " The receiver tries again by itself; free the port, or choose another with "
-        "nimbletrace-receiver --set-port.";
-    /// A listener that could not be built is tried again after this many seconds, doubling up
-    /// to the maximum, until one listens: a store that unlocks or a port that is freed later is
-    /// found without a restart, and a lasting fault costs one attempt every half minute.
-    static constexpr double firstListenerRetryDelay = 1.0;
-    static constexpr double maximumListenerRetryDelay = 30.0;
+        ReceiverListener::secretsUnreadableMessage;
+    static constexpr const char* listenerRetryAdvice = ReceiverListener::retryAdvice;
+    static constexpr double firstListenerRetryDelay = ReceiverListener::firstRetryDelay;
+    static constexpr double maximumListenerRetryDelay = ReceiverListener::maximumRetryDelay;
 
     static std::shared_ptr<ReceiverService> create(ReceiverServicePorts ports,
                                                    ReceiverServiceConfiguration configuration);
-    ~ReceiverService();
+    ~ReceiverService() override;
     ReceiverService(const ReceiverService&) = delete;
     ReceiverService& operator=(const ReceiverService&) = delete;
 
@@ -107,20 +105,22 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     /// "ready", or "unavailable <reason>": the pointer line's words and the bus's PointerState.
     std::string pointerStateText() const;
     /// False while the secret store could not be read (a locked keyring): then nothing is
-    /// written, and no PIN, device or identity is taken for absent.
-    bool secretsReadable() const { return secretsLoaded_; }
+    /// written, no PIN, device or identity is taken for absent, and every change that needs
+    /// the store is refused; a listener built before keeps the keys it was built with.
+    bool secretsReadable() const { return secretsReadable_; }
     /// The damaged secret items found so far, each once: kept aside where they could be, and
     /// never taken for empty.
     const std::vector<DamagedItemReport>& damagedItems() const { return damagedItems_; }
     const std::string& secretStoreName() const { return configuration_.secretStoreName; }
-    /// The secret store may be readable again (the keyring was unlocked): a started receiver
-    /// that could not read it reads it now, and listens with what it finds.
+    /// The secret store may have been locked or unlocked: a started receiver that could not
+    /// read it reads it now, and listens with what it finds; one that could reads it again, to
+    /// say whether it still can.
     void secretStoreMayBeReadable();
     /// Whether phones can find the receiver by DNS-SD.
-    const AdvertisingState& advertisingState() const { return advertisingState_; }
+    const AdvertisingState& advertisingState() const { return listener_->advertisingState(); }
     /// "advertising <name>", "unavailable <reason>", or empty before anything is known: the
     /// bus's AdvertisingState.
-    std::string advertisingStateText() const;
+    std::string advertisingStateText() const { return listener_->advertisingStateText(); }
     std::int64_t inputEventCount() const { return inputEventCount_; }
     bool invertIncomingScrolling() const { return invertIncomingScrolling_; }
     const PairingWindow& pairingWindow() const { return pairingWindow_; }
@@ -129,11 +129,11 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     // Read by tests and the command line, never by the views.
     /// Empty while the secret store could not be read.
     const std::string& receiverID() const { return receiverID_; }
-    bool hasListener() const { return listener_ != nullptr; }
+    bool hasListener() const { return listener_->isListening(); }
     /// The port the current listener is bound to; 0 while nothing listens.
-    std::uint16_t listeningPort() const { return listener_ ? listener_->port() : 0; }
+    std::uint16_t listeningPort() const { return listener_->port(); }
     /// Whether a listener that could not be built will be tried again.
-    bool isListenerRetryPending() const { return listenerRetryTask_ != nullptr; }
+    bool isListenerRetryPending() const { return listener_->isRetryPending(); }
     std::size_t sessionCount() const { return sessions_.size(); }
     const ReceiverSessionAuthorizationRegistry& sessionAuthorizations() const {
         return sessionAuthorizations_;
@@ -141,8 +141,14 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     const WebPairingAttemptLimiter& nativePairingLimiter() const { return nativePairingLimiter_; }
     bool hasStarted() const { return hasStarted_; }
 
-    void addObserver(ReceiverServiceObserver& observer);
-    void removeObserver(ReceiverServiceObserver& observer);
+    void addObserver(ReceiverServiceObserver& observer) {
+        assert(ports_.scheduler.isMainThread());
+        observers_.add(observer);
+    }
+    void removeObserver(ReceiverServiceObserver& observer) {
+        assert(ports_.scheduler.isMainThread());
+        observers_.remove(observer);
+    }
 
     // Operations the views call.
     /// Marks the service started and starts listening; reads the secret store again first when
@@ -167,17 +173,23 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     ReceiverService(ReceiverServicePorts ports, ReceiverServiceConfiguration configuration);
 
     bool loadSecrets();
+    /// Whether the store can be read now (read again to know); changes that need it ask first.
+    bool keyringReadable();
+    void noteSecretsReadable(bool readable);
+    /// The stored record of `token`, or while the store cannot be read the one last read.
+    std::optional<TrustedDeviceRecord> recordForToken(const std::string& token) const;
 
-    void startListener();
+    void makeListener();
+    /// The key set changed: a started receiver listens with the new one.
     void restartListener();
-    void tearDownListener();
-    void listenerFailed(const std::string& message);
-    void retryListener();
-    void handleListenerState(std::uint64_t generation,
-                             const TransportListener::StateChange& change);
-    void handleNewConnection(std::uint64_t generation,
-                             std::shared_ptr<TransportConnection> connection);
-    std::optional<std::vector<NativeTLSConfiguration::Credential>> listenerCredentials();
+    std::optional<ReceiverListenerKeySet> listenerKeySet() override;
+    void listenerStateDidChange(const ReceiverListenerState& state) override;
+    void listenerDidAccept(std::shared_ptr<TransportConnection> connection) override {
+        accept(std::move(connection));
+    }
+    void listenerAdvertisingDidChange() override {
+        notify(ReceiverServiceObserver::Property::advertisingState);
+    }
 
     void accept(std::shared_ptr<TransportConnection> connection);
     /// The session to close when a new connection finds every slot taken, if any may go.
@@ -196,11 +208,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     void closeSessions(const std::vector<SessionID>& ids);
     void closeAllSessions();
     void releasePressedButtons();
-    bool isAcceptedToken(const std::string& token) const;
 
     void readPointerPermission();
     void watchPointerPermission();
-    void watchAdvertisingState();
     void reloadTrustedDeviceRecords();
     void reportDamagedItem(const DamagedItemReport& report);
     /// The right PIN, and a device that could not be stored: the receiver's failure, which the
@@ -220,15 +230,12 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     bool hasAccessibilityPermission_ = false;
     std::string pointerUnavailableReason_;
     PointerPermissionAsking permissionAsking_;
-    AdvertisingState advertisingState_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
-    std::unique_ptr<TransportListener> listener_;
-    std::uint64_t listenerGeneration_ = 0;
-    std::unique_ptr<CancellableTask> listenerRetryTask_;
-    double nextListenerRetryDelay_ = firstListenerRetryDelay;
+    std::shared_ptr<ReceiverListener> listener_;
     std::map<SessionID, std::shared_ptr<ReceiverSession>> sessions_;
     ReceiverSessionAuthorizationRegistry sessionAuthorizations_;
+    ReceiverSessionEviction eviction_;
     WebPairingAttemptLimiter nativePairingLimiter_;
     PairingWindow pairingWindow_;
     std::unique_ptr<CancellableTask> pairingWindowTask_;
@@ -241,9 +248,11 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService> {
     std::vector<DamagedItemReport> damagedItems_;
     /// Sessions that gave the right PIN but whose device could not be stored, until they end.
     std::set<SessionID> unstoredPairings_;
+    bool secretsReadable_ = false;
+    HeldTrustTokens heldTokens_;
     std::string receiverID_;
     bool hasStarted_ = false;
-    std::vector<ReceiverServiceObserver*> observers_;
+    ReceiverServiceObservers observers_;
 };
 
 }  // namespace nimbletrace

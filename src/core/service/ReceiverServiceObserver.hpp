@@ -24,6 +24,7 @@ class ReceiverServiceObserver {
         invertIncomingScrolling,
         pairingWindow,
         advertisingState,
+        secretsReadable,
     };
 
     virtual ~ReceiverServiceObserver() = default;

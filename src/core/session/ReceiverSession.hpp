@@ -60,6 +60,9 @@ class ReceiverSession : public std::enable_shared_from_this<ReceiverSession>,
 
     SessionID id() const { return id_; }
     bool authorized() const { return authorized_; }
+    /// Whether the TLS handshake completed (the peer holds a key the listener accepts) and
+    /// the peer's pair or resume has not been refused.
+    bool heldAKey() const { return transportBecameReady_ && !refused_; }
     /// The connection's peer address key, as the transport gave it at construction.
     const std::string& peerAddress() const { return peerAddress_; }
     bool hasFinished() const { return hasFinished_; }

@@ -53,6 +53,29 @@ TestCase {
         fixture.pairDevice("Studio iPad", phoneA)
     }
 
+    // A locked keyring's devices are not "no devices": the panel says where they are and offers
+    // the keyring's own unlock.
+    function test_locked_keyring_data() {
+        return [
+            { tag: "keyring", inKeyring: true, text: "The trusted devices are kept in the locked keyring. Unlock it to see or change them.", unlock: true },
+            { tag: "file store", inKeyring: false, text: "The trusted devices cannot be read from their store.", unlock: false },
+        ]
+    }
+
+    function test_locked_keyring(data) {
+        fixture.keepsSecretsInKeyring = data.inKeyring
+        fixture.reset(true, true)
+        fixture.restartWithUnreadableSecrets()
+        const panel = makePanel()
+        verify(findChild(panel, "keyringLocked").visible)
+        compare(findChild(panel, "keyringLockedText").text, data.text)
+        compare(findChild(panel, "unlockKeyringButton").visible, data.unlock)
+        verify(!findChild(panel, "emptyState").visible, "a locked keyring shown as no devices")
+        fixture.keepsSecretsInKeyring = true
+        fixture.reset(true, true)
+        verify(!findChild(makePanel(), "keyringLocked").visible)
+    }
+
     function test_empty_state() {
         fixture.reset(true, true)
         const panel = makePanel()

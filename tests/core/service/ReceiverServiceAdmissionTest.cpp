@@ -66,7 +66,8 @@ struct EvictionCase {
     const char* name;
     std::vector<Held> held;  // in the order they connect; eight, filling every slot
     std::string newcomer;
-    std::size_t victim;  // index into held
+    std::size_t victim;                          // index into held
+    std::vector<std::string> failedBefore = {};  // one failed handshake from each, first
 };
 
 void PrintTo(const EvictionCase& row, std::ostream* os) {
@@ -96,10 +97,22 @@ const std::vector<EvictionCase> evictionCases = {
      {with(a, Progress::authorised), a, a, b, b, b, c, c},
      "10.0.0.3",
      3},
-    {"secureSessionsAwaitingTheirMessageAreNotYetAuthorised",
+    // A completed handshake shows a key the receiver holds: such a session is kept like an
+    // authorised one, though its address holds the most and it is the oldest.
+    {"aSessionThatCompletedItsHandshakeIsKeptBeforeItsMessage",
      {with(b, Progress::secured), with(b, Progress::handshaking), b, a, a, b, b, b},
      "127.0.0.1",
-     0},
+     1},
+    {"everyAddressHoldingOneTheOneThatFailedGivesWayNotTheOldest",
+     {a, b, c, d, {"127.0.0.5"}, {"127.0.0.6"}, {"127.0.0.7"}, {"127.0.0.8"}},
+     "127.0.0.9",
+     5,
+     {"127.0.0.6", "127.0.0.2", "127.0.0.6"}},
+    {"anAddressThatHoldsOneKeepsItWhileAnotherHoldsTwo",
+     {a, b, c, d, {"127.0.0.5"}, {"127.0.0.6"}, {"127.0.0.7"}, c},
+     "127.0.0.1",
+     2,
+     {"127.0.0.2", "127.0.0.5"}},
 };
 
 class ReceiverServiceEvictionTest : public ReceiverServiceAdmissionTest,
@@ -108,6 +121,12 @@ class ReceiverServiceEvictionTest : public ReceiverServiceAdmissionTest,
 TEST_P(ReceiverServiceEvictionTest, ClosesTheOldestWaiterOfTheBusiestAddressAndAdmits) {
     const auto& row = GetParam();
     ASSERT_EQ(row.held.size(), ReceiverService::maximumSessions);
+    for (const auto& address : row.failedBefore) {
+        auto wrongKey = connect(address);
+        wrongKey->beginHandshake();
+        wrongKey->fail();
+    }
+    ASSERT_EQ(service->sessionCount(), 0u);
     const auto held = holdAll(row.held);
     ASSERT_EQ(service->sessionCount(), ReceiverService::maximumSessions);
 
@@ -138,6 +157,48 @@ TEST_F(ReceiverServiceAdmissionTest, AControllerResumesThroughAFloodAndKeepsCont
     EXPECT_EQ(controller->cancelCount, 0);
     EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
     EXPECT_EQ(service->sessionCount(), ReceiverService::maximumSessions);
+}
+
+// Sixteen addresses each cycle one wrong-key handshake while the controller's own handshake is
+// still running: however many newcomers arrive, none of them displaces it.
+TEST_F(ReceiverServiceAdmissionTest, AControllerHandshakesThroughAFloodFromManyAddresses) {
+    std::vector<std::shared_ptr<FakeTransportConnection>> flood;
+    const auto floodOnce = [&](int round) {
+        for (int i = 0; i < 16; ++i) {
+            const auto address = "127.0.0." + std::to_string(2 + i);
+            flood.push_back(connect(address));
+            flood.back()->beginHandshake();
+            if ((i + round) % 2 == 0) {
+                flood.back()->fail();  // a wrong key; the others are still working on theirs
+            }
+        }
+    };
+    floodOnce(0);
+    auto controller = connect("127.0.0.1");
+    controller->beginHandshake();
+    for (int round = 1; round <= 4; ++round) {
+        floodOnce(round);
+    }
+    ASSERT_EQ(controller->cancelCount, 0) << "the controller gave way to the flood";
+    resume(controller, token);
+    EXPECT_EQ(controller->sentText(), "ok\n");
+    EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
+}
+
+TEST_F(ReceiverServiceAdmissionTest, EightSlotsHoldingKeysAdmitNobodyMore) {
+    ASSERT_TRUE(service->openPairingWindow());
+    auto held = holdAll({with(a, Progress::authorised), with(b, Progress::secured),
+                         with(b, Progress::secured), with(c, Progress::secured),
+                         with(c, Progress::secured), with(d, Progress::secured),
+                         with(d, Progress::secured), with(d, Progress::secured)});
+
+    auto newcomer = connect("127.0.0.9");
+
+    EXPECT_EQ(newcomer->cancelCount, 1);
+    EXPECT_EQ(newcomer->startCount, 0);
+    for (const auto& connection : held) {
+        EXPECT_EQ(connection->cancelCount, 0);
+    }
 }
 
 TEST_F(ReceiverServiceAdmissionTest, AnEvictedPairingRequestStillCountsAsAFailedAttempt) {

@@ -102,54 +102,54 @@ TEST_F(ReceiverServiceUnreadableSecretsTest, ForgettingOneDeviceChangesNothing) 
     expectEverythingKept();
 }
 
-TEST_F(ReceiverServiceUnreadableSecretsTest, ForgettingAllFailsAndKeepsEveryDevice) {
+TEST_F(ReceiverServiceUnreadableSecretsTest, ForgettingAllIsRefusedAndChangesNothing) {
+    auto connected = connect();
+    resume(connected, tokenA, phoneA);
+    const auto status = service->status();
+    const auto listeners = transport.createdCount;
     lock();
+
     service->forgetAllDevices();
 
-    EXPECT_EQ(service->status().message, ReceiverService::forgetAllFailureMessage);
-    EXPECT_EQ(service->trustedDeviceRecords().size(), 2u)
-        << "the list lost devices it could not see";
+    EXPECT_FALSE(service->secretsReadable());
+    EXPECT_EQ(service->status(), status) << "the refusal stopped the receiver";
+    EXPECT_EQ(service->trustedDeviceRecords().size(), 2u);
+    EXPECT_EQ(connected->cancelCount, 0) << "a trusted controller was dropped";
+    EXPECT_EQ(transport.createdCount, listeners) << "the listener was replaced";
     EXPECT_EQ(changesSinceLocked(), 0u);
     unlock();
-    service->start();
-    listener().report(TransportListener::State::ready);
-    EXPECT_EQ(service->trustedDeviceRecords().size(), 2u);
     expectEverythingKept();
 }
 
-// A listener built from tokens that could not be read would shut every device out: nothing
-// listens until the store can be read again, which a retry finds by itself, and the status
-// never says waiting while nothing listens, not even when the connected controller leaves.
-TEST_F(ReceiverServiceUnreadableSecretsTest, EveryRebuildThatCannotReadIsRetriedUntilItListens) {
+// A keyring locked while the receiver runs never takes the listener away: every change that
+// needs it is refused, a rebuild it cannot read for keeps the keys read before, trusted
+// devices go on resuming, the controller that is connected stays shown, nothing is written,
+// and the unlock is noticed without a new listener.
+TEST_F(ReceiverServiceUnreadableSecretsTest, ALockedKeyringNeverTakesTheListenerAway) {
     struct Trigger {
         const char* name;
         std::function<void()> arrange;
-        std::function<void()> rebuild;
+        std::function<void()> act;
+        bool outlastsTheController = false;  // its silent controller's watchdog ends it first
     };
     const auto lockNow = [this] { lock(); };
+    const auto openThenLock = [this] {
+        ASSERT_TRUE(service->openPairingWindow());
+        lock();
+    };
     const std::vector<Trigger> triggers{
         {"opening the pairing window", lockNow,
-         [this] { ASSERT_TRUE(service->openPairingWindow()); }},
-        {"closing the pairing window",
          [this] {
-             ASSERT_TRUE(service->openPairingWindow());
-             lock();
-         },
-         [this] { service->closePairingWindow(true); }},
+             EXPECT_FALSE(service->openPairingWindow());
+             EXPECT_FALSE(service->isPairingWindowOpen());
+         }},
         {"saving the PIN", lockNow,
-         [this] { ASSERT_TRUE(service->saveConnectionPIN(otherValidPIN)); }},
-        // Forgetting reads the records, again to see the token gone and for the list shown,
-        // before the rebuild.
-        {"forgetting a device",
-         [this] { secrets.failReadsAfter(3, names.service, names.recordsAccount); },
+         [this] { EXPECT_FALSE(service->saveConnectionPIN(otherValidPIN)); }},
+        {"forgetting a device", lockNow,
          [this] { service->forgetDevice(service->trustedDeviceRecords().back().id); }},
-        {"a pairing",
-         [this] {
-             ASSERT_TRUE(service->openPairingWindow());
-             pairing = connect();
-             secrets.failReadsAfterNextWrite();
-         },
-         [this] { ASSERT_FALSE(pair(pairing, validPIN, phoneC).empty()); }},
+        {"closing the pairing window", openThenLock, [this] { service->closePairingWindow(true); }},
+        {"the pairing window expiring", openThenLock,
+         [this] { scheduler.advance(ReceiverService::pairingWindowDuration); }, true},
     };
     for (const auto& trigger : triggers) {
         SCOPED_TRACE(trigger.name);
@@ -158,52 +158,40 @@ TEST_F(ReceiverServiceUnreadableSecretsTest, EveryRebuildThatCannotReadIsRetried
         SetUp();
         auto connected = connect();
         resume(connected, tokenA, phoneA);
-        ASSERT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
+        const auto status = service->status();
+        ASSERT_EQ(status.kind, ReceiverStatus::Kind::connected);
         StatusWhileNotListening watch(*service);
 
         trigger.arrange();
-        trigger.rebuild();
-        EXPECT_FALSE(service->hasListener());
-        EXPECT_EQ(service->listeningPort(), 0);
-        EXPECT_EQ(service->status(), secretsUnreadable);
-        settle(connected);  // the controller leaves while nothing listens
-        EXPECT_EQ(service->status(), secretsUnreadable);
-        scheduler.advance(30);
-        EXPECT_FALSE(service->hasListener()) << "a retry listened on what it could not read";
+        trigger.act();
 
-        unlock();
-        const double unlockedAt = scheduler.monotonicNow();
-        while (!service->hasListener() && scheduler.monotonicNow() - unlockedAt < 60) {
-            scheduler.advance(0.1);
-        }
-        EXPECT_LE(scheduler.monotonicNow() - unlockedAt, 5.0);
+        EXPECT_FALSE(service->secretsReadable());
         ASSERT_TRUE(service->hasListener());
-        listener().report(TransportListener::State::ready);
-        EXPECT_EQ(service->status(), ReceiverStatus::waiting());
+        EXPECT_FALSE(service->isListenerRetryPending());
+        EXPECT_FALSE(listenerOffersPIN()) << "the PIN's key outlived the window";
+        EXPECT_EQ(listenerKeyCount(), 2u) << "the listener lost the keys it held";
+        if (service->listeningPort() != 0) {
+            listener().report(TransportListener::State::ready);
+        }
+        if (!trigger.outlastsTheController) {
+            EXPECT_EQ(connected->cancelCount, 0) << "the connected controller was dropped";
+            EXPECT_EQ(service->status(), status);
+        }
+        EXPECT_EQ(service->trustedDeviceRecords().size(), 2u);
+        EXPECT_EQ(changesSinceLocked(), 0u) << "written while locked";
         EXPECT_FALSE(watch.saidWaitingWhileNotListening);
-        EXPECT_EQ(scheduler.pendingTimerCount(), service->isPairingWindowOpen() ? 1u : 0u);
+        auto other = connect();
+        resume(other, tokenB, phoneB);
+        EXPECT_EQ(other->sentText(), "ok\n") << "a trusted device could not resume while locked";
+        EXPECT_EQ(changesSinceLocked(), 0u) << "the resume wrote while locked";
+
+        const auto listeners = transport.createdCount;
+        unlock();
+        service->secretStoreMayBeReadable();
+        EXPECT_TRUE(service->secretsReadable());
+        EXPECT_EQ(transport.createdCount, listeners) << "an unlock replaced a working listener";
+        expectEverythingKept();
     }
-}
-
-TEST_F(ReceiverServiceUnreadableSecretsTest, AControllerConnectedThroughTheFailureIsShownAfter) {
-    auto connected = connect();
-    resume(connected, tokenB, phoneB);
-    ASSERT_TRUE(service->openPairingWindow());
-    lock();
-
-    service->closePairingWindow(true);
-
-    EXPECT_FALSE(service->hasListener());
-    EXPECT_EQ(service->status(), secretsUnreadable);
-    unlock();
-    scheduler.advance(ReceiverService::firstListenerRetryDelay);
-    listener().report(TransportListener::State::ready);
-    const auto& records = service->trustedDeviceRecords();
-    const auto deviceB = std::find_if(records.begin(), records.end(),
-                                      [&](const auto& record) { return record.token == tokenB; });
-    ASSERT_NE(deviceB, records.end());
-    EXPECT_EQ(service->status(), ReceiverStatus::connected(deviceB->id, "Test Phone"));
-    expectEverythingKept();
 }
 
 class ReceiverServiceLockedAtStartTest : public ReceiverServiceFixture {};

@@ -81,9 +81,48 @@ PanelSurface {
             }
         }
     }
+    // While the keyring is locked the list is not known to be whole (or is not known at all):
+    // the panel says where the devices are, and offers the Secret Service's own unlock prompt.
+    ColumnLayout {
+        objectName: "keyringLocked"
+        visible: !panel.receiver.secretsReadable
+        spacing: 8
+        Layout.fillWidth: true
+        ViewLabel {
+            objectName: "keyringLockedText"
+            text: panel.receiver.keepsSecretsInKeyring
+                  ? qsTr("The trusted devices are kept in the locked keyring. Unlock it to see or change them.")
+                  : qsTr("The trusted devices cannot be read from their store.")
+            font.pixelSize: Typography.callout
+            color: Colors.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        ActionButton {
+            objectName: "unlockKeyringButton"
+            visible: panel.receiver.keepsSecretsInKeyring
+            text: qsTr("Unlock keyring")
+            symbol: "key-filled"
+            kind: "bordered"
+            enabled: !keyringUnlocker.isAsking
+            hint: qsTr("The keyring asks for its password itself")
+            onClicked: keyringUnlocker.unlock()
+        }
+        ViewLabel {
+            visible: keyringUnlocker.errorMessage !== ""
+            text: keyringUnlocker.errorMessage
+            font.pixelSize: Typography.callout
+            color: Colors.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        KeyringUnlocker {
+            id: keyringUnlocker
+        }
+    }
     Rectangle {
         objectName: "emptyState"
-        visible: panel.receiver.trustedDevices.count === 0
+        visible: panel.receiver.trustedDevices.count === 0 && panel.receiver.secretsReadable
         radius: 16
         color: Colors.raisedBackground
         border.color: Colors.outline
@@ -134,7 +173,7 @@ PanelSurface {
         symbol: "trash"
         kind: "bordered"
         destructive: true
-        enabled: panel.receiver.trustedDevices.count > 0
+        enabled: panel.receiver.trustedDevices.count > 0 && panel.receiver.secretsReadable
         hint: qsTr("Requires every device to pair again")
         onClicked: panel.forgetAllAction()
     }
