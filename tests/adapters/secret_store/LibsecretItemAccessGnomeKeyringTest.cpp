@@ -186,6 +186,11 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, AvailableOnlyWhenTheSessionBusHasASe
 }
 
 TEST_F(LibsecretItemAccessGnomeKeyringTest, AutomaticChoiceTakesTheSecretService) {
+    // Without a recorded store the automatic choice keeps to a file store that holds secrets:
+    // an empty data folder of its own, so that other tests' files cannot decide it.
+    char dataFolder[] = "/tmp/nimbletrace-automatic-choice.XXXXXX";
+    ASSERT_NE(::mkdtemp(dataFolder), nullptr);
+    const EnvironmentVariable emptyDataFolder("XDG_DATA_HOME", dataFolder);
     std::string errorText;
     FakePreferences preferences;
     const auto backendOf = [](const std::unique_ptr<RecordingSecretItemAccess>& items) {
@@ -197,6 +202,7 @@ TEST_F(LibsecretItemAccessGnomeKeyringTest, AutomaticChoiceTakesTheSecretService
     const auto required =
         makeSecretItemAccess(SecretStoreKind::secretService, preferences, errorText);
     EXPECT_NE(backendOf(required), nullptr);
+    ::rmdir(dataFolder);
 }
 
 }  // namespace
