@@ -10,6 +10,8 @@
 // - connect to first byte: wall time from the TCP connect to the first application byte
 //   (goal: median under 10 ms).
 // Usage: bench_handshake [handshakes]  (default 300)
+// Exits 1 when any handshake fails, so that a short run in the tests catches a broken
+// handshake; a missed goal only prints MISSED.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -113,11 +115,15 @@ class Receiver {
             if (!alive) {
                 return;
             }
-            if (change.state == nimbletrace::TransportConnection::State::ready) {
-                alive->send(Bytes{'o', 'k', '\n'}, nullptr);
-                readUntilGone(alive);
-            } else {
-                drop(alive);
+            switch (change.state) {
+                case nimbletrace::TransportConnection::State::handshaking:
+                    break;  // the peer's first bytes: the handshake goes on
+                case nimbletrace::TransportConnection::State::ready:
+                    alive->send(Bytes{'o', 'k', '\n'}, nullptr);
+                    readUntilGone(alive);
+                    break;
+                default:
+                    drop(alive);
             }
         });
         connection->start();
@@ -274,8 +280,9 @@ int main(int argc, char** argv) {
     scheduler.runUntil(done);
     client.join();
 
-    if (samples.empty()) {
-        std::fprintf(stderr, "bench_handshake: no handshake succeeded\n");
+    if (samples.empty() || failures > 0) {
+        std::fprintf(stderr, "bench_handshake: %d of %d handshakes failed\n", failures,
+                     warmUpHandshakes + handshakes);
         return 1;
     }
     std::vector<double> cpu;
