@@ -25,14 +25,14 @@ sleep 2
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 threads() { ls "/proc/$pid/task" | wc -l; }
 before=$(ticks)
-woken_before=$(wakeups "$pid")
+wakeup_counts "$pid" >"$data/woken-before"
 sleep "$seconds"
 after=$(ticks)
-woken_after=$(wakeups "$pid")
+wakeup_counts "$pid" >"$data/woken-after"
 kill -0 "$pid" 2>/dev/null || { echo "the receiver ended:" >&2; cat "$data/out" >&2; exit 1; }
 hz=$(getconf CLK_TCK)
 echo "receiver pid $pid, $(threads) threads, idle for $seconds s"
-echo "wake-ups while idle: $((woken_after - woken_before)) ($(wakeups_per_second "$woken_before" "$woken_after" "$seconds") per second; goal 0)"
+echo "wake-ups while idle (goal 0): $(print_wakeups "$data/woken-before" "$data/woken-after" "$seconds")"
 echo "cpu ticks used while idle: $((after - before)) (1 tick = $((1000 / hz)) ms)"
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
     'BEGIN { printf "cpu time while idle: %.1f ms over %d s (%.3f%% of one core)\n", t * 1000 / hz, s, t / hz / s * 100 }'

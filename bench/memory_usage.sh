@@ -56,12 +56,12 @@ exec 3>"$work/commands"
 echo "move 1 1" >&3
 sleep 1
 grep -q '^status connected ' "$work/receiver.out" || { echo "the controller did not connect" >&2; exit 1; }
-woken_before=$(wakeups "$receiver_pid")
+wakeup_counts "$receiver_pid" >"$work/woken-before"
 sleep "$idle"
-woken_after=$(wakeups "$receiver_pid")
+wakeup_counts "$receiver_pid" >"$work/woken-after"
 receiver_rss=$(rss_kb "$receiver_pid")
 echo "background receiver, idle for $idle s with a connected controller: RSS $(megabytes "$receiver_rss") (target under 16 MB)"
-echo "its wake-ups meanwhile: $((woken_after - woken_before)) ($(wakeups_per_second "$woken_before" "$woken_after" "$idle") per second; goal at most 0.5, the heartbeats)"
+echo "its wake-ups meanwhile (goal at most 0.5 a second, the heartbeats): $(print_wakeups "$work/woken-before" "$work/woken-after" "$idle")"
 
 "$receiver" >/dev/null 2>&1 &
 window_pid=$!

@@ -87,12 +87,12 @@ void EstablishedTlsStream::pumpReads() {
             events_.received({std::nullopt, false, failed_ ? closedText : peerEndedText});
             continue;
         }
-        Bytes buffer(readRequests_.front());
-        const auto transfer = endpoint_->read(buffer.data(), buffer.size());
+        const std::size_t maximum = readRequests_.front();
+        std::uint8_t* const buffer = readBufferFor(maximum);
+        const auto transfer = endpoint_->read(buffer, maximum);
         if (transfer.outcome == TlsEndpoint::Outcome::done) {
             readRequests_.pop_front();
-            buffer.resize(transfer.count);
-            events_.received({std::move(buffer), false, std::nullopt});
+            events_.received({Bytes(buffer, buffer + transfer.count), false, std::nullopt});
             if (endpoint_ && !endpoint_->hasPending()) {
                 // A controller's message comes alone in its segment, so the socket is most
                 // likely empty now; readiness is level-triggered and calls back if it is not.
@@ -110,6 +110,14 @@ void EstablishedTlsStream::pumpReads() {
             fail("The connection failed: " + endpoint_->lastErrorText());
         }
     }
+}
+
+std::uint8_t* EstablishedTlsStream::readBufferFor(std::size_t size) {
+    if (size > readBufferSize_) {
+        readBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        readBufferSize_ = size;
+    }
+    return readBuffer_.get();
 }
 
 void EstablishedTlsStream::pumpWrites() {

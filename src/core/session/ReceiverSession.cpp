@@ -271,9 +271,13 @@ void ReceiverSession::handleAuthorizedMessage(const InputMessage& message) {
         closeFor(SessionEndReason::malformed);
         return;
     }
+    if (message.kind == InputMessage::Kind::heartbeat) {
+        return;
+    }
+    if (stallMeter_) {
+        stallMeter_->noteInput();
+    }
     switch (message.kind) {
-        case InputMessage::Kind::heartbeat:
-            return;
         case InputMessage::Kind::mouseDown:
             heldMouseButton_.button = message.button;
             break;
