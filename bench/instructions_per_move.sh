@@ -44,7 +44,7 @@ time.sleep(1.0 / rate)
 PY
 sleep 1  # the last moves land
 callgrind_control --dump "$receiver_pid" >/dev/null
-callgrind_control --instr=off "$receiver_pid" >/dev/null
+callgrind_control --instr=off "$receiver_pid" >/dev/null 2>&1 || true
 grep -q "ok" "$work/controller.out" || { echo "the controller did not resume" >&2; exit 1; }
 dump=$(ls "$out"/callgrind.out.* | head -1)
 instructions=$(awk '/^summary:/ { print $2 }' "$dump")
