@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "TlsEndpointSteps.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
 #include "adapters/tls_asio/TlsEndpoint.hpp"
@@ -150,6 +151,7 @@ class Receiver {
 
 using nimbletrace::PskTlsConfiguration;
 using nimbletrace::TlsEndpoint;
+using nimbletrace::bench::untilDone;
 
 std::shared_ptr<PskTlsConfiguration> clientConfiguration(const Bytes& identity, const Bytes& key) {
     std::string errorText;
@@ -166,25 +168,6 @@ std::shared_ptr<PskTlsConfiguration> clientConfiguration(const Bytes& identity, 
         std::exit(1);
     }
     return configuration;
-}
-
-// Steps the session until `step` is done, waiting in poll() for what it asks; the outcome
-// that ended it.
-template <typename Step>
-TlsEndpoint::Outcome untilDone(TlsEndpoint& endpoint, Step step) {
-    while (true) {
-        const TlsEndpoint::Outcome outcome = step();
-        if (outcome != TlsEndpoint::Outcome::wantRead &&
-            outcome != TlsEndpoint::Outcome::wantWrite) {
-            return outcome;
-        }
-        pollfd ready{
-            endpoint.descriptor(),
-            static_cast<short>(outcome == TlsEndpoint::Outcome::wantRead ? POLLIN : POLLOUT), 0};
-        if (poll(&ready, 1, -1) < 0) {
-            return TlsEndpoint::Outcome::failed;
-        }
-    }
 }
 
 double cpuMilliseconds(clockid_t clock) {

@@ -10,30 +10,13 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "TlsEndpointSteps.hpp"
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
 #include "adapters/tls_asio/ServerTlsContext.hpp"
 #include "adapters/tls_asio/TlsEndpoint.hpp"
 
 namespace nimbletrace::bench {
 namespace {
-
-// Steps the endpoint until `step` is done, waiting in poll() for what it asks.
-template <typename Step>
-TlsEndpoint::Outcome untilDone(TlsEndpoint& endpoint, Step step) {
-    while (true) {
-        const TlsEndpoint::Outcome outcome = step();
-        if (outcome != TlsEndpoint::Outcome::wantRead &&
-            outcome != TlsEndpoint::Outcome::wantWrite) {
-            return outcome;
-        }
-        pollfd ready{
-            endpoint.descriptor(),
-            static_cast<short>(outcome == TlsEndpoint::Outcome::wantRead ? POLLIN : POLLOUT), 0};
-        if (poll(&ready, 1, -1) < 0) {
-            return TlsEndpoint::Outcome::failed;
-        }
-    }
-}
 
 // The handshake, then one byte each way: the client's first.
 bool handshakeAndExchange(TlsEndpoint& endpoint, bool isServer) {
