@@ -121,32 +121,38 @@ std::string BotanCandidate::name() const {
     return "Botan " + Botan::short_version_string();
 }
 
-bool BotanCandidate::serve(int descriptor) {
-    return run(descriptor, true);
+bool BotanCandidate::serve(int descriptor, const Exchange& exchange, double& handshakeDoneMs) {
+    return run(descriptor, exchange, &handshakeDoneMs);
 }
 
-bool BotanCandidate::connect(int descriptor) {
-    return run(descriptor, false);
+bool BotanCandidate::connect(int descriptor, const Exchange& exchange) {
+    return run(descriptor, exchange, nullptr);
 }
 
-bool BotanCandidate::run(int descriptor, bool isServer) {
+bool BotanCandidate::run(int descriptor, const Exchange& exchange, double* handshakeDoneMs) {
     try {
+        const bool isServer = handshakeDoneMs != nullptr;
         Botan::RandomNumberGenerator& random = isServer ? *serverRandom_ : *clientRandom_;
         Botan::TLS::Session_Manager_Noop sessions;
         Keys keys(credential_);
         ReceiverPolicy policy;
         SocketCallbacks callbacks(descriptor);
-        const std::uint8_t byte = 'x';
+        const std::vector<std::uint8_t> record(exchange.recordBytes, 'x');
         if (isServer) {
             Botan::TLS::Server server(callbacks, sessions, keys, policy, random);
-            readUntil(server, descriptor, [&] { return callbacks.received > 0; });
-            server.send(&byte, 1);
+            readUntil(server, descriptor, [&] { return server.is_active(); });
+            *handshakeDoneMs = threadCpuMs();
+            readUntil(server, descriptor,
+                      [&] { return callbacks.received >= exchange.totalBytes(); });
+            server.send(record.data(), 1);
         } else {
             Botan::TLS::Client client(callbacks, sessions, keys, policy, random,
                                       Botan::TLS::Server_Information("receiver"),
                                       Botan::TLS::Protocol_Version::TLS_V12);
             readUntil(client, descriptor, [&] { return client.is_active(); });
-            client.send(&byte, 1);
+            for (int count = 0; count < exchange.records; ++count) {
+                client.send(record.data(), record.size());
+            }
             readUntil(client, descriptor, [&] { return callbacks.received > 0; });
         }
         return callbacks.suiteAndVersionHeld;

@@ -21,11 +21,11 @@ class BotanCandidate final : public TlsCandidate {
     ~BotanCandidate() override;
 
     std::string name() const override;
-    bool serve(int descriptor) override;
-    bool connect(int descriptor) override;
+    bool serve(int descriptor, const Exchange& exchange, double& handshakeDoneMs) override;
+    bool connect(int descriptor, const Exchange& exchange) override;
 
   private:
-    bool run(int descriptor, bool isServer);
+    bool run(int descriptor, const Exchange& exchange, double* handshakeDoneMs);
 
     PskCredential credential_;
     // One generator for each end, as each runs on a thread of its own.

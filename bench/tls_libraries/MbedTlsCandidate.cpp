@@ -7,8 +7,10 @@
 #include <mbedtls/version.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "TlsEndpointSteps.hpp"
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
@@ -18,21 +20,40 @@
 namespace nimbletrace::bench {
 namespace {
 
-// The handshake, then one byte each way: the client's first.
-bool handshakeAndExchange(TlsEndpoint& endpoint, bool isServer) {
+// The handshake, then the exchange: the client's records, the server's one byte.
+bool handshakeAndExchange(TlsEndpoint& endpoint, const Exchange& exchange,
+                          double* handshakeDoneMs) {
     using Outcome = TlsEndpoint::Outcome;
     if (untilDone(endpoint, [&] { return endpoint.handshake(); }) != Outcome::done) {
         return false;
     }
-    std::uint8_t byte = 'x';
-    const auto send = [&] { return endpoint.write(&byte, 1).outcome; };
-    const auto receive = [&] { return endpoint.read(&byte, 1).outcome; };
-    if (isServer) {
-        return untilDone(endpoint, receive) == Outcome::done &&
-               untilDone(endpoint, send) == Outcome::done;
+    std::vector<std::uint8_t> buffer(std::max<std::size_t>(exchange.recordBytes, 4096), 'x');
+    if (handshakeDoneMs != nullptr) {
+        *handshakeDoneMs = threadCpuMs();
+        std::size_t received = 0;
+        while (received < exchange.totalBytes()) {
+            std::size_t count = 0;
+            if (untilDone(endpoint, [&] {
+                    const auto transfer = endpoint.read(buffer.data(), buffer.size());
+                    count = transfer.count;
+                    return transfer.outcome;
+                }) != Outcome::done) {
+                return false;
+            }
+            received += count;
+        }
+        return untilDone(endpoint, [&] { return endpoint.write(buffer.data(), 1).outcome; }) ==
+               Outcome::done;
     }
-    return untilDone(endpoint, send) == Outcome::done &&
-           untilDone(endpoint, receive) == Outcome::done;
+    for (int record = 0; record < exchange.records; ++record) {
+        if (untilDone(endpoint, [&] {
+                return endpoint.write(buffer.data(), exchange.recordBytes).outcome;
+            }) != Outcome::done) {
+            return false;
+        }
+    }
+    return untilDone(endpoint, [&] { return endpoint.read(buffer.data(), 1).outcome; }) ==
+           Outcome::done;
 }
 
 }  // namespace
@@ -57,14 +78,14 @@ std::string MbedTlsCandidate::name() const {
     return std::string("mbed TLS ") + MBEDTLS_VERSION_STRING;
 }
 
-bool MbedTlsCandidate::serve(int descriptor) {
+bool MbedTlsCandidate::serve(int descriptor, const Exchange& exchange, double& handshakeDoneMs) {
     auto endpoint = TlsEndpoint::make(server_->configuration(), descriptor);
-    return endpoint && handshakeAndExchange(*endpoint, true);
+    return endpoint && handshakeAndExchange(*endpoint, exchange, &handshakeDoneMs);
 }
 
-bool MbedTlsCandidate::connect(int descriptor) {
+bool MbedTlsCandidate::connect(int descriptor, const Exchange& exchange) {
     auto endpoint = TlsEndpoint::make(client_, descriptor);
-    return endpoint && handshakeAndExchange(*endpoint, false);
+    return endpoint && handshakeAndExchange(*endpoint, exchange, nullptr);
 }
 
 }  // namespace nimbletrace::bench

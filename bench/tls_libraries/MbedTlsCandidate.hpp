@@ -21,8 +21,8 @@ class MbedTlsCandidate final : public TlsCandidate {
     ~MbedTlsCandidate() override;
 
     std::string name() const override;
-    bool serve(int descriptor) override;
-    bool connect(int descriptor) override;
+    bool serve(int descriptor, const Exchange& exchange, double& handshakeDoneMs) override;
+    bool connect(int descriptor, const Exchange& exchange) override;
 
   private:
     std::shared_ptr<ServerTlsContext> server_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace nimbletrace::bench {
 namespace {
@@ -97,30 +98,58 @@ std::string WolfSslCandidate::name() const {
     return std::string("wolfSSL ") + wolfSSL_lib_version();
 }
 
-bool WolfSslCandidate::serve(int descriptor) {
-    return run(server_, descriptor, true);
+bool WolfSslCandidate::serve(int descriptor, const Exchange& exchange, double& handshakeDoneMs) {
+    return run(server_, descriptor, exchange, &handshakeDoneMs);
 }
 
-bool WolfSslCandidate::connect(int descriptor) {
-    return run(client_, descriptor, false);
+bool WolfSslCandidate::connect(int descriptor, const Exchange& exchange) {
+    return run(client_, descriptor, exchange, nullptr);
 }
 
-bool WolfSslCandidate::run(WOLFSSL_CTX* context, int descriptor, bool isServer) {
+namespace {
+
+// The client's records, then the server's one byte.
+bool exchangeRecords(WOLFSSL* session, const Exchange& exchange, bool isServer) {
+    std::vector<char> buffer(std::max<std::size_t>(exchange.recordBytes, 4096), 'x');
+    const int bufferSize = static_cast<int>(buffer.size());
+    if (isServer) {
+        std::size_t received = 0;
+        while (received < exchange.totalBytes()) {
+            const int count = wolfSSL_read(session, buffer.data(), bufferSize);
+            if (count <= 0) {
+                return false;
+            }
+            received += static_cast<std::size_t>(count);
+        }
+        return wolfSSL_write(session, buffer.data(), 1) == 1;
+    }
+    const int recordSize = static_cast<int>(exchange.recordBytes);
+    for (int record = 0; record < exchange.records; ++record) {
+        if (wolfSSL_write(session, buffer.data(), recordSize) != recordSize) {
+            return false;
+        }
+    }
+    return wolfSSL_read(session, buffer.data(), 1) == 1;
+}
+
+}  // namespace
+
+bool WolfSslCandidate::run(WOLFSSL_CTX* context, int descriptor, const Exchange& exchange,
+                           double* handshakeDoneMs) {
     WOLFSSL* session = wolfSSL_new(context);
     if (session == nullptr) {
         return false;
     }
-    char byte = 'x';
+    const bool isServer = handshakeDoneMs != nullptr;
     bool done =
         wolfSSL_set_fd(session, descriptor) == WOLFSSL_SUCCESS &&
         (isServer ? wolfSSL_accept(session) : wolfSSL_connect(session)) == WOLFSSL_SUCCESS &&
         std::strcmp(wolfSSL_get_cipher_name(session), onlySuite) == 0 &&
         wolfSSL_GetVersion(session) == WOLFSSL_TLSV1_2;
     if (done && isServer) {
-        done = wolfSSL_read(session, &byte, 1) == 1 && wolfSSL_write(session, &byte, 1) == 1;
-    } else if (done) {
-        done = wolfSSL_write(session, &byte, 1) == 1 && wolfSSL_read(session, &byte, 1) == 1;
+        *handshakeDoneMs = threadCpuMs();
     }
+    done = done && exchangeRecords(session, exchange, isServer);
     wolfSSL_free(session);
     return done;
 }

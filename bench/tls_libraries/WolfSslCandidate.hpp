@@ -18,11 +18,12 @@ class WolfSslCandidate final : public TlsCandidate {
     WolfSslCandidate& operator=(const WolfSslCandidate&) = delete;
 
     std::string name() const override;
-    bool serve(int descriptor) override;
-    bool connect(int descriptor) override;
+    bool serve(int descriptor, const Exchange& exchange, double& handshakeDoneMs) override;
+    bool connect(int descriptor, const Exchange& exchange) override;
 
   private:
-    bool run(WOLFSSL_CTX* context, int descriptor, bool isServer);
+    bool run(WOLFSSL_CTX* context, int descriptor, const Exchange& exchange,
+             double* handshakeDoneMs);
 
     PskCredential credential_;
     WOLFSSL_CTX* server_ = nullptr;

@@ -3,17 +3,19 @@
 // Licensed under the GNU General Public License, version 3 or later.
 // bench_tls_libraries: server CPU per TLS handshake of each candidate TLS library, all set up
 // alike (TLS 1.2 only, TLS_DHE_PSK_WITH_AES_128_GCM_SHA256, RFC 7919 ffdhe2048, no tickets,
-// no session cache, no renegotiation, the key chosen by identity), on this machine.
+// no session cache, no renegotiation, the key chosen by identity), on this machine, and its CPU
+// per received record of a move's size.
 //
 // Each handshake runs over a fresh connected socket pair: the server on a thread of its own,
-// whose CPU time (CLOCK_THREAD_CPUTIME_ID) from the start of its session to the end of the
-// exchange is the figure; the client on the main thread. Prints the median and p90 over the
-// handshakes after a warm-up. Exits 1 when any handshake fails, so a short run in the tests
-// catches a broken setup; a missed goal only prints MISSED.
-// Usage: bench_tls_libraries [handshakes]  (default 200)
+// whose CPU time (CLOCK_THREAD_CPUTIME_ID) from the start of its session to the end of its
+// handshake is the first figure; then the client (on the main thread) writes 100 records of 60
+// bytes, and the server's CPU time reading them, per record, is the second (the records may
+// arrive several to a read, so this is decryption and record handling more than system calls).
+// Prints medians and p90 over the handshakes after a warm-up. Exits 1 when any handshake fails, so
+// a short run in the tests catches a broken setup; a missed goal only prints MISSED. Usage:
+// bench_tls_libraries [handshakes]  (default 200)
 
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -37,35 +40,38 @@ using nimbletrace::bench::TlsCandidate;
 constexpr int defaultHandshakes = 200;
 constexpr int warmUpHandshakes = 5;
 constexpr double goalMs = 3.0;
+constexpr nimbletrace::bench::Exchange moves{100, 60};
 
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+struct Sample {
+    double handshakeMs;
+    double perRecordUs;
+};
 
 double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
-/// Server CPU milliseconds of each handshake after the warm-up; nothing once one failed.
-std::optional<std::vector<double>> measure(TlsCandidate& candidate, int handshakes) {
-    std::vector<double> serverMs;
+/// The server's figures of each handshake after the warm-up; nothing once one failed.
+std::optional<std::vector<Sample>> measure(TlsCandidate& candidate, int handshakes) {
+    std::vector<Sample> samples;
     for (int i = 0; i < warmUpHandshakes + handshakes; ++i) {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
             return std::nullopt;
         }
         bool served = false;
-        double ms = 0.0;
+        Sample sample{};
         std::thread server([&] {
+            using nimbletrace::bench::threadCpuMs;
             const double before = threadCpuMs();
-            served = candidate.serve(pair[0]);
-            ms = threadCpuMs() - before;
+            double handshakeDone = before;
+            served = candidate.serve(pair[0], moves, handshakeDone);
+            sample = {handshakeDone - before,
+                      (threadCpuMs() - handshakeDone) * 1e3 / moves.records};
             shutdown(pair[0], SHUT_RDWR);  // a failed server must not leave the client waiting
         });
-        const bool connected = candidate.connect(pair[1]);
+        const bool connected = candidate.connect(pair[1], moves);
         shutdown(pair[1], SHUT_RDWR);
         server.join();
         close(pair[0]);
@@ -74,10 +80,10 @@ std::optional<std::vector<double>> measure(TlsCandidate& candidate, int handshak
             return std::nullopt;
         }
         if (i >= warmUpHandshakes) {
-            serverMs.push_back(ms);
+            samples.push_back(sample);
         }
     }
-    return serverMs;
+    return samples;
 }
 
 }  // namespace
@@ -99,20 +105,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_tls_libraries: %s\n", error.what());
         return 1;
     }
-    std::printf("server CPU per handshake, %d handshakes each (goal < %.1f ms)\n", handshakes,
-                goalMs);
-    std::printf("  %-24s %10s %10s\n", "library", "median ms", "p90 ms");
+    std::printf(
+        "server CPU per handshake (goal < %.1f ms) and per %zu-byte record received, "
+        "%d handshakes each\n",
+        goalMs, moves.recordBytes, handshakes);
+    std::printf("  %-18s %22s %24s\n", "library", "handshake median/p90 ms",
+                "record median/p90 us");
     bool allSucceeded = true;
     for (const auto& candidate : candidates) {
-        const auto serverMs = measure(*candidate, handshakes);
-        if (!serverMs) {
-            std::printf("  %-24s FAILED\n", candidate->name().c_str());
+        const auto samples = measure(*candidate, handshakes);
+        if (!samples) {
+            std::printf("  %-18s FAILED\n", candidate->name().c_str());
             allSucceeded = false;
             continue;
         }
-        const double median = percentile(*serverMs, 0.5);
-        std::printf("  %-24s %10.3f %10.3f  %s\n", candidate->name().c_str(), median,
-                    percentile(*serverMs, 0.9), median < goalMs ? "met" : "MISSED");
+        std::vector<double> handshakeMs;
+        std::vector<double> recordUs;
+        for (const auto& sample : *samples) {
+            handshakeMs.push_back(sample.handshakeMs);
+            recordUs.push_back(sample.perRecordUs);
+        }
+        const double median = percentile(handshakeMs, 0.5);
+        std::printf("  %-18s %13.3f / %6.3f %6s %12.2f / %6.2f\n", candidate->name().c_str(),
+                    median, percentile(handshakeMs, 0.9), median < goalMs ? "met" : "MISSED",
+                    percentile(recordUs, 0.5), percentile(recordUs, 0.9));
     }
     return allSucceeded ? 0 : 1;
 }
