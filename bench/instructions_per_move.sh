@@ -32,7 +32,7 @@ pids+=($!)
 exec 4>"$work/commands"
 echo "move 1 1" >&4  # the resume is done once this has landed
 sleep 3
-callgrind_control --instr=on "$receiver_pid" >/dev/null
+callgrind_control --instr=on "$receiver_pid" >/dev/null 2>&1
 python3 - "$moves" "$rate" >&4 <<'PY'
 import sys, time
 moves, rate = int(sys.argv[1]), float(sys.argv[2])
@@ -43,7 +43,7 @@ for index in range(moves):
 time.sleep(1.0 / rate)
 PY
 sleep 1  # the last moves land
-callgrind_control --dump "$receiver_pid" >/dev/null
+callgrind_control --dump "$receiver_pid" >/dev/null 2>&1
 callgrind_control --instr=off "$receiver_pid" >/dev/null 2>&1 || true
 grep -q "ok" "$work/controller.out" || { echo "the controller did not resume" >&2; exit 1; }
 dump=$(ls "$out"/callgrind.out.* | head -1)
