@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
+
+#include "core/crypto/SecretErasure.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -92,7 +95,10 @@ void EstablishedTlsStream::pumpReads() {
         const auto transfer = endpoint_->read(buffer, maximum);
         if (transfer.outcome == TlsEndpoint::Outcome::done) {
             readRequests_.pop_front();
-            events_.received({Bytes(buffer, buffer + transfer.count), false, std::nullopt});
+            Bytes content(buffer, buffer + transfer.count);
+            // A pairing or resume line holds the PIN or a token: no copy stays behind here.
+            eraseSecret(std::span(buffer, transfer.count));
+            events_.received({std::move(content), false, std::nullopt});
             if (endpoint_ && !endpoint_->hasPending()) {
                 // A controller's message comes alone in its segment, so the socket is most
                 // likely empty now; readiness is level-triggered and calls back if it is not.

@@ -61,7 +61,8 @@ class EstablishedTlsStream : public std::enable_shared_from_this<EstablishedTlsS
     std::unique_ptr<DescriptorWatch> watch_;
     std::deque<std::size_t> readRequests_;
     // Where the session decrypts into before a read completes with what it got: made for the
-    // largest request so far and never cleared, so a read costs no zero-fill of its maximum.
+    // largest request so far, so a read costs no zero-fill of its maximum; only the bytes a
+    // read wrote are wiped once they are copied out.
     std::unique_ptr<std::uint8_t[]> readBuffer_;
     std::size_t readBufferSize_ = 0;
     std::deque<Bytes> writeQueue_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 
+#include "core/crypto/SecretErasure.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -144,6 +145,10 @@ void ReceiverSession::receiveNext() {
                          [weak = weak_from_this()](TransportConnection::Received received) {
                              if (auto self = weak.lock()) {
                                  self->handleReceive(received);
+                             }
+                             // Before authorisation a chunk may hold the PIN or a token.
+                             if (received.content) {
+                                 eraseSecret(*received.content);
                              }
                          });
 }
