@@ -10,6 +10,8 @@
 // - connect to first byte: wall time from the TCP connect to the first application byte
 //   (goal: median under 10 ms).
 // Usage: bench_handshake [handshakes]  (default 300)
+// Exits 1 when any handshake fails, so that a short run in the tests catches a broken
+// handshake; a missed goal only prints MISSED.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "TlsEndpointSteps.hpp"
 #include "adapters/tls_asio/AsioTlsTransport.hpp"
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
 #include "adapters/tls_asio/TlsEndpoint.hpp"
@@ -113,11 +116,15 @@ class Receiver {
             if (!alive) {
                 return;
             }
-            if (change.state == nimbletrace::TransportConnection::State::ready) {
-                alive->send(Bytes{'o', 'k', '\n'}, nullptr);
-                readUntilGone(alive);
-            } else {
-                drop(alive);
+            switch (change.state) {
+                case nimbletrace::TransportConnection::State::handshaking:
+                    break;  // the peer's first bytes: the handshake goes on
+                case nimbletrace::TransportConnection::State::ready:
+                    alive->send(Bytes{'o', 'k', '\n'}, nullptr);
+                    readUntilGone(alive);
+                    break;
+                default:
+                    drop(alive);
             }
         });
         connection->start();
@@ -144,6 +151,7 @@ class Receiver {
 
 using nimbletrace::PskTlsConfiguration;
 using nimbletrace::TlsEndpoint;
+using nimbletrace::bench::untilDone;
 
 std::shared_ptr<PskTlsConfiguration> clientConfiguration(const Bytes& identity, const Bytes& key) {
     std::string errorText;
@@ -160,25 +168,6 @@ std::shared_ptr<PskTlsConfiguration> clientConfiguration(const Bytes& identity, 
         std::exit(1);
     }
     return configuration;
-}
-
-// Steps the session until `step` is done, waiting in poll() for what it asks; the outcome
-// that ended it.
-template <typename Step>
-TlsEndpoint::Outcome untilDone(TlsEndpoint& endpoint, Step step) {
-    while (true) {
-        const TlsEndpoint::Outcome outcome = step();
-        if (outcome != TlsEndpoint::Outcome::wantRead &&
-            outcome != TlsEndpoint::Outcome::wantWrite) {
-            return outcome;
-        }
-        pollfd ready{
-            endpoint.descriptor(),
-            static_cast<short>(outcome == TlsEndpoint::Outcome::wantRead ? POLLIN : POLLOUT), 0};
-        if (poll(&ready, 1, -1) < 0) {
-            return TlsEndpoint::Outcome::failed;
-        }
-    }
 }
 
 double cpuMilliseconds(clockid_t clock) {
@@ -274,8 +263,9 @@ int main(int argc, char** argv) {
     scheduler.runUntil(done);
     client.join();
 
-    if (samples.empty()) {
-        std::fprintf(stderr, "bench_handshake: no handshake succeeded\n");
+    if (samples.empty() || failures > 0) {
+        std::fprintf(stderr, "bench_handshake: %d of %d handshakes failed\n", failures,
+                     warmUpHandshakes + handshakes);
         return 1;
     }
     std::vector<double> cpu;

@@ -9,58 +9,7 @@
 set -euo pipefail
 build=$1
 shift
-receiver=$build/src/app/nimbletrace-receiver
-controller=$build/src/controller/nimbletrace-controller
-bench=$build/bench/latency/nimbletrace-latency-bench
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do  # the receiver before its X server
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-for display in $(seq 140 170); do
-    [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
-    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$display"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.1; done
-done
-xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb" >&2; exit 1; }
-
-# No session bus: the file secret store needs none, and Qt must not start a stray one.
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
-# A runtime folder of its own: the receiver's single-instance lock lives there, and another
-# receiver of this user (on another bus) may be running.
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-pin=$(printf '%04d%04d' $((RANDOM % 10000)) $((RANDOM % 10000)))
-while ! printf '%s\n' "$pin" | "$receiver" --set-pin --secret-store file >/dev/null 2>&1; do
-    pin=$(printf '%04d%04d' $((RANDOM % 10000)) $((RANDOM % 10000)))  # one the PIN rules take
-done
-mkfifo "$work/out"
-"$receiver" --headless --secret-store file --pointer x11 --open-pairing >"$work/out" &
-pids+=($!)
-receiver_pid=$!
-exec 3<"$work/out"
-port() {  # the port of the next listener the receiver reports
-    local line
-    while read -r line <&3; do
-        [[ $line == listening\ * ]] && { echo "${line#listening }"; return; }
-    done
-    return 1
-}
-first_port=$(port)
-printf '%s\n' "$pin" | "$controller" --send-pair --secret-from-stdin --port "$first_port" \
-    --token-file "$work/token" --linger-ms 200 >/dev/null
-second_port=$(port)  # pairing rebuilds the listener without the PIN
-cat <&3 >/dev/null &
-pids+=($!)
-"$bench" --port "$second_port" --token-file "$work/token" \
+source "$(dirname "$0")/lib/paired-receiver.sh"
+start_paired_receiver "$build"
+"$build/bench/latency/nimbletrace-latency-bench" --port "$port" --token-file "$token_file" \
     --receiver-pid "$receiver_pid" "$@"

@@ -3,10 +3,12 @@
 # SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 # Licensed under the GNU General Public License, version 3 or later.
 # Shows that the headless receiver uses no CPU while idle: starts it with private data
-# folders, lets it settle, then reads its user+system CPU ticks over an idle period.
+# folders, lets it settle, then reads its user+system CPU ticks and its wake-ups (all threads)
+# over an idle period.
 # Usage: bench/idle_cpu_usage.sh RECEIVER_BINARY [SECONDS [RECEIVER OPTIONS...]]
 # (default options: --secret-store file --pointer none)
 set -euo pipefail
+source "$(dirname "$0")/lib/wakeups.sh"
 receiver=$1
 seconds=${2:-30}
 shift $(($# < 2 ? $# : 2))
@@ -23,10 +25,14 @@ sleep 2
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 threads() { ls "/proc/$pid/task" | wc -l; }
 before=$(ticks)
+wakeup_counts "$pid" >"$data/woken-before"
 sleep "$seconds"
 after=$(ticks)
+wakeup_counts "$pid" >"$data/woken-after"
+kill -0 "$pid" 2>/dev/null || { echo "the receiver ended:" >&2; cat "$data/out" >&2; exit 1; }
 hz=$(getconf CLK_TCK)
 echo "receiver pid $pid, $(threads) threads, idle for $seconds s"
+echo "wake-ups while idle (goal 0): $(print_wakeups "$data/woken-before" "$data/woken-after" "$seconds")"
 echo "cpu ticks used while idle: $((after - before)) (1 tick = $((1000 / hz)) ms)"
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
     'BEGIN { printf "cpu time while idle: %.1f ms over %d s (%.3f%% of one core)\n", t * 1000 / hz, s, t / hz / s * 100 }'

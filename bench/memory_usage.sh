@@ -3,11 +3,13 @@
 # SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 # Licensed under the GNU General Public License, version 3 or later.
 # Shows the memory of the two programs: the background receiver's resident set while idle with
-# a connected controller (target: under 25 MB), and the window program's while its window is
-# open, and that it is gone with the window. Runs on the X display of DISPLAY (the test
+# a connected controller (target: under 16 MB) and its wake-ups meanwhile (goal: the
+# controller's heartbeats only), and the window program's while its window is open, and that
+# it is gone with the window. Runs on the X display of DISPLAY (the test
 # services' Xvfb, for instance) and a session bus of its own.
 # Usage: bench/memory_usage.sh BUILD_DIR [IDLE_SECONDS]
 set -euo pipefail
+source "$(dirname "$0")/lib/wakeups.sh"
 build=$1
 idle=${2:-5}
 receiver=$build/src/app/nimbletrace-receiver
@@ -52,10 +54,14 @@ mkfifo "$work/commands"
 pids+=($!)
 exec 3>"$work/commands"
 echo "move 1 1" >&3
-sleep "$idle"
+sleep 1
 grep -q '^status connected ' "$work/receiver.out" || { echo "the controller did not connect" >&2; exit 1; }
+wakeup_counts "$receiver_pid" >"$work/woken-before"
+sleep "$idle"
+wakeup_counts "$receiver_pid" >"$work/woken-after"
 receiver_rss=$(rss_kb "$receiver_pid")
-echo "background receiver, idle for $idle s with a connected controller: RSS $(megabytes "$receiver_rss") (target under 25 MB)"
+echo "background receiver, idle for $idle s with a connected controller: RSS $(megabytes "$receiver_rss") (target under 16 MB)"
+echo "its wake-ups meanwhile (goal at most 0.5 a second, the heartbeats): $(print_wakeups "$work/woken-before" "$work/woken-after" "$idle")"
 
 "$receiver" >/dev/null 2>&1 &
 window_pid=$!

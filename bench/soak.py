@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 
+# How long each session lasts, unless the third argument says otherwise (a short smoke run).
 SESSION_SECONDS = 20.0
 MOVES_PER_SECOND = 120
 # Each session's moves add up to a known offset from the screen's centre, in steps with
@@ -80,11 +81,11 @@ def growth_per_hour(samples):
     return slope * 3600
 
 
-def session(controller, port, token_file):
-    """One resume and SESSION_SECONDS of moves; whether the pointer ended exactly where they
-    add up to."""
+def session(controller, port, token_file, seconds):
+    """One resume and `seconds` of moves; whether the pointer ended exactly where they add up
+    to."""
     start = pointer()
-    moves = int((SESSION_SECONDS - 1.0) * MOVES_PER_SECOND)
+    moves = int((seconds - 1.0) * MOVES_PER_SECOND)
     client = subprocess.Popen(
         [controller, "--send-resume", "--port", str(port), "--token-file", token_file,
          "--linger-ms", "300"],
@@ -111,6 +112,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("soak stopped"))
     minutes = float(sys.argv[1])
     build = sys.argv[2]
+    session_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else SESSION_SECONDS
     receiver_binary = os.path.join(build, "src/app/nimbletrace-receiver")
     controller = os.path.join(build, "src/controller/nimbletrace-controller")
     work = tempfile.mkdtemp(prefix="nimbletrace-soak-")
@@ -161,7 +163,7 @@ def main():
         misses = []
         while time.monotonic() - started < minutes * 60:
             outside_motion()
-            landed, end, expected = session(controller, port, token_file)
+            landed, end, expected = session(controller, port, token_file, session_seconds)
             sessions += 1
             exact += landed
             if not landed:
@@ -171,7 +173,7 @@ def main():
         last = process_figures(receiver.pid)
         steady = samples[1:] if len(samples) > 2 else samples
 
-        print(f"soak: {minutes:g} min, {sessions} sessions of {SESSION_SECONDS:g} s at "
+        print(f"soak: {minutes:g} min, {sessions} sessions of {session_seconds:g} s at "
               f"{MOVES_PER_SECOND} moves/s, {PUSHES} x {PUSH} px outside motion and a warp "
               "before each")
         print(f"moves exact: {'yes' if exact == sessions else 'no'} "
@@ -183,7 +185,10 @@ def main():
               "session)")
         print(f"file descriptors: {first['fds']} at start, {last['fds']} at end")
         print(f"threads: {first['threads']} at start, {last['threads']} at end")
-        print(f"receiver still running: {'yes' if receiver.poll() is None else 'no'}")
+        running = receiver.poll() is None
+        print(f"receiver still running: {'yes' if running else 'no'}")
+        if exact != sessions or not running:
+            sys.exit("soak failed: moves went astray or the receiver ended")
     finally:
         for child in reversed(children):
             if child.poll() is None:

@@ -95,6 +95,21 @@ INPUT_MESSAGE_SEEDS = {
     "large-button": '{"kind":"click","dx":0,"dy":0,"button":-9223372036854775808}\n',
 }
 
+# --- fuzz_input_message_fast_path: one line, as above, with the fast shape's edges -----------
+
+FAST_PATH_SEEDS = {
+    "key-order": '{"button":0,"dy":-2,"dx":1.5,"kind":"scroll"}',
+    "spaced": ' \t{ "kind" : "move" ,\r\n"dx" : -0.0 , "dy" : 0 , "button" : 1 } \n',
+    "negative-zero-integer": '{"kind":"move","dx":-0,"dy":-0.0,"button":0}',
+    "long-integer": '{"kind":"move","dx":123456789012345678,"dy":1234567890123456789,"button":0}',
+    "many-digits": '{"kind":"move","dx":0.1000000000000000055511151231257827,"dy":9007199254740993,'
+    '"button":0}',
+    "tiny-and-huge": '{"kind":"move","dx":4.9e-324,"dy":1.7976931348623157e308,"button":0}',
+    "underflow": '{"kind":"move","dx":1e-400,"dy":2.5e-320,"button":0}',
+    "fraction-button": '{"kind":"click","dx":0,"dy":0,"button":1.0}',
+    "leading-zero": '{"kind":"move","dx":01,"dy":0,"button":0}',
+}
+
 # --- fuzz_pin_policy: the candidate text -------------------------------------------------------
 
 PIN_SEEDS = {
@@ -413,8 +428,10 @@ def write(target, seeds):
 
 
 def main():
-    write("fuzz_input_message", {name: text[:-1] if text.endswith("\n") else text
-                                 for name, text in INPUT_MESSAGE_SEEDS.items()})
+    lines = {name: text[:-1] if text.endswith("\n") else text
+             for name, text in INPUT_MESSAGE_SEEDS.items()}
+    write("fuzz_input_message", lines)
+    write("fuzz_input_message_fast_path", {**lines, **FAST_PATH_SEEDS})
     write("fuzz_pin_policy", PIN_SEEDS)
     write("fuzz_receiver_session", session_seeds())
     write("fuzz_trusted_device_store", store_seeds())

@@ -4,7 +4,8 @@
 # Builds and runs the libFuzzer targets of fuzz/. Source it from the repository root after
 # scripts/lib/build.sh, then call build_fuzz_targets and run_fuzz_targets.
 
-fuzz_targets=(fuzz_receiver_session fuzz_input_message fuzz_trusted_device_store fuzz_pin_policy)
+fuzz_targets=(fuzz_receiver_session fuzz_input_message fuzz_input_message_fast_path
+    fuzz_trusted_device_store fuzz_pin_policy)
 
 # A clang tree of its own: libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, assertions
 # on, and only the fuzz targets and what they link (the core and the fakes of its ports) are

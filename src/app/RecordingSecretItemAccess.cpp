@@ -3,10 +3,10 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/RecordingSecretItemAccess.hpp"
 
-#include <openssl/crypto.h>
-
 #include <iostream>
 #include <utility>
+
+#include "core/crypto/SecretErasure.hpp"
 
 namespace nimbletrace {
 
@@ -72,7 +72,7 @@ void RecordingSecretItemAccess::restore(const SecretItemRead& previous, const st
 }
 
 void RecordingSecretItemAccess::eraseSecret(SecretItemRead& read) {
-    OPENSSL_cleanse(read.data().data(), read.data().size());
+    nimbletrace::eraseSecret(read.data());
 }
 
 bool RecordingSecretItemAccess::record() {

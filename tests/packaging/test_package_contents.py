@@ -110,11 +110,13 @@ class PackageContentsTest(unittest.TestCase):
 
     def test_library_dependencies_are_computed(self):
         depends = self.field("Depends")
-        for library in ("libc6 (>=", "libqt6core6 (>=", "libssl3 (>=", "libmbedtls14 (>=",
-                        "libavahi-client3 (>=",
+        for library in ("libc6 (>=", "libqt6core6 (>=", "libmbedtls14 (>=",
+                        "libmbedcrypto7 (>=", "libavahi-client3 (>=",
                         "libqt6quick6 (>="):
             with self.subTest(library=library):
                 self.assertIn(library, depends)
+        # Hashing, randomness and wiping come from mbed TLS and the kernel, not libcrypto.
+        self.assertNotIn("libssl3", depends)
 
 
 if __name__ == "__main__":

@@ -5,8 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,8 @@
 
 #include "adapters/secret_file/UniqueFileDescriptor.hpp"
 #include "core/ApplicationIdentifier.hpp"
+#include "core/crypto/SecretErasure.hpp"
+#include "core/crypto/Sha256.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -153,9 +153,9 @@ std::optional<Bytes> readAll(int fd) {
         }
         data.insert(data.end(), chunk, chunk + count);
     }
-    OPENSSL_cleanse(chunk, sizeof chunk);
+    eraseSecret(std::span(chunk));
     if (!result) {
-        OPENSSL_cleanse(data.data(), data.size());
+        eraseSecret(data);
     }
     return result;
 }
@@ -264,9 +264,8 @@ std::string FileSecretItemAccess::itemFileName(std::string_view service, std::st
     // A digest keeps every name short enough for the file system whatever the texts' length,
     // and holds no character that could leave the folder.
     const std::string encoded = lengthPrefixed(service, account);
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(encoded.data()), encoded.size(), digest);
-    return hexOf(digest, sizeof digest) + std::string(itemFileSuffix);
+    const Sha256Digest digest = sha256(encoded);
+    return hexOf(digest.data(), digest.size()) + std::string(itemFileSuffix);
 }
 
 SecretItemRead FileSecretItemAccess::readData(const std::string& service,

@@ -19,14 +19,14 @@ constexpr int handshakeNiceness = 10;
 
 AsioTlsTransport::AsioTlsTransport(Scheduler& scheduler, DescriptorWatcher& watcher)
     : scheduler_(scheduler),
-      network_(std::make_shared<NetworkThread>()),
-      handshakes_(std::make_shared<NetworkThread>(handshakeNiceness)),
+      network_(std::make_shared<NetworkThread>("nt-network")),
+      handshakes_(std::make_shared<NetworkThread>("nt-handshakes", handshakeNiceness)),
       watcher_(watcher) {}
 
 AsioTlsTransport::AsioTlsTransport(Scheduler& scheduler)
     : scheduler_(scheduler),
-      network_(std::make_shared<NetworkThread>()),
-      handshakes_(std::make_shared<NetworkThread>(handshakeNiceness)),
+      network_(std::make_shared<NetworkThread>("nt-network")),
+      handshakes_(std::make_shared<NetworkThread>("nt-handshakes", handshakeNiceness)),
       ownWatcher_(std::make_unique<NetworkThreadDescriptorWatcher>(scheduler, network_)),
       watcher_(*ownWatcher_) {}
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
+
+#include "core/crypto/SecretErasure.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -87,12 +90,15 @@ void EstablishedTlsStream::pumpReads() {
             events_.received({std::nullopt, false, failed_ ? closedText : peerEndedText});
             continue;
         }
-        Bytes buffer(readRequests_.front());
-        const auto transfer = endpoint_->read(buffer.data(), buffer.size());
+        const std::size_t maximum = readRequests_.front();
+        std::uint8_t* const buffer = readBufferFor(maximum);
+        const auto transfer = endpoint_->read(buffer, maximum);
         if (transfer.outcome == TlsEndpoint::Outcome::done) {
             readRequests_.pop_front();
-            buffer.resize(transfer.count);
-            events_.received({std::move(buffer), false, std::nullopt});
+            Bytes content(buffer, buffer + transfer.count);
+            // A pairing or resume line holds the PIN or a token: no copy stays behind here.
+            eraseSecret(std::span(buffer, transfer.count));
+            events_.received({std::move(content), false, std::nullopt});
             if (endpoint_ && !endpoint_->hasPending()) {
                 // A controller's message comes alone in its segment, so the socket is most
                 // likely empty now; readiness is level-triggered and calls back if it is not.
@@ -110,6 +116,14 @@ void EstablishedTlsStream::pumpReads() {
             fail("The connection failed: " + endpoint_->lastErrorText());
         }
     }
+}
+
+std::uint8_t* EstablishedTlsStream::readBufferFor(std::size_t size) {
+    if (size > readBufferSize_) {
+        readBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        readBufferSize_ = size;
+    }
+    return readBuffer_.get();
 }
 
 void EstablishedTlsStream::pumpWrites() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ class EstablishedTlsStream : public std::enable_shared_from_this<EstablishedTlsS
 
     void pump();
     void pumpReads();
+    std::uint8_t* readBufferFor(std::size_t size);
     void pumpWrites();
     Blocked blockedBy(TlsEndpoint::Outcome outcome);
     void endStream();
@@ -58,6 +60,11 @@ class EstablishedTlsStream : public std::enable_shared_from_this<EstablishedTlsS
     Events events_;
     std::unique_ptr<DescriptorWatch> watch_;
     std::deque<std::size_t> readRequests_;
+    // Where the session decrypts into before a read completes with what it got: made for the
+    // largest request so far, so a read costs no zero-fill of its maximum; only the bytes a
+    // read wrote are wiped once they are copied out.
+    std::unique_ptr<std::uint8_t[]> readBuffer_;
+    std::size_t readBufferSize_ = 0;
     std::deque<Bytes> writeQueue_;
     Blocked readBlocked_ = Blocked::onRead;
     Blocked writeBlocked_ = Blocked::no;

@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/tls_asio/NetworkThread.hpp"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,8 +11,9 @@
 
 namespace nimbletrace {
 
-NetworkThread::NetworkThread(int niceness)
-    : work_(asio::make_work_guard(context_)), thread_([this, niceness] { run(niceness); }) {}
+NetworkThread::NetworkThread(const char* name, int niceness)
+    : work_(asio::make_work_guard(context_)),
+      thread_([this, name, niceness] { run(name, niceness); }) {}
 
 NetworkThread::~NetworkThread() {
     stop();
@@ -34,7 +36,8 @@ void NetworkThread::stop() {
     context_.shutdown();
 }
 
-void NetworkThread::run(int niceness) {
+void NetworkThread::run(const char* name, int niceness) {
+    pthread_setname_np(pthread_self(), name);
     if (niceness > 0) {
         // Only this thread: on Linux a nice value belongs to the thread whose ID is given.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);

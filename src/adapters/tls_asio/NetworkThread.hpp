@@ -17,8 +17,9 @@ namespace nimbletrace {
 /// share it, so it outlives the transport for as long as any of them exists.
 class NetworkThread {
   public:
-    /// `niceness` above 0 runs the thread at that lower priority (its own nice value).
-    explicit NetworkThread(int niceness = 0);
+    /// `name` names the thread (as `ps -L` and /proc show it; at most 15 bytes); `niceness`
+    /// above 0 runs it at that lower priority (its own nice value).
+    explicit NetworkThread(const char* name, int niceness = 0);
     ~NetworkThread();
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;
@@ -48,7 +49,7 @@ class NetworkThread {
         using asio::io_context::shutdown;
     };
 
-    void run(int niceness);
+    void run(const char* name, int niceness);
 
     Context context_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;

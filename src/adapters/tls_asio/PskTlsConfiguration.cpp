@@ -4,9 +4,8 @@
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
 
 #include <mbedtls/error.h>
-#include <openssl/rand.h>
 
-#include <climits>
+#include "core/crypto/SecureRandom.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -17,18 +16,10 @@ constexpr int cipherSuites[] = {PskTlsConfiguration::onlyCipherSuite, 0};
 // AES-128's strength needs a finite-field group of at least 2048 bits.
 constexpr unsigned int minimumGroupBits = 2048;
 
-// The system's CSPRNG through libcrypto, which is safe from any thread: sessions of one
-// configuration handshake on one thread and read on another.
+// The kernel's CSPRNG, which is safe from any thread: sessions of one configuration handshake
+// on one thread and read on another.
 int systemRandom(void*, unsigned char* output, std::size_t length) {
-    while (length > 0) {
-        const int chunk = length > INT_MAX ? INT_MAX : static_cast<int>(length);
-        if (RAND_bytes(output, chunk) != 1) {
-            return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
-        }
-        output += chunk;
-        length -= static_cast<std::size_t>(chunk);
-    }
-    return 0;
+    return fillSecureRandom({output, length}) ? 0 : MBEDTLS_ERR_SSL_INTERNAL_ERROR;
 }
 
 }  // namespace

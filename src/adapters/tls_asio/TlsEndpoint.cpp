@@ -69,25 +69,28 @@ int TlsEndpoint::send(void* self, const unsigned char* data, std::size_t length)
 
 int TlsEndpoint::receive(void* self, unsigned char* data, std::size_t length) {
     auto* endpoint = static_cast<TlsEndpoint*>(self);
-    auto& buffer = endpoint->readAhead_;
-    if (endpoint->readAheadStart_ == buffer.size()) {
-        buffer.resize(readAheadCapacity);
-        const ssize_t received = recv(endpoint->descriptor_, buffer.data(), buffer.size(), 0);
-        buffer.resize(received > 0 ? static_cast<std::size_t>(received) : 0);
+    if (endpoint->readAheadStart_ == endpoint->readAheadEnd_) {
+        if (!endpoint->readAhead_) {
+            endpoint->readAhead_ =
+                std::make_unique_for_overwrite<std::uint8_t[]>(readAheadCapacity);
+        }
+        const ssize_t received =
+            recv(endpoint->descriptor_, endpoint->readAhead_.get(), readAheadCapacity, 0);
         endpoint->readAheadStart_ = 0;
+        endpoint->readAheadEnd_ = received > 0 ? static_cast<std::size_t>(received) : 0;
         if (received == 0) {
             return 0;  // the peer ended the TCP stream
         }
-        endpoint->hasReceivedAny_ = endpoint->hasReceivedAny_ || received > 0;
         if (received < 0) {
             if (wouldBlock()) {
                 return MBEDTLS_ERR_SSL_WANT_READ;
             }
             return errno == ECONNRESET ? MBEDTLS_ERR_NET_CONN_RESET : MBEDTLS_ERR_NET_RECV_FAILED;
         }
+        endpoint->hasReceivedAny_ = true;
     }
-    const std::size_t count = std::min(length, buffer.size() - endpoint->readAheadStart_);
-    std::memcpy(data, buffer.data() + endpoint->readAheadStart_, count);
+    const std::size_t count = std::min(length, endpoint->readAheadEnd_ - endpoint->readAheadStart_);
+    std::memcpy(data, endpoint->readAhead_.get() + endpoint->readAheadStart_, count);
     endpoint->readAheadStart_ += count;
     return asResult(count);
 }
@@ -131,7 +134,7 @@ TlsEndpoint::Transfer TlsEndpoint::write(const std::uint8_t* data, std::size_t s
 }
 
 bool TlsEndpoint::hasPending() const {
-    return readAheadStart_ < readAhead_.size() || mbedtls_ssl_get_bytes_avail(&ssl_) > 0 ||
+    return readAheadStart_ < readAheadEnd_ || mbedtls_ssl_get_bytes_avail(&ssl_) > 0 ||
            mbedtls_ssl_check_pending(&ssl_) != 0;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "adapters/tls_asio/PskTlsConfiguration.hpp"
 
@@ -77,9 +76,11 @@ class TlsEndpoint {
     int descriptor_;
     mbedtls_ssl_context ssl_;
     // What one receive() took from the socket beyond what the session asked for: a record
-    // header and its body then cost one system call, not two.
-    std::vector<std::uint8_t> readAhead_;
+    // header and its body then cost one system call, not two. Made once, never cleared: only
+    // [readAheadStart_, readAheadEnd_) holds bytes.
+    std::unique_ptr<std::uint8_t[]> readAhead_;
     std::size_t readAheadStart_ = 0;
+    std::size_t readAheadEnd_ = 0;
     bool hasReceivedAny_ = false;
     bool lastFailureWasReset_ = false;
     std::string lastError_;

@@ -3,7 +3,10 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "core/crypto/ConstantTime.hpp"
 
-#include <openssl/crypto.h>
+// Debian's mbed TLS 2.28 leaves this one header without C linkage for C++.
+extern "C" {
+#include <mbedtls/constant_time.h>
+}
 
 namespace nimbletrace {
 
@@ -11,7 +14,7 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
-    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    return a.empty() || mbedtls_ct_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace nimbletrace

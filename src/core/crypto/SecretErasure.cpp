@@ -3,13 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "core/crypto/SecretErasure.hpp"
 
-#include <openssl/crypto.h>
+#include <mbedtls/platform_util.h>
 
 namespace nimbletrace {
 
 // The whole buffer: a string moved from, or shortened, keeps its old characters past its size.
 void eraseSecret(std::string& text) {
-    OPENSSL_cleanse(text.data(), text.capacity());
+    mbedtls_platform_zeroize(text.data(), text.capacity());
 }
 
 void eraseSecret(std::optional<std::string>& text) {
@@ -19,7 +19,11 @@ void eraseSecret(std::optional<std::string>& text) {
 }
 
 void eraseSecret(std::vector<std::uint8_t>& bytes) {
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    eraseSecret(std::span(bytes));
+}
+
+void eraseSecret(std::span<std::uint8_t> bytes) {
+    mbedtls_platform_zeroize(bytes.data(), bytes.size());
 }
 
 }  // namespace nimbletrace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,6 @@ namespace nimbletrace {
 void eraseSecret(std::string& text);
 void eraseSecret(std::optional<std::string>& text);
 void eraseSecret(std::vector<std::uint8_t>& bytes);
+void eraseSecret(std::span<std::uint8_t> bytes);
 
 }  // namespace nimbletrace

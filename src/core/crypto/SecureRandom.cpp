@@ -3,17 +3,28 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "core/crypto/SecureRandom.hpp"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
-#include <limits>
+#include <cerrno>
 
 namespace nimbletrace {
 
+// The kernel's CSPRNG: safe from any thread, and once the kernel's pool is initialised (the
+// only time getrandom blocks) it never fails for lack of entropy. Large requests come back in
+// parts; a signal may cut one short.
 bool fillSecureRandom(std::span<std::uint8_t> bytes) {
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return false;
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
     }
-    return RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1;
+    return true;
 }
 
 }  // namespace nimbletrace

@@ -3,7 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "core/crypto/Sha256.hpp"
 
-#include <openssl/evp.h>
+#include <mbedtls/sha256.h>
 
 #include <cstdlib>
 
@@ -11,12 +11,9 @@ namespace nimbletrace {
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
     Sha256Digest digest{};
-    unsigned int length = 0;
-    // EVP_Digest with SHA-256 fails only when the library itself is broken; nothing sane can
-    // go on then, and a wrong key would be worse than stopping.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) !=
-            1 ||
-        length != digest.size()) {
+    // SHA-256 of bytes in memory fails only when the library itself is broken; nothing sane
+    // can go on then, and a wrong key would be worse than stopping.
+    if (mbedtls_sha256_ret(bytes.data(), bytes.size(), digest.data(), 0) != 0) {
         std::abort();
     }
     return digest;

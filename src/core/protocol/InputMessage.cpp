@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/crypto/SecretErasure.hpp"
+#include "core/protocol/InputMessageFastPath.hpp"
 
 namespace nimbletrace {
 
@@ -268,6 +269,13 @@ void InputMessage::eraseSecrets() {
 }
 
 std::optional<InputMessage> InputMessage::decode(std::string_view line) {
+    if (auto common = InputMessageFastPath::decode(line)) {
+        return common;
+    }
+    return decodeFully(line);
+}
+
+std::optional<InputMessage> InputMessage::decodeFully(std::string_view line) {
     // The parser takes a NUL byte for the end of its input, which would let a line end in
     // anything after one. No valid line holds a raw NUL (inside strings it must be escaped).
     if (line.find('\0') != std::string_view::npos) {

@@ -33,7 +33,11 @@ struct InputMessage {
     ///   fail;
     /// - a number too large for a double (1e400) fails; a leading UTF-8 byte order mark is
     ///   skipped; invalid UTF-8 fails.
+    /// Lines of the common shape go through InputMessageFastPath, the rest through
+    /// decodeFully(); both hold every rule above.
     static std::optional<InputMessage> decode(std::string_view line);
+    /// The full decoder alone, for any line.
+    static std::optional<InputMessage> decodeFully(std::string_view line);
 
     /// A compact JSON object: "kind", "dx", "dy" and "button" always, each optional string only
     /// when present. Never throws: a non-finite delta is written as null (which does not decode)

@@ -5,9 +5,16 @@
 
 namespace nimbletrace {
 
-MainThreadStallMeter::MainThreadStallMeter(Scheduler& scheduler)
-    : scheduler_(scheduler), lastCheck_(scheduler.now()) {
-    nextCheck_ = scheduler_.runAfter(checkInterval, [this] { check(); });
+MainThreadStallMeter::MainThreadStallMeter(Scheduler& scheduler) : scheduler_(scheduler) {
+    scheduleCheck();
+}
+
+void MainThreadStallMeter::noteInput() {
+    if (nextCheck_) {
+        inputSinceCheck_ = true;
+    } else {
+        scheduleCheck();
+    }
 }
 
 std::optional<MainThreadStallMeter::Stall> MainThreadStallMeter::lastStall() const {
@@ -17,15 +24,28 @@ std::optional<MainThreadStallMeter::Stall> MainThreadStallMeter::lastStall() con
     return lastStall_;
 }
 
+void MainThreadStallMeter::scheduleCheck() {
+    lastCheck_ = scheduler_.now();
+    inputSinceCheck_ = false;
+    nextCheck_ = scheduler_.runAfter(checkInterval, [this] { check(); });
+}
+
 void MainThreadStallMeter::check() {
     if (auto ended = stallEndingNow()) {
         lastStall_ = ended;
     }
-    lastCheck_ = scheduler_.now();
-    nextCheck_ = scheduler_.runAfter(checkInterval, [this] { check(); });
+    if (inputSinceCheck_) {
+        scheduleCheck();
+    } else {
+        nextCheck_.reset();  // nothing is due until input comes again
+    }
 }
 
+// With no check due, nothing measures: the thread may have slept, but it was never late.
 std::optional<MainThreadStallMeter::Stall> MainThreadStallMeter::stallEndingNow() const {
+    if (!nextCheck_) {
+        return std::nullopt;
+    }
     const WallInstant now = scheduler_.now();
     const double late = now - (lastCheck_ + checkInterval);
     if (late < shortestStall) {

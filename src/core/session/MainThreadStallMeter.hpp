@@ -15,6 +15,12 @@ namespace nimbletrace {
 /// `checkInterval` seconds measures by how much it ran late; while the thread is held, nothing
 /// reads the sockets, so a controller's messages wait in the kernel and arrive all at once.
 ///
+/// The checks run only while input flows: they stop at the first one that finds no input
+/// since the one before, and the next input starts them again. An idle controller (or one that
+/// only sends heartbeats, whose backlog could never exceed a budget) then costs no wake-up.
+/// A stall that begins after the checks stopped goes unmeasured; its backlog is what the
+/// controller sent after it resumed sending, which the budgets hold for as usual.
+///
 /// Main thread only.
 class MainThreadStallMeter {
   public:
@@ -28,19 +34,24 @@ class MainThreadStallMeter {
         WallInstant endedAt;    // when it ran again (now, for a stall going on)
     };
 
-    /// Starts checking at once.
+    /// Starts checking at once, as if input had just come.
     explicit MainThreadStallMeter(Scheduler& scheduler);
+
+    /// Input came (not a heartbeat): the checks go on, or start again from now.
+    void noteInput();
 
     /// The stall that is going on (the thread runs again now, before the overdue check could) or
     /// the one that ended last; nothing when there has been none.
     std::optional<Stall> lastStall() const;
 
   private:
+    void scheduleCheck();
     void check();
     std::optional<Stall> stallEndingNow() const;
 
     Scheduler& scheduler_;
     WallInstant lastCheck_;
+    bool inputSinceCheck_ = false;
     std::optional<Stall> lastStall_;
     std::unique_ptr<CancellableTask> nextCheck_;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 
+#include "core/crypto/SecretErasure.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -145,6 +146,10 @@ void ReceiverSession::receiveNext() {
                              if (auto self = weak.lock()) {
                                  self->handleReceive(received);
                              }
+                             // Before authorisation a chunk may hold the PIN or a token.
+                             if (received.content) {
+                                 eraseSecret(*received.content);
+                             }
                          });
 }
 
@@ -271,9 +276,13 @@ void ReceiverSession::handleAuthorizedMessage(const InputMessage& message) {
         closeFor(SessionEndReason::malformed);
         return;
     }
+    if (message.kind == InputMessage::Kind::heartbeat) {
+        return;
+    }
+    if (stallMeter_) {
+        stallMeter_->noteInput();
+    }
     switch (message.kind) {
-        case InputMessage::Kind::heartbeat:
-            return;
         case InputMessage::Kind::mouseDown:
             heldMouseButton_.button = message.button;
             break;

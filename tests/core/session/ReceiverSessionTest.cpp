@@ -364,6 +364,22 @@ TEST_F(ReceiverSessionTest, NoStallNoAllowanceTheBudgetHoldsWhateverTheTimeSince
     EXPECT_EQ(connection->cancelCount, 1);
 }
 
+// A controller left connected sends heartbeats only: the session then keeps nothing due but
+// its watchdog, so the receiver wakes for the heartbeats and nothing else.
+TEST_F(ReceiverSessionTest, AnIdleControllerLeavesOnlyTheWatchdogDue) {
+    resume();
+    for (int move = 0; move < 120; ++move) {
+        ASSERT_TRUE(connection->deliver(inputLine("move", 1, 0)));
+        scheduler.advance(1.0 / 120);
+    }
+    for (int heartbeat = 0; heartbeat < 10; ++heartbeat) {
+        scheduler.advance(3.0);
+        ASSERT_TRUE(connection->deliver(inputLine("heartbeat")));
+        EXPECT_EQ(scheduler.pendingTimerCount(), 1u) << "after heartbeat " << heartbeat;
+    }
+    EXPECT_EQ(connection->cancelCount, 0);
+}
+
 TEST_F(ReceiverSessionTest, HeldButtonIsReleasedJustBeforeEnded) {
     resume();
     ASSERT_TRUE(connection->deliver(inputLine("mouseDown", 0, 0, 1)));

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
+# User-space instructions the receiver executes per move, all threads, counted by callgrind:
+# a headless receiver on a private Xvfb (as bench/controller_latency.sh starts it) runs under
+# callgrind with counting off; the reference controller resumes, and counting is on only while
+# it sends MOVES moves at RATE a second (the waits between them included). Goal: under 12.6 k.
+#
+# glibc picks memset and memcpy for the CPU; for large sizes they use `rep stosb` and
+# `rep movsb`, which callgrind counts as one instruction however many bytes they write. The
+# tunables raise those thresholds out of reach, so the vector loops run instead and a
+# zero-fill is counted by what it does.
+# Usage: bench/instructions_per_move.sh BUILD_DIR [MOVES [RATE [PROFILE]]]
+#   (defaults 600 and 120; PROFILE keeps callgrind's profile there, for callgrind_annotate)
+set -euo pipefail
+build=$1
+moves=${2:-600}
+rate=${3:-120}
+profile=${4:-}
+source "$(dirname "$0")/lib/paired-receiver.sh"
+export GLIBC_TUNABLES=glibc.cpu.x86_rep_stosb_threshold=0x7fffffffffffffff:glibc.cpu.x86_rep_movsb_threshold=0x7fffffffffffffff
+# Made before the receiver starts, for callgrind's output (the run's folder is made then).
+out=$(mktemp -d)
+start_paired_receiver "$build" valgrind --tool=callgrind --instr-atstart=no \
+    --callgrind-out-file="$out/callgrind.out" --log-file="$out/valgrind.log"
+trap 'stop_paired_receiver; rm -rf "$out"' EXIT
+mkfifo "$work/commands"
+"$build/src/controller/nimbletrace-controller" resume --host 127.0.0.1 --port "$port" \
+    --token-file "$token_file" <"$work/commands" >"$work/controller.out" 2>&1 &
+pids+=($!)
+exec 4>"$work/commands"
+echo "move 1 1" >&4  # the resume is done once this has landed
+sleep 3
+callgrind_control --instr=on "$receiver_pid" >/dev/null 2>&1
+python3 - "$moves" "$rate" >&4 <<'PY'
+import sys, time
+moves, rate = int(sys.argv[1]), float(sys.argv[2])
+began = time.monotonic()
+for index in range(moves):
+    time.sleep(max(0.0, began + index / rate - time.monotonic()))
+    print("move 0.5 0.25", flush=True)
+time.sleep(1.0 / rate)
+PY
+sleep 1  # the last moves land
+callgrind_control --dump "$receiver_pid" >/dev/null 2>&1
+callgrind_control --instr=off "$receiver_pid" >/dev/null 2>&1 || true
+grep -q "ok" "$work/controller.out" || { echo "the controller did not resume" >&2; exit 1; }
+dump=$(ls "$out"/callgrind.out.* | head -1)
+instructions=$(awk '/^summary:/ { print $2 }' "$dump")
+[[ -n $instructions ]] || { echo "callgrind wrote no summary" >&2; exit 1; }
+[[ -z $profile ]] || cp "$dump" "$profile"
+awk -v total="$instructions" -v moves="$moves" -v rate="$rate" 'BEGIN {
+    printf "instructions per move at %d moves/s: %.1f k (%d moves, %d instructions; goal under 12.6 k)\n",
+        rate, total / moves / 1000, moves, total }'

@@ -1,0 +1,71 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
+# Licensed under the GNU General Public License, version 3 or later.
+# A headless receiver on a private Xvfb, posting to it through XTest, with the reference
+# controller paired: nothing of the user's own display, bus or data is touched. Sourced by the
+# benches that drive it.
+#   start_paired_receiver BUILD_DIR [WRAPPER...]
+# runs the receiver (under WRAPPER, e.g. valgrind, when given) and sets receiver_pid, port (the
+# listener to resume on) and token_file; work is the run's folder. The EXIT trap ends all of it.
+start_paired_receiver() {
+    local build=$1
+    shift
+    local receiver=$build/src/app/nimbletrace-receiver
+    local controller=$build/src/controller/nimbletrace-controller
+    work=$(mktemp -d)
+    pids=()
+    trap stop_paired_receiver EXIT
+
+    local display
+    for display in $(seq 140 170); do
+        [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
+        Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        pids+=($!)
+        export DISPLAY=":$display"
+        for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.1; done
+    done
+    xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb" >&2; exit 1; }
+
+    # No session bus: the file secret store needs none, and Qt must not start a stray one.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+    export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+    # A runtime folder of its own: the receiver's single-instance lock lives there, and another
+    # receiver of this user (on another bus) may be running.
+    export XDG_RUNTIME_DIR=$work/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    local pin
+    pin=$(printf '%04d%04d' $((RANDOM % 10000)) $((RANDOM % 10000)))
+    while ! printf '%s\n' "$pin" | "$receiver" --set-pin --secret-store file >/dev/null 2>&1; do
+        pin=$(printf '%04d%04d' $((RANDOM % 10000)) $((RANDOM % 10000)))  # one the PIN rules take
+    done
+    mkfifo "$work/out"
+    "$@" "$receiver" --headless --secret-store file --pointer x11 --open-pairing >"$work/out" &
+    pids+=($!)
+    receiver_pid=$!
+    exec 3<"$work/out"
+    local first_port
+    first_port=$(next_listener_port)
+    token_file=$work/token
+    printf '%s\n' "$pin" | "$controller" --send-pair --secret-from-stdin --port "$first_port" \
+        --token-file "$token_file" --linger-ms 200 >/dev/null
+    port=$(next_listener_port)  # pairing rebuilds the listener without the PIN
+    cat <&3 >/dev/null &
+    pids+=($!)
+}
+
+next_listener_port() {
+    local line
+    while read -r line <&3; do
+        [[ $line == listening\ * ]] && { echo "${line#listening }"; return; }
+    done
+    return 1
+}
+
+stop_paired_receiver() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do  # the receiver before its X server
+        kill "${pids[i]}" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
