@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/window/DeviceDateFormatter.hpp"
+#include "core/service/DiscoveryText.hpp"
 #include "core/service/StatusHeadline.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -52,6 +53,15 @@ QString ViewText::statusHeadline(bool hasConnectionPIN, ReceiverBridge::StatusKi
     const auto headline = nimbletrace::statusHeadline(hasConnectionPIN, kind, isPairingWindowOpen);
     const QByteArray source(headline.data(), static_cast<qsizetype>(headline.size()));
     return QCoreApplication::translate("StatusHeadline", source.constData());
+}
+
+QString ViewText::advertisedNameLine(const QString& name) {
+    return QString::fromStdString(DiscoveryText::advertisedNameLine(name.toStdString()));
+}
+
+QString ViewText::discoveryWarningHeadline() {
+    const auto headline = DiscoveryText::warningHeadline;
+    return QString::fromUtf8(headline.data(), static_cast<qsizetype>(headline.size()));
 }
 
 QString ViewText::elapsedText(double then, double now) {

@@ -132,13 +132,16 @@ bool ReceiverService::loadSecrets() {
 
 // Preferences and permission
 
-void ReceiverService::setInvertIncomingScrolling(bool invert) {
+bool ReceiverService::setInvertIncomingScrolling(bool invert) {
     assert(ports_.scheduler.isMainThread());
+    if (!ports_.preferences.setBool(invertScrollingPreferenceKey, invert)) {
+        return false;
+    }
     if (invertIncomingScrolling_ != invert) {
         invertIncomingScrolling_ = invert;
         notify(Property::invertIncomingScrolling);
     }
-    ports_.preferences.setBool(invertScrollingPreferenceKey, invert);
+    return true;
 }
 
 std::string ReceiverService::pointerStateText() const {

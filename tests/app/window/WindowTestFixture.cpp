@@ -50,6 +50,7 @@ QString WindowTestFixture::validPIN() const {
 
 void WindowTestFixture::reset(bool withPIN, bool started) {
     controllers_.clear();
+    preferences_.failsWrites = false;
     secrets_ = InMemorySecretItemAccess();
     if (withPIN) {
         ConnectionPINStore::standard(secrets_).save(fixturePIN);
@@ -146,6 +147,14 @@ void WindowTestFixture::endSession(const QString& controllerID) {
 
 void WindowTestFixture::failListener(const QString& message) {
     transport_.current()->report(TransportListener::State::failed, message.toStdString());
+}
+
+void WindowTestFixture::reportAdvertised(const QString& name) {
+    advertiser_.report({AdvertisingState::Kind::advertising, name.toStdString()});
+}
+
+void WindowTestFixture::reportAdvertisingUnavailable(const QString& reason) {
+    advertiser_.report({AdvertisingState::Kind::unavailable, reason.toStdString()});
 }
 
 void WindowTestFixture::failSecretWrites(bool fail) {

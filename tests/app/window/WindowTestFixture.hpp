@@ -62,6 +62,11 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE void endSession(const QString& controllerID);
     Q_INVOKABLE void failListener(const QString& message);
     Q_INVOKABLE void failSecretWrites(bool fail);
+    /// The preferences refuse every write, as a read-only config folder does.
+    Q_INVOKABLE void failPreferenceWrites(bool fail) { preferences_.failsWrites = fail; }
+    /// The DNS-SD daemon's word: registered under `name`, or unavailable for `reason`.
+    Q_INVOKABLE void reportAdvertised(const QString& name);
+    Q_INVOKABLE void reportAdvertisingUnavailable(const QString& reason);
     /// A new service over a store that cannot be read, as a locked keyring.
     Q_INVOKABLE void restartWithUnreadableSecrets();
     /// Both clocks move; timers that fall due run.

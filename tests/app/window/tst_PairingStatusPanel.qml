@@ -194,4 +194,27 @@ TestCase {
         fuzzyCompare(top, 24, 1)
         fuzzyCompare(bottom, 24, 1)
     }
+
+    // What phones find follows the receiver live: nothing before the daemon spoke, the
+    // warning while it cannot advertise, the name (after renaming) once it does.
+    function test_discovery_follows_the_advertiser() {
+        arrange("waiting")
+        const panel = makePanel()
+        const name = findChild(panel, "receiver.advertised-name")
+        const warning = findChild(panel, "receiver.advertising-warning")
+        verify(!name.visible && !warning.visible, "nothing said before the daemon answers")
+
+        fixture.reportAdvertisingUnavailable("no Avahi daemon answers on the system bus, so phones cannot find this receiver (install or start avahi-daemon)")
+        verify(warning.visible && !name.visible)
+        const texts = []
+        for (const item of warning.children)
+            texts.push(item.text)
+        compare(texts, ["Phones cannot find this computer",
+                        "The network discovery service (avahi-daemon) is not running. Start it with “sudo systemctl enable --now avahi-daemon”; phones list this computer as soon as it runs."])
+        verify(Qt.colorEqual(warning.children[0].color, Colors.critical))
+
+        fixture.reportAdvertised("Test Desktop #2")
+        verify(name.visible && !warning.visible)
+        compare(name.text, "Phones list this computer as “Test Desktop #2”.")
+    }
 }

@@ -82,6 +82,39 @@ PanelSurface {
         lineHeight: 1.1
         Layout.fillWidth: true
     }
+    // The name phones list for this computer, or why they cannot find it and what to do.
+    SymbolLabel {
+        objectName: "receiver.advertised-name"
+        visible: panel.receiver.advertisedName !== ""
+        symbol: "broadcast"
+        text: ViewText.advertisedNameLine(panel.receiver.advertisedName)
+        pixelSize: Typography.callout
+        color: Colors.secondaryText
+        wraps: true
+        Layout.fillWidth: true
+    }
+    ColumnLayout {
+        objectName: "receiver.advertising-warning"
+        visible: panel.receiver.advertisingWarning !== ""
+        spacing: 4
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "exclamation-triangle-filled"
+            text: ViewText.discoveryWarningHeadline()
+            pixelSize: Typography.callout
+            bold: true
+            color: Colors.critical
+            wraps: true
+            Layout.fillWidth: true
+        }
+        ViewLabel {
+            text: panel.receiver.advertisingWarning
+            font.pixelSize: Typography.callout
+            color: Colors.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
     Loader {
         id: pinArea
         objectName: "pinArea"
