@@ -195,6 +195,8 @@ TestCase {
         mouseClick(toggle)
         verify(toggle.checked)
         verify(!error.visible, "a change that is kept clears the message")
+        mouseClick(toggle)  // the preference outlives the fixture's resets
+        verify(!toggle.checked)
     }
 
     function test_quit_control_asks_the_receiver_to_quit() {

@@ -207,8 +207,8 @@ TestCase {
         fixture.reportAdvertisingUnavailable("no Avahi daemon answers on the system bus, so phones cannot find this receiver (install or start avahi-daemon)")
         verify(warning.visible && !name.visible)
         const texts = []
-        for (const item of warning.children)
-            texts.push(item.text)
+        for (let i = 0; i < warning.children.length; ++i)
+            texts.push(warning.children[i].text)
         compare(texts, ["Phones cannot find this computer",
                         "The network discovery service (avahi-daemon) is not running. Start it with “sudo systemctl enable --now avahi-daemon”; phones list this computer as soon as it runs."])
         verify(Qt.colorEqual(warning.children[0].color, Colors.critical))
