@@ -5,15 +5,22 @@
 and the icon's bus properties: with no DNS-SD daemon the status panel warns that phones cannot
 find the computer and the icon asks for attention; a daemon that starts makes both show the
 name phones list. The daemon is a private avahi-daemon on a private system bus, so the one the
-other tests share is never touched."""
+other tests share is never touched. And a setting that cannot be kept, under a config folder
+mounted read-only in a mount namespace of the receiver's own, is said by the window and the
+verb alike, and the toggle shows the value kept."""
 
 import os
+import shlex
+import shutil
+import stat
 import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+import pyatspi  # noqa: E402
+from receiver_harness import RECEIVER, Receiver  # noqa: E402
 from test_diagnostics import PrivateSystemBus, can_run_a_private_avahi  # noqa: E402
 from test_status_icon import ITEM, ITEM_PATH, FakeTray  # noqa: E402
 from test_window_end_to_end import (  # noqa: E402
@@ -21,6 +28,7 @@ from test_window_end_to_end import (  # noqa: E402
     Window,
     quit_receiver,
     setUpModule,
+    start_options,
     tearDownModule,
     user_environment,
     wait_until,
@@ -28,16 +36,44 @@ from test_window_end_to_end import (  # noqa: E402
 
 __all__ = ["setUpModule", "tearDownModule"]  # the accessibility bus of the module
 
+def namespaced_receiver(root: str, env: dict, port: int, unshare: list, setup: str) -> Receiver:
+    """The headless receiver (file store, the X pointer, the test's port) started through
+    `unshare` with these options, after the shell commands `setup` ran in the new namespaces;
+    a window started later is a view of it."""
+    wrapper = os.path.join(root, "receiver-in-namespace")
+    inner = setup + ' && exec "$0" "$@"'
+    with open(wrapper, "w") as file:
+        file.write(f"#!/bin/sh\nexec unshare {shlex.join(unshare)} sh -c {shlex.quote(inner)} "
+                   f'{shlex.quote(RECEIVER)} "$@"\n')
+    os.chmod(wrapper, stat.S_IRWXU)
+    return Receiver(wrapper, root, *start_options(port), extra_env=env)
+
+
+def can_unshare() -> str:
+    """Why the receiver cannot get namespaces of its own here, or an empty text."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        return "private namespaces need root and unshare"
+    if subprocess.run(["unshare", "--mount", "--uts", "true"],
+                      capture_output=True).returncode != 0:
+        return "no private mount and host name namespaces can be made here"
+    return ""
+
+
 NO_DAEMON_WARNING = ("The network discovery service (avahi-daemon) is not running. Start it with "
                      "“sudo systemctl enable --now avahi-daemon”; phones list this computer as "
                      "soon as it runs.")
 # How soon both views follow a daemon that has started.
-FOLLOW_SECONDS = 2.0
+FOLLOW_SECONDS = float(os.environ.get("FOLLOW", "2.0"))
 
 
 @unittest.skipIf(not os.environ.get("NIMBLETRACE_FAKE_TRAY"), "no fake tray built")
-@unittest.skipIf(can_run_a_private_avahi(), can_run_a_private_avahi())
+@unittest.skipIf(can_run_a_private_avahi() or can_unshare(),
+                 can_run_a_private_avahi() or can_unshare())
 class DiscoveryReadinessTest(AccessibleWindowTestCase):
+    """The receiver runs under a host name of its own, so the DNS-SD daemons that share the
+    loopback multicast find no other service of its name, as on a network of distinct
+    computers (a clash would add a renaming round of probes)."""
+
     def setUp(self):
         super().setUp()
         self.system_bus = PrivateSystemBus()
@@ -46,7 +82,16 @@ class DiscoveryReadinessTest(AccessibleWindowTestCase):
                                     {"DBUS_SYSTEM_BUS_ADDRESS": self.system_bus.address})
         self.tray = FakeTray(self.env)
         self.addCleanup(self.tray.stop)
-        self.addCleanup(quit_receiver, self.env)
+        self.computer = f"readiness-{os.getpid()}"
+        info = os.path.join(self.root, "machine-info")
+        with open(info, "w") as file:
+            file.write(f"PRETTY_HOSTNAME={self.computer}\n")
+        receiver = namespaced_receiver(
+            self.root, self.env, self.port, ["--uts", "--mount", "--propagation", "private"],
+            f"hostname {self.computer} && "
+            f"{{ [ ! -e /etc/machine-info ] || mount --bind {shlex.quote(info)} /etc/machine-info; }}")
+        self.addCleanup(receiver.stop)
+        receiver.port()
         self.window = Window(self.root, self.port, self.env)
         self.addCleanup(self.window.stop)
         self.item = self.tray.registered_service(timeout=20)
@@ -90,11 +135,51 @@ class DiscoveryReadinessTest(AccessibleWindowTestCase):
         wait_until(lambda: self.item_property("Status") == "(<'Active'>,)",
                    timeout=max(0.1, FOLLOW_SECONDS - (time.monotonic() - ready)),
                    what="the icon out of its attention state")
-        name = self.advertised_name()
-        self.assertTrue(name, "the receiver says it advertises")
-        self.assertEqual(line, f"Phones list this computer as “{name}”.")
+        self.assertEqual(self.advertised_name(), self.computer)
+        self.assertEqual(line, f"Phones list this computer as “{self.computer}”.")
         self.assertIn(line, self.item_property("ToolTip"))
         self.assertEqual(self.window.nodes("Phones cannot find this computer"), [])
+
+
+NOT_SAVED = "Could not save the scrolling setting: the preferences file cannot be written."
+
+
+@unittest.skipIf(can_unshare(), can_unshare())
+class SettingThatCannotBeKeptTest(AccessibleWindowTestCase):
+    """Root is not stopped by a folder's mode, so the config folder is made read-only by a
+    read-only bind mount that only the receiver's mount namespace sees."""
+
+    def test_scrolling_refused_by_a_read_only_config_folder_in_the_window_and_the_verb(self):
+        env = user_environment(self.root)
+        # A first run writes what a receiver keeps (its identity, the store it chose).
+        first = Receiver(RECEIVER, self.root, *start_options(self.port), extra_env=env)
+        first.port()
+        self.assertEqual(quit_receiver(env).returncode, 0)
+        first.stop()
+        config = os.path.join(env["XDG_CONFIG_HOME"], "nimbletrace")
+        preferences = os.path.join(config, "receiver.ini")
+        with open(preferences, "rb") as file:
+            kept = file.read()
+        receiver = namespaced_receiver(
+            self.root, env, self.port, ["--mount", "--propagation", "private"],
+            f"mount --bind {shlex.quote(config)} {shlex.quote(config)} && "
+            f"mount -o remount,bind,ro {shlex.quote(config)} {shlex.quote(config)}")
+        self.addCleanup(receiver.stop)
+        receiver.port()
+
+        verb = subprocess.run([RECEIVER, "scrolling", "on"], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=30)
+        self.assertEqual((verb.returncode, verb.stdout, verb.stderr.strip()), (1, "", NOT_SAVED))
+
+        window = Window(self.root, self.port, env)
+        self.addCleanup(window.stop)
+        toggle = window.node("Invert incoming scrolling", pyatspi.ROLE_CHECK_BOX)
+        window.click("Invert incoming scrolling", pyatspi.ROLE_CHECK_BOX)
+        window.node(NOT_SAVED)
+        self.assertFalse(toggle.getState().contains(pyatspi.STATE_CHECKED),
+                         "the toggle shows the value kept")
+        with open(preferences, "rb") as file:
+            self.assertEqual(file.read(), kept)
 
 
 if __name__ == "__main__":
