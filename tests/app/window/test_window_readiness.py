@@ -10,6 +10,7 @@ mounted read-only in a mount namespace of the receiver's own, is said by the win
 verb alike, and the toggle shows the value kept."""
 
 import os
+import re
 import shlex
 import shutil
 import stat
@@ -31,6 +32,7 @@ from test_window_end_to_end import (  # noqa: E402
     start_options,
     tearDownModule,
     user_environment,
+    visible_windows,
     wait_until,
 )
 
@@ -141,6 +143,8 @@ class DiscoveryReadinessTest(AccessibleWindowTestCase):
         self.assertEqual(self.window.nodes("Phones cannot find this computer"), [])
 
 
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))))
 NOT_SAVED = "Could not save the scrolling setting: the preferences file cannot be written."
 
 
@@ -180,6 +184,31 @@ class SettingThatCannotBeKeptTest(AccessibleWindowTestCase):
                          "the toggle shows the value kept")
         with open(preferences, "rb") as file:
             self.assertEqual(file.read(), kept)
+
+
+class WindowIconTest(AccessibleWindowTestCase):
+    def test_the_window_carries_the_application_icon_and_the_class_its_desktop_file_names(self):
+        env = user_environment(self.root)
+        self.addCleanup(quit_receiver, env)
+        window = Window(self.root, self.port, env)
+        self.addCleanup(window.stop)
+        found = wait_until(lambda: visible_windows(window.process.pid), what="the X window")
+        # The icon as numbers rather than xprop's drawing of it.
+        properties = subprocess.run(
+            ["xprop", "-id", str(found[0]), "-notype", "-f", "_NET_WM_ICON", "32c", " = $0+\n",
+             "_NET_WM_ICON", "WM_CLASS"],
+            capture_output=True, text=True, timeout=30).stdout
+        # _NET_WM_ICON holds width, height, then the pixels of each size Qt drew.
+        icon = re.search(r"_NET_WM_ICON = (\d+), (\d+), (.*)", properties)
+        self.assertIsNotNone(icon, properties[:500])
+        width, height = int(icon.group(1)), int(icon.group(2))
+        self.assertGreaterEqual(min(width, height), 16, "an icon of a size a panel shows")
+        pixels = icon.group(3).split(", ")[:width * height]
+        self.assertGreater(len(set(pixels)), 2, "a picture, not a blank square")
+        # X11 panels find the desktop file (and its Icon=) by the window's class.
+        with open(os.path.join(REPOSITORY, "data", "application.desktop.in")) as file:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", file.read(), re.MULTILINE).group(1)
+        self.assertIn(f'WM_CLASS = "{wm_class}", "{wm_class}"', properties)
 
 
 if __name__ == "__main__":
