@@ -10,6 +10,7 @@
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "app/window/UnixSeconds.hpp"
+#include "app/window/ViewText.hpp"
 #include "core/service/DiscoveryText.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -31,7 +32,37 @@ ReceiverBridge::StatusKind statusKindOf(ReceiverStatus::Kind kind) {
     return ReceiverBridge::StatusKind::Stopped;
 }
 
+/// Overwrites the characters of `text` in place, in every copy that shares them, then drops it.
+void wipe(QString& text) {
+    if (text.data_ptr().isMutable()) {
+        std::fill_n(const_cast<QChar*>(text.constData()), text.size(), QChar(u'\0'));
+    }
+    text.clear();
+}
+
 }  // namespace
+
+ReceiverBridge::~ReceiverBridge() {
+    wipe(revealedPIN_);
+    wipe(spokenRevealedPIN_);
+}
+
+void ReceiverBridge::revealPIN() {
+    wipe(revealedPIN_);
+    wipe(spokenRevealedPIN_);
+    revealedPIN_ = connectionPIN();
+    spokenRevealedPIN_ = ViewText::spokenPIN(revealedPIN_);
+    Q_EMIT revealedPINChanged();
+}
+
+void ReceiverBridge::hidePIN() {
+    if (revealedPIN_.isEmpty() && spokenRevealedPIN_.isEmpty()) {
+        return;
+    }
+    wipe(revealedPIN_);
+    wipe(spokenRevealedPIN_);
+    Q_EMIT revealedPINChanged();
+}
 
 ReceiverBridge::ReceiverBridge(ReceiverClient& client, std::function<double()> now,
                                std::function<QString()> readPIN, QObject* parent)
@@ -44,6 +75,12 @@ ReceiverBridge::ReceiverBridge(ReceiverClient& client, std::function<double()> n
     QObject::connect(&client_, &ReceiverClient::propertiesChanged, this, &ReceiverBridge::take);
     QObject::connect(&client_, &ReceiverClient::connectionPINChanged, this,
                      &ReceiverBridge::connectionPINChanged);
+    // A PIN changed elsewhere while this one is shown: the view shows the new one.
+    QObject::connect(this, &ReceiverBridge::connectionPINChanged, this, [this] {
+        if (!revealedPIN_.isEmpty()) {
+            revealPIN();
+        }
+    });
     QObject::connect(&client_, &ReceiverClient::invertIncomingScrollingRefused, this,
                      [this](const QString& message) {
                          setScrollingError(message);

@@ -42,6 +42,8 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(
         bool keepsSecretsInKeyring READ keepsSecretsInKeyring NOTIFY keepsSecretsInKeyringChanged)
     Q_PROPERTY(bool secretsReadable READ secretsReadable NOTIFY secretsReadableChanged)
+    Q_PROPERTY(QString revealedPIN READ revealedPIN NOTIFY revealedPINChanged)
+    Q_PROPERTY(QString spokenRevealedPIN READ spokenRevealedPIN NOTIFY revealedPINChanged)
     Q_PROPERTY(QString scrollingError READ scrollingError NOTIFY scrollingErrorChanged)
     Q_PROPERTY(QString advertisedName READ advertisedName NOTIFY advertisingChanged)
     Q_PROPERTY(QString advertisingWarning READ advertisingWarning NOTIFY advertisingChanged)
@@ -55,6 +57,7 @@ class ReceiverBridge : public QObject {
     /// `now` is the wall clock in Unix seconds; `readPIN` the stored PIN, or empty.
     ReceiverBridge(ReceiverClient& client, std::function<double()> now,
                    std::function<QString()> readPIN, QObject* parent = nullptr);
+    ~ReceiverBridge() override;
 
     StatusKind statusKind() const;
     QString statusDeviceID() const;
@@ -64,6 +67,13 @@ class ReceiverBridge : public QObject {
     QString connectionPIN() const;
     /// Kept in step with the receiver's list; owned by the bridge.
     TrustedDeviceListModel* trustedDevices() { return &trustedDevices_; }
+    /// The PIN while a view reveals it (`revealPIN`), else empty; and the same spoken digit
+    /// by digit. `hidePIN` overwrites both where they lie, so the copies the views made of them
+    /// (which share their characters) hold the PIN no longer.
+    QString revealedPIN() const { return revealedPIN_; }
+    QString spokenRevealedPIN() const { return spokenRevealedPIN_; }
+    Q_INVOKABLE void revealPIN();
+    Q_INVOKABLE void hidePIN();
     bool hasAccessibilityPermission() const;
     double inputEventCount() const;
     bool hasReceivedInput() const { return inputEventCount() >= 1; }
@@ -114,6 +124,7 @@ class ReceiverBridge : public QObject {
     void secretsReadableChanged();
     void advertisingChanged();
     void scrollingErrorChanged();
+    void revealedPINChanged();
 
   private:
     void take(const QVariantMap& changed);
@@ -127,6 +138,8 @@ class ReceiverBridge : public QObject {
     QVariantMap values_;
     TrustedDeviceListModel trustedDevices_;
     QString scrollingError_;
+    QString revealedPIN_;
+    QString spokenRevealedPIN_;
 };
 
 }  // namespace nimbletrace

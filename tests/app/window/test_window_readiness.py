@@ -11,8 +11,10 @@ verb alike, and the toggle shows the value kept."""
 
 import os
 import re
+import resource
 import shlex
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -21,7 +23,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import pyatspi  # noqa: E402
-from receiver_harness import RECEIVER, Receiver  # noqa: E402
+from receiver_harness import RECEIVER, TEST_PIN, Receiver, set_pin  # noqa: E402
+from test_core_dumps import core_pattern  # noqa: E402
 from test_diagnostics import PrivateSystemBus, can_run_a_private_avahi  # noqa: E402
 from test_status_icon import ITEM, ITEM_PATH, FakeTray  # noqa: E402
 from test_window_end_to_end import (  # noqa: E402
@@ -209,6 +212,41 @@ class WindowIconTest(AccessibleWindowTestCase):
         with open(os.path.join(REPOSITORY, "data", "application.desktop.in")) as file:
             wm_class = re.search(r"^StartupWMClass=(.*)$", file.read(), re.MULTILINE).group(1)
         self.assertIn(f'WM_CLASS = "{wm_class}", "{wm_class}"', properties)
+
+
+@unittest.skipIf(core_pattern() not in ("core", "core.%p"), "cores do not go to the working folder")
+class WindowSecretsTest(AccessibleWindowTestCase):
+    def utf16(self, text: str) -> bytes:
+        return text.encode("utf-16-le")
+
+    def test_the_window_that_reveals_the_pin_writes_no_core_and_hides_it_again(self):
+        env = user_environment(self.root)
+        result = set_pin(RECEIVER, self.root, TEST_PIN, "--secret-store", "file", extra_env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.addCleanup(quit_receiver, env)
+        folder = os.path.join(self.root, "cores")
+        os.mkdir(folder)
+        limits = resource.getrlimit(resource.RLIMIT_CORE)
+        here = os.getcwd()
+        # The window inherits both: no core size limit, and this folder to write one in.
+        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        os.chdir(folder)
+        try:
+            window = Window(self.root, self.port, env)
+        finally:
+            os.chdir(here)
+            resource.setrlimit(resource.RLIMIT_CORE, limits)
+        self.addCleanup(window.stop)
+        window.click("Reveal PIN")
+        window.node("Hide PIN")
+        self.assertEqual(window.node("Connection PIN").description, ", ".join(TEST_PIN))
+        window.click("Hide PIN")
+        window.node("Reveal PIN")
+        self.assertEqual(window.node("Connection PIN").description, "Hidden")
+
+        window.process.send_signal(signal.SIGSEGV)
+        self.assertEqual(window.process.wait(timeout=30), -signal.SIGSEGV)
+        self.assertEqual(os.listdir(folder), [], "the window wrote a core")
 
 
 if __name__ == "__main__":
