@@ -69,9 +69,14 @@ void WindowTestFixture::restart(bool dropPIN) {
     makeService(true);
 }
 
-void WindowTestFixture::addMigratedDevice() {
+void WindowTestFixture::addMigratedDevices(int count) {
     const auto names = TrustedDeviceStoreNames::standard();
-    secrets_.putText(names.service, names.legacyTokensAccount, R"(["legacy-token"])");
+    std::string tokens = "[";
+    for (int index = 0; index < count; ++index) {
+        tokens += (index == 0 ? "\"legacy-token" : ",\"legacy-token-") +
+                  (index == 0 ? std::string() : std::to_string(index)) + "\"";
+    }
+    secrets_.putText(names.service, names.legacyTokensAccount, tokens + "]");
     makeService(true);
 }
 

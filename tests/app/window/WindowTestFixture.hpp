@@ -52,7 +52,8 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE void restart(bool dropPIN);
     /// A trust token left by the earlier layout, then a restart: the service migrates it into
     /// a record of unknown date (year 1).
-    Q_INVOKABLE void addMigratedDevice();
+    Q_INVOKABLE void addMigratedDevice() { addMigratedDevices(1); }
+    Q_INVOKABLE void addMigratedDevices(int count);
     /// Opens the pairing window and pairs a new controller that stays connected; its
     /// record's id, or empty when the pairing failed.
     Q_INVOKABLE QString pairDevice(const QString& name, const QString& controllerID);
