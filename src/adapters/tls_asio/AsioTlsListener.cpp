@@ -62,9 +62,7 @@ std::string freePortHint(std::uint16_t port, const asio::error_code& error) {
     if (!free) {
         return {};
     }
-    return " Port " + std::to_string(*free) + " is free, in the range " +
-           std::to_string(SharedPortRange::first) + "-" + std::to_string(SharedPortRange::last) +
-           " that the firewall profiles open.";
+    return SharedPortRange::freePortSentence(*free);
 }
 
 std::string listenErrorText(std::uint16_t port, const asio::error_code& error) {

@@ -47,6 +47,11 @@ class ViewText : public QObject {
     Q_INVOKABLE static QString advertisedNameLine(const QString& name);
     Q_INVOKABLE static QString discoveryWarningHeadline();
 
+    /// What the status panel says of a failure: a saved port that another program or user
+    /// holds in the window's own words, with the free port the receiver named; any other
+    /// message as it is.
+    Q_INVOKABLE static QString failureDetail(const QString& message);
+
     /// How long ago `then` was, seen from `now`, in the user's locale: "5 minutes ago".
     Q_INVOKABLE static QString elapsedText(double then, double now);
 };

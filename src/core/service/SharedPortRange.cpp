@@ -18,4 +18,9 @@ std::optional<std::uint16_t> SharedPortRange::nextFree(
     return std::nullopt;
 }
 
+std::string SharedPortRange::freePortSentence(std::uint16_t free) {
+    return " Port " + std::to_string(free) + " is free, in the range " + std::to_string(first) +
+           "-" + std::to_string(last) + " that the firewall profiles open.";
+}
+
 }  // namespace nimbletrace

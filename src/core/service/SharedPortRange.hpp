@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace nimbletrace {
 
@@ -22,6 +23,11 @@ struct SharedPortRange {
     /// every other port of the range is taken.
     static std::optional<std::uint16_t> nextFree(std::uint16_t held,
                                                  const std::function<bool(std::uint16_t)>& isHeld);
+
+    /// " Port 47321 is free, in the range 47320-47329 that the firewall profiles open.", said
+    /// after a listener's "could not listen on port N" when N is taken; the window finds it
+    /// there and says it in its own words.
+    static std::string freePortSentence(std::uint16_t free);
 };
 
 }  // namespace nimbletrace

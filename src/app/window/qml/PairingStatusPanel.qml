@@ -21,7 +21,7 @@ PanelSurface {
             return qsTr("Create a private Connection PIN before adding a new iPhone or iPad.")
         switch (receiver.statusKind) {
         case ReceiverBridge.Failed:
-            return receiver.statusMessage
+            return ViewText.failureDetail(receiver.statusMessage)
         case ReceiverBridge.Stopped:
             return qsTr("Preparing the local receiver.")
         case ReceiverBridge.Waiting:
