@@ -7,6 +7,7 @@ Both receivers listen on their own port and are advertised under distinct names 
 avahi-daemon of the test services, and each user's phone moves only that user's pointer."""
 
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -22,7 +23,6 @@ from receiver_harness import (  # noqa: E402
     message,
     shutil_rmtree,
 )
-from test_diagnostics import avahi_escaped  # noqa: E402
 from test_pointer import PrivateXvfb, XPointer  # noqa: E402
 
 # The range the firewall profiles open (data/firewall).
@@ -44,12 +44,19 @@ def free_shared_ports(count: int) -> list:
     return found[:count]
 
 
-def browsed() -> str:
-    return subprocess.run(["avahi-browse", "-rpt", "_nimbletrace._tcp"], capture_output=True,
-                          text=True, timeout=30).stdout
+def resolved_port(name: str) -> str:
+    """The port the DNS-SD daemon resolves the service `name` to, as a phone would find it:
+    one name resolved, since the shared daemon may list many other tests' services."""
+    found = subprocess.run(
+        ["gdbus", "call", "--system", "--timeout", "10", "--dest", "org.freedesktop.Avahi",
+         "--object-path", "/", "--method", "org.freedesktop.Avahi.Server.ResolveService", "--",
+         "-1", "-1", name, "_nimbletrace._tcp", "local", "-1", "0"],
+        capture_output=True, text=True, timeout=30)
+    port = re.search(r"uint16 (\d+)", found.stdout)
+    return port.group(1) if port else found.stderr.strip()
 
 
-@unittest.skipIf(shutil.which("avahi-browse") is None, "avahi-utils is not installed")
+@unittest.skipIf(shutil.which("gdbus") is None, "gdbus is not installed")
 class TwoUsersTest(ReceiverTestCase):
     pointer = "x11"
 
@@ -89,11 +96,8 @@ class TwoUsersTest(ReceiverTestCase):
             names.append(line[len("advertising "):])
         self.assertNotEqual(names[0], names[1], "the phone could not tell them apart")
         # Each name leads a phone to its own user's port.
-        found = [line.split(";") for line in browsed().splitlines() if line.startswith("=")]
         for name, user in zip(names, users):
-            self.assertIn((avahi_escaped(name), str(user["port"])),
-                          {(fields[3], fields[8]) for fields in found if len(fields) > 8},
-                          f"{name} on port {user['port']} is not what phones find")
+            self.assertEqual(resolved_port(name), str(user["port"]), name)
 
         for index, mover in enumerate(users):
             other = users[1 - index]

@@ -24,7 +24,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import pyatspi  # noqa: E402
 from receiver_harness import RECEIVER, TEST_PIN, Receiver, set_pin  # noqa: E402
-from test_core_dumps import core_pattern  # noqa: E402
+from test_core_dumps import built_with_address_sanitizer, core_pattern  # noqa: E402
 from test_diagnostics import PrivateSystemBus, can_run_a_private_avahi  # noqa: E402
 from test_status_icon import ITEM, ITEM_PATH, FakeTray  # noqa: E402
 from test_window_end_to_end import (  # noqa: E402
@@ -215,6 +215,8 @@ class WindowIconTest(AccessibleWindowTestCase):
 
 
 @unittest.skipIf(core_pattern() not in ("core", "core.%p"), "cores do not go to the working folder")
+@unittest.skipIf(RECEIVER and built_with_address_sanitizer(),
+                 "AddressSanitizer takes the crash itself and writes no core")
 class WindowSecretsTest(AccessibleWindowTestCase):
     def utf16(self, text: str) -> bytes:
         return text.encode("utf-16-le")
