@@ -93,8 +93,8 @@ class DiscoveryReadinessTest(AccessibleWindowTestCase):
             file.write(f"PRETTY_HOSTNAME={self.computer}\n")
         receiver = namespaced_receiver(
             self.root, self.env, self.port, ["--uts", "--mount", "--propagation", "private"],
-            f"hostname {self.computer} && "
-            f"{{ [ ! -e /etc/machine-info ] || mount --bind {shlex.quote(info)} /etc/machine-info; }}")
+            f"hostname {self.computer} && {{ [ ! -e /etc/machine-info ] || "
+            f"mount --bind {shlex.quote(info)} /etc/machine-info; }}")
         self.addCleanup(receiver.stop)
         receiver.port()
         self.window = Window(self.root, self.port, self.env)
