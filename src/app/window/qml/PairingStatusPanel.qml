@@ -82,7 +82,15 @@ PanelSurface {
         lineHeight: 1.1
         Layout.fillWidth: true
     }
-    // The name phones list for this computer, or why they cannot find it and what to do.
+    Loader {
+        id: pinArea
+        objectName: "pinArea"
+        Layout.fillWidth: true
+        sourceComponent: !panel.receiver.secretsReadable ? lockedComponent
+                         : panel.showsPINSetup ? setupComponent : controlComponent
+    }
+    // The name phones list for this computer, or why they cannot find it and what to do;
+    // below the PIN area, so that its arrival (a moment after the start) moves no control.
     SymbolLabel {
         objectName: "receiver.advertised-name"
         visible: panel.receiver.advertisedName !== ""
@@ -114,13 +122,6 @@ PanelSurface {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-    }
-    Loader {
-        id: pinArea
-        objectName: "pinArea"
-        Layout.fillWidth: true
-        sourceComponent: !panel.receiver.secretsReadable ? lockedComponent
-                         : panel.showsPINSetup ? setupComponent : controlComponent
     }
     SymbolLabel {
         objectName: "receiver.input-status"
