@@ -245,6 +245,10 @@ class ControlSession {
     int invertScrolling(bool invert) {
         const auto reply =
             client_.setProperty(QStringLiteral("InvertIncomingScrolling"), QVariant(invert));
+        if (reply.errorName() == QLatin1String(ReceiverBusInterface::notSavedError)) {
+            errors_ << reply.errorMessage().toStdString() << std::endl;
+            return ExitStatus::failure;
+        }
         if (reply.type() != QDBusMessage::ReplyMessage) {
             return refusedByBus(reply.errorMessage());
         }

@@ -6,16 +6,25 @@
 #include "app/ExitStatus.hpp"
 #include "app/ListeningPortPreference.hpp"
 #include "app/PortAvailability.hpp"
+#include "core/service/SharedPortRange.hpp"
 
 namespace nimbletrace {
 
 std::string SetPortCommand::heldPortWarning(std::uint16_t port) {
     const auto text = std::to_string(port);
-    return "Warning: port " + text + " is in use right now (by another program, or by a " +
-           "receiver already listening on it). The receiver keeps trying it until it is free; " +
-           "to pick another, list the ports in use with 'ss -ltn' and run " +
-           "'nimbletrace-receiver --set-port PORT' with one that is not, or '--set-port 0' " +
-           "to let the system choose.";
+    const auto warning = "Warning: port " + text + " is in use right now (by another program, " +
+                         "or by a receiver already listening on it, perhaps another user's). " +
+                         "The receiver keeps trying it until it is free; ";
+    const auto free = SharedPortRange::nextFree(port, PortAvailability::isHeld);
+    if (!free) {
+        return warning + "to pick another, list the ports in use with 'ss -ltn' and run " +
+               "'nimbletrace-receiver set-port PORT' with one that is not, or 'set-port 0' " +
+               "to let the system choose.";
+    }
+    return warning + "port " + std::to_string(*free) + " is free, in the range " +
+           std::to_string(SharedPortRange::first) + "-" + std::to_string(SharedPortRange::last) +
+           " that the firewall profiles open: 'nimbletrace-receiver set-port " +
+           std::to_string(*free) + "' saves it.";
 }
 
 int SetPortCommand::run(Preferences& preferences, std::uint16_t port, std::ostream& out,

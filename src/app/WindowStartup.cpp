@@ -16,6 +16,7 @@
 #include "app/StoredConnectionPIN.hpp"
 #include "app/TerminationSignalWatcher.hpp"
 #include "app/WindowHandover.hpp"
+#include "app/window/ApplicationIcon.hpp"
 #include "app/window/BusReceiverClient.hpp"
 #include "app/window/DesktopApplicationService.hpp"
 #include "app/window/DesktopColorScheme.hpp"
@@ -76,6 +77,7 @@ int WindowStartup::run(int argc, char** argv, const ReceiverOptions& options) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbletrace Receiver"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(
         applicationIdentifier.data(), static_cast<qsizetype>(applicationIdentifier.size())));
+    QGuiApplication::setWindowIcon(ApplicationIcon::load());
     QString problem;
     const auto connection = SessionBus::connect(problem);
     if (!connection) {

@@ -8,10 +8,13 @@
 
 #include "app/ExitStatus.hpp"
 #include "app/ProgramStart.hpp"
+#include "app/SecretMemoryProtection.hpp"
 #include "app/WindowStartup.hpp"
 
 int main(int argc, char** argv) {
     using namespace nimbletrace;
+    // The window reads the PIN it reveals; an exec resets the receiver's protection.
+    SecretMemoryProtection::apply();
     int exitStatus = ExitStatus::success;
     const auto options = ProgramStart::readCommandLine(argc, argv, exitStatus);
     if (!options) {

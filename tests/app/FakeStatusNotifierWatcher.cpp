@@ -5,7 +5,8 @@
 // already registered, on the session bus it is given. Standard output gets "ready" once it owns
 // the watcher's name, "registered <service> <path>" for each item registration, and one line
 // per signal of a registered item as a host reads it: "NewTitle <Title>", "NewIcon
-// <IconName>", "NewToolTip <tooltip description>", "NewStatus <status>".
+// <IconName>", "NewToolTip <tooltip description>" (its lines joined by " | "), "NewStatus
+// <status>".
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -98,7 +99,7 @@ class FakeStatusNotifierWatcher : public QObject, protected QDBusContext {
         argument.endArray();
         argument >> title >> description;
         argument.endStructure();
-        return description;
+        return description.replace(u'\n', QStringLiteral(" | "));
     }
 
     static void say(const QString& line) { std::cout << line.toStdString() << std::endl; }

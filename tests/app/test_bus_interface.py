@@ -45,6 +45,7 @@ EXPECTED_PROPERTIES = {
     "HasPointerPermission": ("b", "read"),
     "PointerState": ("s", "read"),
     "AdvertisingState": ("s", "read"),
+    "AdvertisedName": ("s", "read"),
     "SecretsReadable": ("b", "read"),
     "SecretStore": ("s", "read"),
     "InvertIncomingScrolling": ("b", "readwrite"),

@@ -7,6 +7,7 @@ the cause is gone the receiver listens again within 5 s without a restart. A sto
 be read while the receiver serves never takes the listener away."""
 
 import os
+import re
 import socket
 import sys
 import time
@@ -77,12 +78,17 @@ class ListenerRecoveryTest(ReceiverTestCase):
             result = self.run_command("--set-port", str(port))
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertIn(f"port {port} is in use right now", result.stderr)
-            self.assertIn("--set-port", result.stderr)
+            self.assertIn("nimbletrace-receiver set-port ", result.stderr)
 
             receiver = self.start_receiver()
-            expected = (f"status failed The receiver could not listen on port {port}: "
-                        f"Address already in use. {RETRY_ADVICE}")
-            self.assertEqual(receiver.wait_for("status "), expected)
+            expected = receiver.wait_for("status ")
+            # The message names a port of the firewall profiles' range that is free.
+            named = re.fullmatch(
+                f"status failed The receiver could not listen on port {port}: Address already in "
+                r"use\. Port (\d+) is free, in the range 47320-47329 that the firewall profiles "
+                r"open\. " + re.escape(RETRY_ADVICE), expected)
+            self.assertIsNotNone(named, expected)
+            self.assertTrue(47320 <= int(named.group(1)) <= 47329, expected)
             time.sleep(3)  # several retries fail meanwhile
             self.assert_failed_and_not_listening(expected)
             drain(receiver)

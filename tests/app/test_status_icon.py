@@ -118,13 +118,20 @@ class StatusIconTest(ReceiverTestCase):
         return self.gdbus(service, "/MenuBar", MENU + ".Event", str(item), "clicked", "<0>", "0",
                           as_user=as_user)
 
-    def assert_shows(self, service: str, icon: str, headline: str, status: str = "Active"):
+    def assert_shows(self, service: str, icon: str, headline: str, status: str = "Active",
+                     discovery: str = None):
+        """discovery: the tooltip's second line, the name phones list; None when the test does
+        not wait for the DNS-SD daemon, which may or may not have answered yet."""
         self.assertEqual(self.item_property(service, "IconName"), f"(<'{ICON.format(icon)}'>,)")
         self.assertEqual(self.item_property(service, "Title"),
                          f"(<'Nimbletrace Receiver: {headline}'>,)")
-        self.assertEqual(self.item_property(service, "ToolTip"),
-                         f"(<('{ICON.format(icon)}', @a(iiay) [], 'Nimbletrace Receiver', "
-                         f"'{headline}')>,)")
+        tool_tip = (f"(<('{ICON.format(icon)}', @a(iiay) [], 'Nimbletrace Receiver', "
+                    f"'{headline}")
+        found = self.item_property(service, "ToolTip")
+        if discovery is None:
+            self.assertRegex(found, "^" + re.escape(tool_tip) + r"(\\n[^']*)?'\)>,\)$")
+        else:
+            self.assertEqual(found, f"{tool_tip}\\n{discovery}')>,)")
         self.assertEqual(self.item_property(service, "Status"), f"(<'{status}'>,)")
 
     def controller_command(self, *arguments: str):
@@ -158,6 +165,11 @@ class StatusIconTest(ReceiverTestCase):
         self.assertEqual(re.findall(r"'label': <'([^']*)'>", layout.stdout),
                          ["Open Nimbletrace Receiver", "Add a device", "Quit"])
 
+        # The test services' DNS-SD daemon answers: the tooltip's second line names the
+        # computer as phones list it.
+        advertised = receiver.wait_for("advertising ")
+        self.assertFalse(advertised.startswith("advertising unavailable"), advertised)
+        discovery = f"Phones list this computer as “{advertised[len('advertising '):]}”."
         tray.quiet_lines()  # the start's own changes
         self.assertEqual(self.click(service, ADD_DEVICE).returncode, 0)
         receiver.wait_for("pairing open")
@@ -165,8 +177,8 @@ class StatusIconTest(ReceiverTestCase):
         self.assertEqual(sorted(tray.quiet_lines()), [
             "NewIcon " + ICON.format("pairing"),
             "NewTitle Nimbletrace Receiver: Add Device is open",
-            "NewToolTip Add Device is open"])
-        self.assert_shows(service, "pairing", "Add Device is open")
+            "NewToolTip Add Device is open | " + discovery])
+        self.assert_shows(service, "pairing", "Add Device is open", discovery=discovery)
 
         token_file = os.path.join(self.data_home, "controller.token")
         command, env = self.controller_command("pair", "--port", str(latest_port(receiver)),
@@ -190,8 +202,8 @@ class StatusIconTest(ReceiverTestCase):
         self.assertEqual(sorted(tray.quiet_lines()), [
             "NewIcon " + ICON.format("connected"),
             "NewTitle Nimbletrace Receiver: Connected",
-            "NewToolTip Connected"])
-        self.assert_shows(service, "connected", "Connected")
+            "NewToolTip Connected | " + discovery])
+        self.assert_shows(service, "connected", "Connected", discovery=discovery)
         # Input changes nothing the icon shows, so the tray hears nothing.
         session.stdin.write(b"move 3 4\nmove 1 1\n")
         session.stdin.flush()

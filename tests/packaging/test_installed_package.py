@@ -37,7 +37,9 @@ RECEIVER = "/usr/bin/nimbletrace-receiver"
 # The receiver hands a window start over to this program, in the same process.
 WINDOW_PROGRAM = "/usr/libexec/nimbletrace/nimbletrace-receiver-window"
 CONTROLLER = "/usr/bin/nimbletrace-controller"
-FIREWALL_PORT = "47320"
+# The range of ports the profiles open, one for each user's receiver, as each tool prints it.
+UFW_PORTS = "47320:47329"
+FIREWALLD_PORTS = "47320-47329"
 SKIP = 77
 
 
@@ -104,14 +106,14 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         ports = re.search(r"Ports:\n((?:  .*\n?)+)", result.stdout)
         self.assertIsNotNone(ports, result.stdout)
-        self.assertEqual(ports.group(1).split(), [f"{FIREWALL_PORT}/tcp", "5353/udp"])
+        self.assertEqual(ports.group(1).split(), [f"{UFW_PORTS}/tcp", "5353/udp"])
 
     def test_firewalld_reads_the_service(self):
         result = run("firewall-offline-cmd", "--info-service=nimbletrace-receiver")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         info = dict(line.strip().split(":", 1) for line in result.stdout.splitlines()[1:]
                     if ":" in line)
-        self.assertEqual(info["ports"].split(), [f"{FIREWALL_PORT}/tcp"])
+        self.assertEqual(info["ports"].split(), [f"{FIREWALLD_PORTS}/tcp"])
         self.assertEqual(info["includes"].split(), ["mdns"])
 
     def test_installed_receiver_pairs_with_the_installed_controller(self):

@@ -13,15 +13,25 @@
 #include <avahi-common/timeval.h>
 
 #include <memory>
+#include <string>
+
+#include "core/service/DiscoveryText.hpp"
 
 namespace nimbletrace {
 namespace {
 
 // Without a system bus Avahi's client cannot even wait for the daemon; try again this often.
 constexpr unsigned reconnectDelayMilliseconds = 2000;
-constexpr const char* noDaemon =
-    "no Avahi daemon answers on the system bus, so phones cannot find this receiver (install "
-    "or start avahi-daemon; it is advertised as soon as the daemon answers)";
+// Each reason begins with the lead by which the window and the status icon recognise it.
+const std::string noDaemon =
+    std::string(DiscoveryText::noDaemonLead) +
+    " on the system bus, so phones cannot find this receiver (install or start avahi-daemon; it "
+    "is advertised as soon as the daemon answers)";
+
+std::string refused(int error) {
+    return std::string(DiscoveryText::refusedLead) + " (" + avahi_strerror(error) +
+           "), so phones cannot find this receiver";
+}
 
 AdvertisingState unavailable(std::string reason) {
     return {AdvertisingState::Kind::unavailable, std::move(reason)};
@@ -150,7 +160,7 @@ void AvahiServiceAdvertiser::connect() {
     AvahiClient* client = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL,
                                            Callbacks::client, this, &error);
     if (client == nullptr) {
-        report(unavailable(std::string("the system bus cannot be reached (") +
+        report(unavailable(std::string(DiscoveryText::noSystemBusLead) + " (" +
                            avahi_strerror(error) + "), so phones cannot find this receiver " +
                            "(start the system bus and avahi-daemon)"));
         reconnectLater();
@@ -231,9 +241,7 @@ void AvahiServiceAdvertiser::groupChanged(AvahiEntryGroup* group, int state) {
             report({AdvertisingState::Kind::advertising, currentName_});
             break;
         case AVAHI_ENTRY_GROUP_FAILURE:
-            report(unavailable(std::string("Avahi refused to register the service (") +
-                               avahi_strerror(avahi_client_errno(client_)) +
-                               "), so phones cannot find this receiver"));
+            report(unavailable(refused(avahi_client_errno(client_))));
             break;
         default:
             break;
@@ -255,9 +263,7 @@ void AvahiServiceAdvertiser::registerService() {
     if (group_ == nullptr) {
         group_ = avahi_entry_group_new(client_, Callbacks::group, this);
         if (group_ == nullptr) {
-            report(unavailable(std::string("Avahi refused to register the service (") +
-                               avahi_strerror(avahi_client_errno(client_)) +
-                               "), so phones cannot find this receiver"));
+            report(unavailable(refused(avahi_client_errno(client_))));
             return;
         }
     } else {

@@ -19,6 +19,12 @@ struct ReceiverBusInterface {
     static constexpr const char* interfaceName = "io.nimbletrace.Receiver1";
     static constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 
+    /// The error a setting that could not be stored is refused with; its message is said to
+    /// the user as it is.
+    static constexpr const char* notSavedError = "io.nimbletrace.Receiver1.Error.NotSaved";
+    static constexpr const char* scrollingNotSavedMessage =
+        "Could not save the scrolling setting: the preferences file cannot be written.";
+
     /// The whole XML file: a <node> with the one <interface>.
     static const QString& definitionXml();
 

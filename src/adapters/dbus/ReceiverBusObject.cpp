@@ -300,7 +300,11 @@ QDBusMessage ReceiverBusObject::answerSet(const QDBusMessage& message) {
         return message.createErrorReply(QDBusError::InvalidArgs,
                                         QStringLiteral("%1 takes a boolean.").arg(property));
     }
-    service_.setInvertIncomingScrolling(value.toBool());
+    if (!service_.setInvertIncomingScrolling(value.toBool())) {
+        return message.createErrorReply(
+            QString::fromLatin1(ReceiverBusInterface::notSavedError),
+            QString::fromLatin1(ReceiverBusInterface::scrollingNotSavedMessage));
+    }
     return message.createReply();
 }
 

@@ -87,6 +87,10 @@ QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
     values.insert(QStringLiteral("HasPointerPermission"), service.hasAccessibilityPermission());
     values.insert(QStringLiteral("PointerState"), text(service.pointerStateText()));
     values.insert(QStringLiteral("AdvertisingState"), text(service.advertisingStateText()));
+    const auto& advertising = service.advertisingState();
+    values.insert(QStringLiteral("AdvertisedName"),
+                  text(advertising.kind == AdvertisingState::Kind::advertising ? advertising.detail
+                                                                               : std::string()));
     values.insert(QStringLiteral("SecretsReadable"), service.secretsReadable());
     values.insert(QStringLiteral("SecretStore"), text(service.secretStoreName()));
     values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());

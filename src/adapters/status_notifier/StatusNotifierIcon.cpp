@@ -81,6 +81,7 @@ void StatusNotifierIcon::receiverServiceDidChange(Property property) {
         case Property::status:
         case Property::connectionPIN:
         case Property::pairingWindow:
+        case Property::advertisingState:
             item_.show(StatusIconAppearance::of(service_));
             break;
         default:

@@ -48,7 +48,12 @@ QString StatusNotifierItem::attentionIconName() const {
 }
 
 StatusNotifierToolTip StatusNotifierItem::toolTip() const {
-    return {appearance_.iconName, {}, QString::fromLatin1(applicationName), appearance_.headline};
+    // The headline, and on a line of its own the name phones list or why they find none.
+    auto description = appearance_.headline;
+    if (!appearance_.discovery.isEmpty()) {
+        description += u'\n' + appearance_.discovery;
+    }
+    return {appearance_.iconName, {}, QString::fromLatin1(applicationName), description};
 }
 
 void StatusNotifierItem::Activate(int, int) {

@@ -11,6 +11,7 @@
 #include "adapters/tls_asio/CloseOnExec.hpp"
 
 #include "adapters/tls_asio/ConnectionAcceptor.hpp"
+#include "core/service/SharedPortRange.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -45,12 +46,31 @@ std::optional<tcp::acceptor> openAcceptor(asio::io_context& context, std::uint16
     return acceptor;
 }
 
+bool isHeld(std::uint16_t port) {
+    asio::io_context context;
+    asio::error_code error;
+    openAcceptor(context, port, error);
+    return error == asio::error::address_in_use;
+}
+
+/// A port another user's receiver may hold: the one of the shared range to save instead.
+std::string freePortHint(std::uint16_t port, const asio::error_code& error) {
+    if (error != asio::error::address_in_use) {
+        return {};
+    }
+    const auto free = SharedPortRange::nextFree(port, isHeld);
+    if (!free) {
+        return {};
+    }
+    return SharedPortRange::freePortSentence(*free);
+}
+
 std::string listenErrorText(std::uint16_t port, const asio::error_code& error) {
     if (port == 0) {
         return "The receiver could not listen for connections: " + error.message() + ".";
     }
     return "The receiver could not listen on port " + std::to_string(port) + ": " +
-           error.message() + ".";
+           error.message() + "." + freePortHint(port, error);
 }
 
 }  // namespace

@@ -133,7 +133,15 @@ void BusReceiverClient::setInvertIncomingScrolling(bool invert) {
                                                QStringLiteral("Set"));
     call.setArguments({proxy_.interface(), QStringLiteral("InvertIncomingScrolling"),
                        QVariant::fromValue(QDBusVariant(invert))});
-    send(connection_.asyncCall(call, callTimeoutMilliseconds));
+    auto* watcher =
+        new QDBusPendingCallWatcher(connection_.asyncCall(call, callTimeoutMilliseconds), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [this](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (finished->isError()) {
+                             Q_EMIT invertIncomingScrollingRefused(finished->error().message());
+                         }
+                     });
 }
 
 void BusReceiverClient::quit() {

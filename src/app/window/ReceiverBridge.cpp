@@ -10,6 +10,8 @@
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "app/window/UnixSeconds.hpp"
+#include "app/window/ViewText.hpp"
+#include "core/service/DiscoveryText.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
 namespace nimbletrace {
@@ -30,7 +32,37 @@ ReceiverBridge::StatusKind statusKindOf(ReceiverStatus::Kind kind) {
     return ReceiverBridge::StatusKind::Stopped;
 }
 
+/// Overwrites the characters of `text` in place, in every copy that shares them, then drops it.
+void wipe(QString& text) {
+    if (text.data_ptr().isMutable()) {
+        std::fill_n(const_cast<QChar*>(text.constData()), text.size(), QChar(u'\0'));
+    }
+    text.clear();
+}
+
 }  // namespace
+
+ReceiverBridge::~ReceiverBridge() {
+    wipe(revealedPIN_);
+    wipe(spokenRevealedPIN_);
+}
+
+void ReceiverBridge::revealPIN() {
+    wipe(revealedPIN_);
+    wipe(spokenRevealedPIN_);
+    revealedPIN_ = connectionPIN();
+    spokenRevealedPIN_ = ViewText::spokenPIN(revealedPIN_);
+    Q_EMIT revealedPINChanged();
+}
+
+void ReceiverBridge::hidePIN() {
+    if (revealedPIN_.isEmpty() && spokenRevealedPIN_.isEmpty()) {
+        return;
+    }
+    wipe(revealedPIN_);
+    wipe(spokenRevealedPIN_);
+    Q_EMIT revealedPINChanged();
+}
 
 ReceiverBridge::ReceiverBridge(ReceiverClient& client, std::function<double()> now,
                                std::function<QString()> readPIN, QObject* parent)
@@ -43,6 +75,18 @@ ReceiverBridge::ReceiverBridge(ReceiverClient& client, std::function<double()> n
     QObject::connect(&client_, &ReceiverClient::propertiesChanged, this, &ReceiverBridge::take);
     QObject::connect(&client_, &ReceiverClient::connectionPINChanged, this,
                      &ReceiverBridge::connectionPINChanged);
+    // A PIN changed elsewhere while this one is shown: the view shows the new one.
+    QObject::connect(this, &ReceiverBridge::connectionPINChanged, this, [this] {
+        if (!revealedPIN_.isEmpty()) {
+            revealPIN();
+        }
+    });
+    QObject::connect(&client_, &ReceiverClient::invertIncomingScrollingRefused, this,
+                     [this](const QString& message) {
+                         setScrollingError(message);
+                         // The toggle shows the value kept, not the one asked for.
+                         Q_EMIT invertIncomingScrollingChanged();
+                     });
 }
 
 QVariant ReceiverBridge::value(const char* name) const {
@@ -85,6 +129,18 @@ bool ReceiverBridge::invertIncomingScrolling() const {
     return value("InvertIncomingScrolling").toBool();
 }
 
+void ReceiverBridge::setInvertIncomingScrolling(bool invert) {
+    setScrollingError({});
+    client_.setInvertIncomingScrolling(invert);
+}
+
+void ReceiverBridge::setScrollingError(const QString& message) {
+    if (scrollingError_ != message) {
+        scrollingError_ = message;
+        Q_EMIT scrollingErrorChanged();
+    }
+}
+
 bool ReceiverBridge::hasPairingWindowEnd() const {
     return value("PairingWindowEndsAt").toLongLong() != 0;
 }
@@ -100,6 +156,20 @@ bool ReceiverBridge::keepsSecretsInKeyring() const {
 bool ReceiverBridge::secretsReadable() const {
     // A receiver that does not publish it reads its store as before.
     return values_.value(QStringLiteral("SecretsReadable"), true).toBool();
+}
+
+QString ReceiverBridge::advertisedName() const {
+    return value("AdvertisedName").toString();
+}
+
+QString ReceiverBridge::advertisingWarning() const {
+    static const QString unavailable = QStringLiteral("unavailable ");
+    const auto state = value("AdvertisingState").toString();
+    if (!state.startsWith(unavailable)) {
+        return {};
+    }
+    return QString::fromStdString(
+        DiscoveryText::warningDetail(state.sliced(unavailable.size()).toStdString()));
 }
 
 bool ReceiverBridge::saveConnectionPIN(const QString& pin) {
@@ -128,6 +198,8 @@ void ReceiverBridge::take(const QVariantMap& changed) {
         {"PairingWindowEndsAt", &ReceiverBridge::pairingWindowChanged},
         {"KeepsSecretsInKeyring", &ReceiverBridge::keepsSecretsInKeyringChanged},
         {"SecretsReadable", &ReceiverBridge::secretsReadableChanged},
+        {"AdvertisingState", &ReceiverBridge::advertisingChanged},
+        {"AdvertisedName", &ReceiverBridge::advertisingChanged},
     };
     const bool hadReceivedInput = hasReceivedInput();
     std::vector<Signal> due;

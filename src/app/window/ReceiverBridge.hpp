@@ -42,6 +42,11 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(
         bool keepsSecretsInKeyring READ keepsSecretsInKeyring NOTIFY keepsSecretsInKeyringChanged)
     Q_PROPERTY(bool secretsReadable READ secretsReadable NOTIFY secretsReadableChanged)
+    Q_PROPERTY(QString revealedPIN READ revealedPIN NOTIFY revealedPINChanged)
+    Q_PROPERTY(QString spokenRevealedPIN READ spokenRevealedPIN NOTIFY revealedPINChanged)
+    Q_PROPERTY(QString scrollingError READ scrollingError NOTIFY scrollingErrorChanged)
+    Q_PROPERTY(QString advertisedName READ advertisedName NOTIFY advertisingChanged)
+    Q_PROPERTY(QString advertisingWarning READ advertisingWarning NOTIFY advertisingChanged)
 
   public:
     /// What the receiver is doing. The cases start with a capital, as QML reads an enum's
@@ -52,6 +57,7 @@ class ReceiverBridge : public QObject {
     /// `now` is the wall clock in Unix seconds; `readPIN` the stored PIN, or empty.
     ReceiverBridge(ReceiverClient& client, std::function<double()> now,
                    std::function<QString()> readPIN, QObject* parent = nullptr);
+    ~ReceiverBridge() override;
 
     StatusKind statusKind() const;
     QString statusDeviceID() const;
@@ -61,11 +67,20 @@ class ReceiverBridge : public QObject {
     QString connectionPIN() const;
     /// Kept in step with the receiver's list; owned by the bridge.
     TrustedDeviceListModel* trustedDevices() { return &trustedDevices_; }
+    /// The PIN while a view reveals it (`revealPIN`), else empty; and the same spoken digit
+    /// by digit. `hidePIN` overwrites both where they lie, so the copies the views made of them
+    /// (which share their characters) hold the PIN no longer.
+    QString revealedPIN() const { return revealedPIN_; }
+    QString spokenRevealedPIN() const { return spokenRevealedPIN_; }
+    Q_INVOKABLE void revealPIN();
+    Q_INVOKABLE void hidePIN();
     bool hasAccessibilityPermission() const;
     double inputEventCount() const;
     bool hasReceivedInput() const { return inputEventCount() >= 1; }
     bool invertIncomingScrolling() const;
-    void setInvertIncomingScrolling(bool invert) { client_.setInvertIncomingScrolling(invert); }
+    void setInvertIncomingScrolling(bool invert);
+    /// Why the last change of the scrolling setting was not kept; empty after one that was.
+    QString scrollingError() const { return scrollingError_; }
     /// A window stays open for the view until the receiver closes it; between its end time
     /// and that closing the countdown reads 0.
     bool isPairingWindowOpen() const { return hasPairingWindowEnd(); }
@@ -76,6 +91,11 @@ class ReceiverBridge : public QObject {
     /// False while the receiver cannot read its secret store (a locked keyring): the window
     /// then shows neither a PIN nor PIN setup.
     bool secretsReadable() const;
+    /// The name phones list for this computer; empty while it is not advertised.
+    QString advertisedName() const;
+    /// Why phones cannot find this computer and what to do, in the user's words; empty unless
+    /// the receiver says advertising is unavailable.
+    QString advertisingWarning() const;
 
     /// The wall clock, in Unix seconds.
     Q_INVOKABLE double now() const { return now_(); }
@@ -102,17 +122,24 @@ class ReceiverBridge : public QObject {
     void pairingWindowChanged();
     void keepsSecretsInKeyringChanged();
     void secretsReadableChanged();
+    void advertisingChanged();
+    void scrollingErrorChanged();
+    void revealedPINChanged();
 
   private:
     void take(const QVariantMap& changed);
     QVariant value(const char* name) const;
     void reloadTrustedDevices();
+    void setScrollingError(const QString& message);
 
     ReceiverClient& client_;
     std::function<double()> now_;
     std::function<QString()> readPIN_;
     QVariantMap values_;
     TrustedDeviceListModel trustedDevices_;
+    QString scrollingError_;
+    QString revealedPIN_;
+    QString spokenRevealedPIN_;
 };
 
 }  // namespace nimbletrace

@@ -43,6 +43,8 @@ class ReceiverClient : public QObject {
     void connectionPINChanged();
     /// The receiver is gone: it quit, or it ended.
     void receiverGone();
+    /// The scrolling setting was not changed, for the reason in `message`.
+    void invertIncomingScrollingRefused(const QString& message);
 };
 
 }  // namespace nimbletrace

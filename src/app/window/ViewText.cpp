@@ -4,10 +4,13 @@
 #include "app/window/ViewText.hpp"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
 #include "app/window/DeviceDateFormatter.hpp"
+#include "core/service/DiscoveryText.hpp"
+#include "core/service/SharedPortRange.hpp"
 #include "core/service/StatusHeadline.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
 
@@ -52,6 +55,45 @@ QString ViewText::statusHeadline(bool hasConnectionPIN, ReceiverBridge::StatusKi
     const auto headline = nimbletrace::statusHeadline(hasConnectionPIN, kind, isPairingWindowOpen);
     const QByteArray source(headline.data(), static_cast<qsizetype>(headline.size()));
     return QCoreApplication::translate("StatusHeadline", source.constData());
+}
+
+QString ViewText::advertisedNameLine(const QString& name) {
+    return QString::fromStdString(DiscoveryText::advertisedNameLine(name.toStdString()));
+}
+
+QString ViewText::discoveryWarningHeadline() {
+    const auto headline = DiscoveryText::warningHeadline;
+    return QString::fromUtf8(headline.data(), static_cast<qsizetype>(headline.size()));
+}
+
+namespace {
+
+/// "The receiver could not listen on port N: <cause>." followed by the free port's sentence.
+const QRegularExpression& busyPortMessage() {
+    static const QRegularExpression pattern = [] {
+        const auto sentence = QString::fromStdString(SharedPortRange::freePortSentence(0));
+        const auto free = QRegularExpression::escape(sentence).replace(
+            QStringLiteral("\\ 0\\ "), QStringLiteral("\\ (\\d+)\\ "));
+        return QRegularExpression(
+            QStringLiteral("^The receiver could not listen on port (\\d+): [^.]*\\.") + free);
+    }();
+    return pattern;
+}
+
+}  // namespace
+
+QString ViewText::failureDetail(const QString& message) {
+    const auto found = busyPortMessage().match(message);
+    if (!found.hasMatch()) {
+        return message;
+    }
+    return QCoreApplication::translate(
+               "PairingStatusPanel",
+               "Port %1 is in use by another program or another user\u2019s Nimbletrace Receiver, "
+               "so phones cannot connect; the receiver keeps trying it. To use port %2, which is "
+               "free, run \u201cnimbletrace-receiver set-port %2\u201d in a terminal, then choose "
+               "Quit Nimbletrace Receiver below and open Nimbletrace Receiver again.")
+        .arg(found.captured(1), found.captured(2));
 }
 
 QString ViewText::elapsedText(double then, double now) {

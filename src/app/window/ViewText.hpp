@@ -42,6 +42,16 @@ class ViewText : public QObject {
     /// translated in the context of the PIN setup view.
     Q_INVOKABLE static QString pinRulesMessage();
 
+    /// "Phones list this computer as “Desk”.", and the headline of the warning when phones
+    /// cannot find it; the status icon says the same.
+    Q_INVOKABLE static QString advertisedNameLine(const QString& name);
+    Q_INVOKABLE static QString discoveryWarningHeadline();
+
+    /// What the status panel says of a failure: a saved port that another program or user
+    /// holds in the window's own words, with the free port the receiver named; any other
+    /// message as it is.
+    Q_INVOKABLE static QString failureDetail(const QString& message);
+
     /// How long ago `then` was, seen from `now`, in the user's locale: "5 minutes ago".
     Q_INVOKABLE static QString elapsedText(double then, double now);
 };

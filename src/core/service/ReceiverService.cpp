@@ -157,13 +157,16 @@ std::optional<TrustedDeviceRecord> ReceiverService::recordForToken(const std::st
 
 // Preferences and permission
 
-void ReceiverService::setInvertIncomingScrolling(bool invert) {
+bool ReceiverService::setInvertIncomingScrolling(bool invert) {
     assert(ports_.scheduler.isMainThread());
+    if (!ports_.preferences.setBool(invertScrollingPreferenceKey, invert)) {
+        return false;
+    }
     if (invertIncomingScrolling_ != invert) {
         invertIncomingScrolling_ = invert;
         notify(Property::invertIncomingScrolling);
     }
-    ports_.preferences.setBool(invertScrollingPreferenceKey, invert);
+    return true;
 }
 
 std::string ReceiverService::pointerStateText() const {

@@ -161,7 +161,9 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     void forgetAllDevices();
     void requestAccessibilityPermission();
     void refreshAccessibilityPermission();
-    void setInvertIncomingScrolling(bool invert);
+    /// False, and nothing changed, when the preference cannot be stored: a setting that lasts
+    /// only until the next start would surprise.
+    bool setInvertIncomingScrolling(bool invert);
 
     /// Before the process exits: stops listening, closes every session and releases every
     /// button a controller pressed and did not release.

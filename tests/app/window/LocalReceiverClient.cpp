@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "LocalReceiverClient.hpp"
 
+#include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
 
 namespace nimbletrace::testing {
@@ -34,7 +35,10 @@ void LocalReceiverClient::forgetDevice(const QString& id) {
 }
 
 void LocalReceiverClient::setInvertIncomingScrolling(bool invert) {
-    service_.setInvertIncomingScrolling(invert);
+    if (!service_.setInvertIncomingScrolling(invert)) {
+        Q_EMIT invertIncomingScrollingRefused(
+            QString::fromLatin1(ReceiverBusInterface::scrollingNotSavedMessage));
+    }
 }
 
 void LocalReceiverClient::receiverServiceDidChange(Property property) {

@@ -166,5 +166,22 @@ TEST_F(ReceiverBridgeTest, AnUnparsableDeviceIDForgetsNothing) {
     EXPECT_EQ(fixture.trustedDeviceCount(), 1);
 }
 
+// A view's copies of the revealed PIN share its characters; hiding overwrites them there.
+TEST_F(ReceiverBridgeTest, TheRevealedPINIsHeldOnlyWhileShownAndOverwrittenWhenHidden) {
+    EXPECT_EQ(bridge().revealedPIN(), QString());
+    bridge().revealPIN();
+    const QString shown = bridge().revealedPIN();
+    const QString spoken = bridge().spokenRevealedPIN();
+    EXPECT_EQ(shown, fixture.validPIN());
+    EXPECT_EQ(spoken.size(), 3 * fixture.validPIN().size() - 2);
+    bridge().hidePIN();
+    EXPECT_EQ(bridge().revealedPIN(), QString());
+    EXPECT_EQ(bridge().spokenRevealedPIN(), QString());
+    for (const auto* copy : {&shown, &spoken}) {
+        EXPECT_FALSE(copy->contains(fixture.validPIN().front())) << copy->toStdString();
+        EXPECT_EQ(copy->count(QChar(u'\0')), copy->size());
+    }
+}
+
 }  // namespace
 }  // namespace nimbletrace::testing

@@ -48,6 +48,7 @@ struct Shot {
 void connectedWithPairingOpen(testing::WindowTestFixture& fixture) {
     fixture.setPermissionGranted(true);
     fixture.reset(true, true);
+    fixture.reportAdvertised(QStringLiteral("Studio Desk"));
     fixture.pairDevice(QStringLiteral("Work iPhone"), phoneB);
     fixture.endSession(phoneB);
     fixture.advance(3 * 3600);
@@ -71,6 +72,9 @@ void fourDevicesWithoutPermission(testing::WindowTestFixture& fixture) {
         fixture.advance(26 * 3600);
     }
     fixture.resumeDevice(phoneC);
+    fixture.reportAdvertisingUnavailable(
+        QStringLiteral("no Avahi daemon answers on the system bus, so phones cannot find this "
+                       "receiver (install or start avahi-daemon)"));
 }
 
 void deviceWithALongName(testing::WindowTestFixture& fixture) {

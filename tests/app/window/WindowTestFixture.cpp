@@ -50,6 +50,7 @@ QString WindowTestFixture::validPIN() const {
 
 void WindowTestFixture::reset(bool withPIN, bool started) {
     controllers_.clear();
+    preferences_.failsWrites = false;
     secrets_ = InMemorySecretItemAccess();
     if (withPIN) {
         ConnectionPINStore::standard(secrets_).save(fixturePIN);
@@ -68,9 +69,14 @@ void WindowTestFixture::restart(bool dropPIN) {
     makeService(true);
 }
 
-void WindowTestFixture::addMigratedDevice() {
+void WindowTestFixture::addMigratedDevices(int count) {
     const auto names = TrustedDeviceStoreNames::standard();
-    secrets_.putText(names.service, names.legacyTokensAccount, R"(["legacy-token"])");
+    std::string tokens = "[";
+    for (int index = 0; index < count; ++index) {
+        tokens += (index == 0 ? "\"legacy-token" : ",\"legacy-token-") +
+                  (index == 0 ? std::string() : std::to_string(index)) + "\"";
+    }
+    secrets_.putText(names.service, names.legacyTokensAccount, tokens + "]");
     makeService(true);
 }
 
@@ -146,6 +152,14 @@ void WindowTestFixture::endSession(const QString& controllerID) {
 
 void WindowTestFixture::failListener(const QString& message) {
     transport_.current()->report(TransportListener::State::failed, message.toStdString());
+}
+
+void WindowTestFixture::reportAdvertised(const QString& name) {
+    advertiser_.report({AdvertisingState::Kind::advertising, name.toStdString()});
+}
+
+void WindowTestFixture::reportAdvertisingUnavailable(const QString& reason) {
+    advertiser_.report({AdvertisingState::Kind::unavailable, reason.toStdString()});
 }
 
 void WindowTestFixture::failSecretWrites(bool fail) {

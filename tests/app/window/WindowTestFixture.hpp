@@ -52,7 +52,8 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE void restart(bool dropPIN);
     /// A trust token left by the earlier layout, then a restart: the service migrates it into
     /// a record of unknown date (year 1).
-    Q_INVOKABLE void addMigratedDevice();
+    Q_INVOKABLE void addMigratedDevice() { addMigratedDevices(1); }
+    Q_INVOKABLE void addMigratedDevices(int count);
     /// Opens the pairing window and pairs a new controller that stays connected; its
     /// record's id, or empty when the pairing failed.
     Q_INVOKABLE QString pairDevice(const QString& name, const QString& controllerID);
@@ -62,6 +63,11 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE void endSession(const QString& controllerID);
     Q_INVOKABLE void failListener(const QString& message);
     Q_INVOKABLE void failSecretWrites(bool fail);
+    /// The preferences refuse every write, as a read-only config folder does.
+    Q_INVOKABLE void failPreferenceWrites(bool fail) { preferences_.failsWrites = fail; }
+    /// The DNS-SD daemon's word: registered under `name`, or unavailable for `reason`.
+    Q_INVOKABLE void reportAdvertised(const QString& name);
+    Q_INVOKABLE void reportAdvertisingUnavailable(const QString& reason);
     /// A new service over a store that cannot be read, as a locked keyring.
     Q_INVOKABLE void restartWithUnreadableSecrets();
     /// Both clocks move; timers that fall due run.

@@ -216,6 +216,27 @@ TestCase {
         verify(!toggle.checked, "the toggle follows the service")
     }
 
+    function test_invert_scrolling_that_cannot_be_kept_says_so_and_shows_the_kept_value() {
+        fixture.reset(true, true)
+        const content = makeContent()
+        const toggle = findChild(content, "invertScrollingToggle")
+        const error = findChild(content, "scrollingError")
+        fixture.failPreferenceWrites(true)
+        mouseClick(toggle)
+        verify(!toggle.checked, "the toggle shows the value kept")
+        verify(!fixture.receiver.invertIncomingScrolling)
+        verify(error.visible)
+        compare(error.text, "Could not save the scrolling setting: the preferences file cannot be written.")
+        verify(Qt.colorEqual(error.color, Colors.critical))
+
+        fixture.failPreferenceWrites(false)
+        mouseClick(toggle)
+        verify(toggle.checked)
+        verify(!error.visible, "a change that is kept clears the message")
+        mouseClick(toggle)  // the preference outlives the fixture's resets
+        verify(!toggle.checked)
+    }
+
     function test_quit_control_asks_the_receiver_to_quit() {
         fixture.reset(true, true)
         const content = makeContent()

@@ -315,6 +315,33 @@ TestCase {
         verifyFocusVisible(content, row.tag)
     }
 
+    // A long device list makes rows only for what is in view, and the settings stay a short
+    // way down the window and next in the Tab order after the list's rows.
+    function test_settings_stay_near_and_reachable_past_a_long_device_list() {
+        fixture.reset(true, true)
+        fixture.addMigratedDevices(300)
+        fixture.permissionGranted = true
+        const content = createTemporaryObject(contentComponent, testCase,
+                                              { receiver: fixture.receiver,
+                                                launchAtLogin: fixture.makeLaunchAtLogin(true) })
+        waitForRendering(content)
+        const list = findChild(content, "deviceList")
+        compare(list.count, 300)
+        let made = 0
+        for (let i = 0; i < list.count; ++i)
+            made += list.itemAtIndex(i) !== null ? 1 : 0
+        verify(made > 0 && made < 20, made + " rows made")
+        const settings = findChild(content, "settingsView")
+        const top = settings.mapToItem(content, 0, 0).y
+        verify(top < 2 * content.height, "settings at " + top)
+
+        findChild(content, "forgetAllButton").forceActiveFocus(Qt.TabFocusReason)
+        const toggle = findChild(content, "launchAtLoginToggle")
+        for (let presses = 0; presses < 5 && !toggle.activeFocus; ++presses)
+            keyClick(Qt.Key_Tab)
+        verify(toggle.activeFocus, "Tab reaches the settings")
+    }
+
     function test_ctrl_w_closes_the_window() {
         fixture.reset(true, true)
         const component = Qt.createComponent("qrc:/qt/qml/Nimbletrace/Window/Main.qml")

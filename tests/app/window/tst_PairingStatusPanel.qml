@@ -194,4 +194,38 @@ TestCase {
         fuzzyCompare(top, 24, 1)
         fuzzyCompare(bottom, 24, 1)
     }
+
+    // A saved port another user's receiver holds is said in the window's words, with the free
+    // port the receiver found; another failure is shown as the receiver says it.
+    function test_busy_port_failure_in_the_window_s_words() {
+        fixture.reset(true, true)
+        fixture.failListener("The receiver could not listen on port 47320: Address already in use. Port 47321 is free, in the range 47320-47329 that the firewall profiles open.")
+        const panel = makePanel()
+        compare(findChild(panel, "receiver.status").text, "Receiver needs attention")
+        compare(findChild(panel, "statusDetail").text,
+                "Port 47320 is in use by another program or another user’s Nimbletrace Receiver, so phones cannot connect; the receiver keeps trying it. To use port 47321, which is free, run “nimbletrace-receiver set-port 47321” in a terminal, then choose Quit Nimbletrace Receiver below and open Nimbletrace Receiver again.")
+    }
+
+    // What phones find follows the receiver live: nothing before the daemon spoke, the
+    // warning while it cannot advertise, the name (after renaming) once it does.
+    function test_discovery_follows_the_advertiser() {
+        arrange("waiting")
+        const panel = makePanel()
+        const name = findChild(panel, "receiver.advertised-name")
+        const warning = findChild(panel, "receiver.advertising-warning")
+        verify(!name.visible && !warning.visible, "nothing said before the daemon answers")
+
+        fixture.reportAdvertisingUnavailable("no Avahi daemon answers on the system bus, so phones cannot find this receiver (install or start avahi-daemon)")
+        verify(warning.visible && !name.visible)
+        const texts = []
+        for (let i = 0; i < warning.children.length; ++i)
+            texts.push(warning.children[i].text)
+        compare(texts, ["Phones cannot find this computer",
+                        "The network discovery service (avahi-daemon) is not running. Start it with “sudo systemctl enable --now avahi-daemon”; phones list this computer as soon as it runs."])
+        verify(Qt.colorEqual(warning.children[0].color, Colors.critical))
+
+        fixture.reportAdvertised("Test Desktop #2")
+        verify(name.visible && !warning.visible)
+        compare(name.text, "Phones list this computer as “Test Desktop #2”.")
+    }
 }

@@ -32,14 +32,14 @@ TestCase {
         return panel
     }
 
-    // Rows in display order, as the repeater made them.
+    // Rows in display order, as the list made them.
     function rows(panel) {
         const list = findChild(panel, "deviceList")
         const found = []
-        for (let i = 0; i < list.children.length; ++i) {
-            const child = list.children[i]
-            if (child.deviceID !== undefined)
-                found.push(child)
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row !== null)
+                found.push(row)
         }
         return found
     }

@@ -73,5 +73,15 @@ TEST_F(ReceiverServiceConstructionTest, ScrollingPreferenceDefaultsOffAndIsAlway
     EXPECT_TRUE(service->invertIncomingScrolling());
 }
 
+TEST_F(ReceiverServiceConstructionTest, ScrollingSettingThatCannotBeStoredIsNotChanged) {
+    makeService();
+    preferences.failsWrites = true;
+    EXPECT_FALSE(service->setInvertIncomingScrolling(true));
+    EXPECT_FALSE(service->invertIncomingScrolling()) << "on until the next start, then off";
+    preferences.failsWrites = false;
+    EXPECT_TRUE(service->setInvertIncomingScrolling(true));
+    EXPECT_TRUE(service->invertIncomingScrolling());
+}
+
 }  // namespace
 }  // namespace nimbletrace::testing

@@ -21,7 +21,7 @@ PanelSurface {
             return qsTr("Create a private Connection PIN before adding a new iPhone or iPad.")
         switch (receiver.statusKind) {
         case ReceiverBridge.Failed:
-            return receiver.statusMessage
+            return ViewText.failureDetail(receiver.statusMessage)
         case ReceiverBridge.Stopped:
             return qsTr("Preparing the local receiver.")
         case ReceiverBridge.Waiting:
@@ -88,6 +88,40 @@ PanelSurface {
         Layout.fillWidth: true
         sourceComponent: !panel.receiver.secretsReadable ? lockedComponent
                          : panel.showsPINSetup ? setupComponent : controlComponent
+    }
+    // The name phones list for this computer, or why they cannot find it and what to do;
+    // below the PIN area, so that its arrival (a moment after the start) moves no control.
+    SymbolLabel {
+        objectName: "receiver.advertised-name"
+        visible: panel.receiver.advertisedName !== ""
+        symbol: "broadcast"
+        text: ViewText.advertisedNameLine(panel.receiver.advertisedName)
+        pixelSize: Typography.callout
+        color: Colors.secondaryText
+        wraps: true
+        Layout.fillWidth: true
+    }
+    ColumnLayout {
+        objectName: "receiver.advertising-warning"
+        visible: panel.receiver.advertisingWarning !== ""
+        spacing: 4
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "exclamation-triangle-filled"
+            text: ViewText.discoveryWarningHeadline()
+            pixelSize: Typography.callout
+            bold: true
+            color: Colors.critical
+            wraps: true
+            Layout.fillWidth: true
+        }
+        ViewLabel {
+            text: panel.receiver.advertisingWarning
+            font.pixelSize: Typography.callout
+            color: Colors.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
     }
     SymbolLabel {
         objectName: "receiver.input-status"

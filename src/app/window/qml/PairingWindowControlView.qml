@@ -17,7 +17,11 @@ InkSurface {
 
     signal changePINAction()
 
-    readonly property string displayedPIN: revealsPIN ? receiver.connectionPIN : "•••• ••••"
+    // The bridge holds the PIN only while it is shown, and overwrites it when hidden.
+    onRevealsPINChanged: revealsPIN ? receiver.revealPIN() : receiver.hidePIN()
+    Component.onDestruction: receiver.hidePIN()
+
+    readonly property string displayedPIN: revealsPIN ? receiver.revealedPIN : "•••• ••••"
     readonly property string countdownText: ViewText.countdownText(receiver.pairingWindowEndsAt, now)
 
     function openPairing() {
@@ -100,7 +104,7 @@ InkSurface {
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("Connection PIN")
             // The spoken value: the digits one by one while revealed.
-            Accessible.description: view.revealsPIN ? ViewText.spokenPIN(view.receiver.connectionPIN)
+            Accessible.description: view.revealsPIN ? view.receiver.spokenRevealedPIN
                                                     : qsTr("Hidden")
         }
         // The PIN's two forms at the full size.

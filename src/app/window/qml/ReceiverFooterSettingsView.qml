@@ -87,6 +87,16 @@ PanelSurface {
         }
     }
     SymbolLabel {
+        objectName: "scrollingError"
+        visible: view.receiver.scrollingError !== ""
+        symbol: "exclamation-triangle-filled"
+        text: view.receiver.scrollingError
+        pixelSize: Typography.callout
+        color: Colors.critical
+        wraps: true
+        Layout.fillWidth: true
+    }
+    SymbolLabel {
         objectName: "launchAtLoginError"
         visible: view.launchAtLogin.errorMessage !== ""
         symbol: "exclamation-triangle-filled"

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Nimbletrace.Window
 
@@ -60,24 +61,36 @@ PanelSurface {
             Layout.fillWidth: true
         }
     }
-    ColumnLayout {
+    // Rows are made only for the part of the list in view, so a thousand devices cost what a
+    // few do; past a few rows the list scrolls inside itself, and the settings below stay a
+    // short way down the window.
+    ListView {
+        id: deviceList
         objectName: "deviceList"
-        visible: panel.receiver.trustedDevices.count > 0
+        readonly property real maximumHeight: Math.round(Typography.body * 26)
+        visible: count > 0
         spacing: 12
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+        implicitHeight: Math.min(contentHeight, maximumHeight)
         Layout.fillWidth: true
-        Repeater {
-            model: panel.receiver.trustedDevices
-            delegate: TrustedDeviceRow {
-                id: deviceRow
-                isConnected: panel.receiver.statusKind === ReceiverBridge.Connected
-                             && panel.receiver.statusDeviceID === deviceRow.deviceID
-                now: panel.now
-                Layout.fillWidth: true
-                onForgetAction: {
-                    panel.pendingDeviceID = deviceRow.deviceID
-                    panel.pendingDeviceName = deviceRow.name
-                    panel.confirmingRevocation = true
-                }
+        Layout.preferredHeight: implicitHeight
+        model: panel.receiver.trustedDevices
+        ScrollBar.vertical: ScrollIndicatorBar {
+            policy: deviceList.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+        delegate: TrustedDeviceRow {
+            id: deviceRow
+            isConnected: panel.receiver.statusKind === ReceiverBridge.Connected
+                         && panel.receiver.statusDeviceID === deviceRow.deviceID
+            now: panel.now
+            // Room for the scroll bar while there is one.
+            width: ListView.view.width - (ListView.view.interactive ? 16 : 0)
+            onForgetAction: {
+                panel.pendingDeviceID = deviceRow.deviceID
+                panel.pendingDeviceName = deviceRow.name
+                panel.confirmingRevocation = true
             }
         }
     }
