@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDBusServiceWatcher>
-#include <QDateTime>
-#include <QTimeZone>
 #include <QTimer>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include "app/BusEventPrinter.hpp"
 #include "app/ExitStatus.hpp"
 #include "app/ReceiverEventLines.hpp"
+#include "app/TrustedDeviceLine.hpp"
 #include "core/common/Uuid.hpp"
 
 namespace nimbletrace {
@@ -81,6 +80,11 @@ class ControlSession {
         out_ << ReceiverEventLines::pairingLine(
                     (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
              << '\n';
+        // While the keyring is locked the secret-store line says so: the PIN is not missing.
+        if (!values->value(QStringLiteral("HasValidConnectionPIN")).toBool() &&
+            values->value(QStringLiteral("SecretsReadable"), true).toBool()) {
+            out_ << BusControlCommand::noPINLine << '\n';
+        }
         printAdvertisingLine(*values);
         if (const auto store = text(values->value(QStringLiteral("SecretStore"))); !store.empty()) {
             out_ << "secret-store " << store
@@ -129,12 +133,10 @@ class ControlSession {
         }
         const auto connected = connectedDeviceID(*values);
         for (const auto& device : devices(*values)) {
-            out_ << device.id.toStdString() << '\t' << device.name.toStdString() << '\t'
-                 << lastSeenText(device.lastSeenAt);
-            if (connected && Uuid::parse(device.id.toStdString()) == connected) {
-                out_ << "\tconnected";
-            }
-            out_ << '\n';
+            const auto id = device.id.toStdString();
+            out_ << TrustedDeviceLine::text(id, device.name.toStdString(), device.lastSeenAt,
+                                            connected && Uuid::parse(id) == connected)
+                 << '\n';
         }
         out_ << std::flush;
         return ExitStatus::success;
@@ -220,7 +222,7 @@ class ControlSession {
 
     bool confirmForgetAll() {
         if (!::isatty(STDIN_FILENO)) {
-            errors_ << "--forget-all asks before it forgets, on a terminal; add --yes to forget "
+            errors_ << "forget-all asks before it forgets, on a terminal; add --yes to forget "
                        "all paired devices without asking."
                     << std::endl;
             return false;
@@ -298,10 +300,12 @@ class ControlSession {
             return ExitStatus::failure;
         }
         watch.show(*values);
-        if (!client_.isReceiverRunning()) {
-            return ExitStatus::success;  // it ended before the watcher was in place
+        if (client_.isReceiverRunning()) {  // else it ended before the watcher was in place
+            QCoreApplication::exec();
         }
-        return QCoreApplication::exec();
+        // Whoever reads the lines learns that no more will come, and why.
+        out_ << BusControlCommand::receiverGoneLine << std::endl;
+        return ExitStatus::failure;
     }
 
     bool keyringLocked() {
@@ -329,17 +333,6 @@ class ControlSession {
             return std::nullopt;
         }
         return status.deviceID;
-    }
-
-    /// In UTC with its offset ("2027-01-02T10:00:00Z"), so the time reads the same whatever
-    /// the reader's zone.
-    static std::string lastSeenText(qint64 unixMilliseconds) {
-        if (unixMilliseconds == 0) {
-            return "never";
-        }
-        return QDateTime::fromMSecsSinceEpoch(unixMilliseconds, QTimeZone::utc())
-            .toString(Qt::ISODate)
-            .toStdString();
     }
 
     /// The method's answer (an empty variant for a method without one), or nothing after the

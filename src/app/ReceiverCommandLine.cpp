@@ -219,8 +219,8 @@ class CommandLineReader {
         auto text = "Unknown option: " + std::string(argument);
         const auto nearest =
             name.starts_with("--") ? NearestName::among(name, Table::optionWords()) : std::nullopt;
-        if (!nearest) {
-            return text;
+        if (!nearest || *nearest == name) {
+            return text;  // a known name given a value it does not take
         }
         const auto* command = Table::commandNamed(*nearest);
         return text + " (did you mean " + std::string(command ? command->name : *nearest) + "?)";

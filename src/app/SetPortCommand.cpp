@@ -14,7 +14,7 @@ std::string SetPortCommand::heldPortWarning(std::uint16_t port) {
     return "Warning: port " + text + " is in use right now (by another program, or by a " +
            "receiver already listening on it). The receiver keeps trying it until it is free; " +
            "to pick another, list the ports in use with 'ss -ltn' and run " +
-           "'nimbletrace-receiver --set-port PORT' with one that is not, or '--set-port 0' " +
+           "'nimbletrace-receiver set-port PORT' with one that is not, or 'set-port 0' " +
            "to let the system choose.";
 }
 

@@ -89,7 +89,7 @@ class RefusalLinesTest(ReceiverTestCase):
                          "unavailable backend none: as asked (--pointer none)")
         controller.close()
         receiver.stop()
-        self.assertEqual(watch.wait(timeout=10), 0)
+        self.assertEqual(watch.wait(timeout=10), 1)  # the receiver went away
         watch_lines = []
         while (line := watched.read_line(5)) is not None:
             watch_lines.append(line)

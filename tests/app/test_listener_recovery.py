@@ -18,7 +18,7 @@ from test_saved_port import free_port_in  # noqa: E402
 
 RECOVERY_SECONDS = 5.0
 RETRY_ADVICE = ("The receiver tries again by itself; free the port, or choose another with "
-                "nimbletrace-receiver --set-port.")
+                "nimbletrace-receiver set-port.")
 STORE_UNREADABLE = ("status failed Nimbletrace Receiver could not read its keyring. Unlock it; "
                     "the receiver tries again by itself.")
 
@@ -79,7 +79,7 @@ class ListenerRecoveryTest(ReceiverTestCase):
             result = self.run_command("--set-port", str(port))
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertIn(f"port {port} is in use right now", result.stderr)
-            self.assertIn("--set-port", result.stderr)
+            self.assertIn("set-port PORT", result.stderr)
 
             receiver = self.start_receiver()
             expected = (f"status failed The receiver could not listen on port {port}: "
