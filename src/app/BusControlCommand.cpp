@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <string>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
@@ -28,6 +29,7 @@ namespace {
 constexpr int quitWaitMilliseconds = 10000;
 
 using Verb = ReceiverOptions::Verb;
+namespace Property = ReceiverBusNames::Property;
 
 std::string text(const QVariant& value) {
     return value.toString().toStdString();
@@ -72,23 +74,23 @@ class ControlSession {
         if (!values) {
             return ExitStatus::failure;
         }
-        const auto port = (*values).value(QStringLiteral("ListeningPort")).toUInt();
+        const auto port = (*values).value(Property::ListeningPort).toUInt();
         out_ << ReceiverEventLines::statusLine(ReceiverBusProperties::statusFrom(*values)) << '\n';
         if (port > 0) {
             out_ << ReceiverEventLines::listeningLine(static_cast<std::uint16_t>(port)) << '\n';
         }
         out_ << ReceiverEventLines::pairingLine(
-                    (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
+                    (*values).value(Property::PairingWindowOpen).toBool())
              << '\n';
         // While the keyring is locked the secret-store line says so: the PIN is not missing.
-        if (!values->value(QStringLiteral("HasValidConnectionPIN")).toBool() &&
-            values->value(QStringLiteral("SecretsReadable"), true).toBool()) {
+        if (!values->value(Property::HasValidConnectionPIN).toBool() &&
+            values->value(Property::SecretsReadable, true).toBool()) {
             out_ << BusControlCommand::noPINLine << '\n';
         }
         printAdvertisingLine(*values);
-        if (const auto store = text(values->value(QStringLiteral("SecretStore"))); !store.empty()) {
+        if (const auto store = text(values->value(Property::SecretStore)); !store.empty()) {
             out_ << "secret-store " << store
-                 << (values->value(QStringLiteral("SecretsReadable"), true).toBool()
+                 << (values->value(Property::SecretsReadable, true).toBool()
                          ? ""
                          : " locked (or unreadable)")
                  << '\n';
@@ -98,7 +100,7 @@ class ControlSession {
     }
 
     void printPointerLine(const QVariantMap& values) {
-        const auto pointer = text(values.value(QStringLiteral("PointerState")));
+        const auto pointer = text(values.value(Property::PointerState));
         if (!pointer.empty()) {
             out_ << ReceiverEventLines::pointerStateLine(pointer) << '\n';
         }
@@ -106,15 +108,15 @@ class ControlSession {
     }
 
     void printAdvertisingLine(const QVariantMap& values) {
-        const auto line = ReceiverEventLines::advertisingLine(
-            text(values.value(QStringLiteral("AdvertisingState"))));
+        const auto line =
+            ReceiverEventLines::advertisingLine(text(values.value(Property::AdvertisingState)));
         if (line) {
             out_ << *line << '\n';
         }
     }
 
     int requestPointerPermission() {
-        if (!call(QStringLiteral("RequestPointerPermission"), {}, false)) {
+        if (!answered(client_.proxy().RequestPointerPermission())) {
             return ExitStatus::failure;
         }
         // The answer of a consent dialog comes later; --watch shows it when it does.
@@ -143,11 +145,11 @@ class ControlSession {
     }
 
     int openPairing() {
-        const auto reply = call(QStringLiteral("OpenPairingWindow"));
+        const auto reply = answered(client_.proxy().OpenPairingWindow());
         if (!reply) {
             return ExitStatus::failure;
         }
-        if (!reply->toBool()) {
+        if (!reply->value()) {
             errors_ << (keyringLocked() ? BusControlCommand::keyringLockedMessage
                                         : BusControlCommand::noPINMessage)
                     << std::endl;
@@ -158,7 +160,7 @@ class ControlSession {
     }
 
     int closePairing() {
-        if (!call(QStringLiteral("ClosePairingWindow"), {}, false)) {
+        if (!answered(client_.proxy().ClosePairingWindow())) {
             return ExitStatus::failure;
         }
         out_ << "The pairing window is closed." << std::endl;
@@ -179,11 +181,11 @@ class ControlSession {
             errors_ << "No trusted device has the ID " << id << '.' << std::endl;
             return ExitStatus::failure;
         }
-        const auto reply = call(QStringLiteral("ForgetDevice"), {device->id});
+        const auto reply = answered(client_.proxy().ForgetDevice(device->id));
         if (!reply) {
             return ExitStatus::failure;
         }
-        if (!reply->toBool()) {
+        if (!reply->value()) {
             if (keyringLocked()) {
                 errors_ << BusControlCommand::keyringLockedMessage << std::endl;
             } else {
@@ -200,16 +202,15 @@ class ControlSession {
         if (!assumeYes && !confirmForgetAll()) {
             return ExitStatus::failure;
         }
-        const auto reply = call(QStringLiteral("ForgetAllDevices"));
+        const auto reply = answered(client_.proxy().ForgetAllDevices());
         if (!reply) {
             return ExitStatus::failure;
         }
-        if (!reply->toBool()) {
+        if (!reply->value()) {
             const auto values = properties();
             const auto message =
-                values ? text(values->value(QStringLiteral("StatusMessage"))) : std::string();
-            const bool locked =
-                values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+                values ? text(values->value(Property::StatusMessage)) : std::string();
+            const bool locked = values && !values->value(Property::SecretsReadable, true).toBool();
             errors_ << (locked            ? BusControlCommand::keyringLockedMessage
                         : message.empty() ? "Nimbletrace Receiver could not forget every device."
                                           : message)
@@ -238,10 +239,8 @@ class ControlSession {
     }
 
     int invertScrolling(bool invert) {
-        const auto reply =
-            client_.setProperty(QStringLiteral("InvertIncomingScrolling"), QVariant(invert));
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            return refusedByBus(reply.errorMessage());
+        if (!answered(client_.setInvertIncomingScrolling(invert))) {
+            return ExitStatus::failure;
         }
         out_ << (invert ? "Incoming scrolling is inverted." : "Incoming scrolling is not inverted.")
              << std::endl;
@@ -260,9 +259,10 @@ class ControlSession {
                              QCoreApplication::quit();
                          });
         // A receiver that ends before its reply is read has still done as asked.
-        const auto reply = client_.call(QStringLiteral("Quit"));
-        if (reply.type() != QDBusMessage::ReplyMessage && client_.isReceiverRunning()) {
-            return refusedByBus(reply.errorMessage());
+        auto reply = client_.proxy().Quit();
+        reply.waitForFinished();
+        if (reply.isError() && client_.isReceiverRunning()) {
+            return refusedByBus(reply.error().message());
         }
         if (client_.isReceiverRunning() && !gone) {
             QTimer::singleShot(quitWaitMilliseconds, QCoreApplication::instance(),
@@ -283,13 +283,13 @@ class ControlSession {
         // Subscribed before the first read, so no change falls between the two; a change
         // reported by both is printed once.
         if (!client_.watchPropertiesChanged(
-                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList))) ||
-            !client_.watchSignal(QStringLiteral("SessionEnded"), &watch,
-                                 SLOT(sessionEnded(QString, bool, QString))) ||
-            !client_.watchSignal(QStringLiteral("SessionAuthenticated"), &watch,
-                                 SLOT(sessionAuthenticated(QString, double)))) {
+                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
             return refusedByBus(client_.connection().lastError().message());
         }
+        QObject::connect(&client_.proxy(), &ReceiverProxy::SessionEnded, &watch,
+                         &BusEventPrinter::sessionEnded);
+        QObject::connect(&client_.proxy(), &ReceiverProxy::SessionAuthenticated, &watch,
+                         &BusEventPrinter::sessionAuthenticated);
         QDBusServiceWatcher receiverGone(QString::fromLatin1(ReceiverBusInterface::serviceName),
                                          client_.connection(),
                                          QDBusServiceWatcher::WatchForUnregistration);
@@ -309,22 +309,21 @@ class ControlSession {
     }
 
     bool keyringLocked() {
-        QString problem;
-        const auto values = client_.properties(problem);
-        return values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+        auto reply = client_.readProperties();
+        reply.waitForFinished();
+        return reply.isValid() && !reply.value().value(Property::SecretsReadable, true).toBool();
     }
 
     std::optional<QVariantMap> properties() {
-        QString problem;
-        auto values = client_.properties(problem);
-        if (!values) {
-            refusedByBus(problem);
+        const auto reply = answered(client_.readProperties());
+        if (!reply) {
+            return std::nullopt;
         }
-        return values;
+        return reply->value();
     }
 
     static QList<BusTrustedDevice> devices(const QVariantMap& values) {
-        return qdbus_cast<QList<BusTrustedDevice>>(values.value(QStringLiteral("TrustedDevices")));
+        return qdbus_cast<QList<BusTrustedDevice>>(values.value(Property::TrustedDevices));
     }
 
     static std::optional<Uuid> connectedDeviceID(const QVariantMap& values) {
@@ -335,17 +334,15 @@ class ControlSession {
         return status.deviceID;
     }
 
-    /// The method's answer (an empty variant for a method without one), or nothing after the
-    /// bus's error was printed.
-    std::optional<QVariant> call(const QString& method, const QVariantList& arguments = {},
-                                 bool answers = true) {
-        const auto reply = client_.call(method, arguments);
-        if (reply.type() != QDBusMessage::ReplyMessage ||
-            (answers && reply.arguments().size() != 1)) {
-            refusedByBus(reply.errorMessage());
+    /// The receiver's answer once it came, or nothing after the bus's error was printed.
+    template <typename... Types>
+    std::optional<QDBusPendingReply<Types...>> answered(QDBusPendingReply<Types...> reply) {
+        reply.waitForFinished();
+        if (reply.isError()) {
+            refusedByBus(reply.error().message());
             return std::nullopt;
         }
-        return answers ? reply.arguments().constFirst() : QVariant();
+        return reply;
     }
 
     int refusedByBus(const QString& message) {

@@ -16,11 +16,11 @@
 #include "app/StoredConnectionPIN.hpp"
 #include "app/TerminationSignalWatcher.hpp"
 #include "app/WindowHandover.hpp"
-#include "app/window/BusReceiverClient.hpp"
 #include "app/window/DesktopApplicationService.hpp"
 #include "app/window/DesktopColorScheme.hpp"
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/WindowPalette.hpp"
+#include "app/window/WindowReceiverLink.hpp"
 #include "app/window/WindowTypes.hpp"
 #include "core/ApplicationIdentifier.hpp"
 
@@ -110,7 +110,7 @@ int WindowStartup::run(int argc, char** argv, const ReceiverOptions& options) {
     if (!ReceiverStarter(*connection, startArguments(argc, argv)).ensureRunning(problem)) {
         return fail(QStringLiteral("could not start the background receiver: %1.").arg(problem));
     }
-    BusReceiverClient client(*connection);
+    WindowReceiverLink client(*connection);
     if (!client.load(problem)) {
         return fail(QStringLiteral("the background receiver does not answer: %1").arg(problem));
     }

@@ -575,8 +575,8 @@ class NoDisplayTest(ReceiverTestCase):
         self.assertEqual(result.stdout, "")
         self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
         self.assertIn("the window needs a display", result.stderr)
-        self.assertIn("--headless", result.stderr)
-        self.assertIn("--status", result.stderr)
+        self.assertIn("'nimbletrace-receiver serve'", result.stderr)
+        self.assertIn(" status,", result.stderr)
 
     def test_a_display_that_does_not_answer_gets_one_line_and_exit_1(self):
         for variable in ("DISPLAY", "WAYLAND_DISPLAY"):

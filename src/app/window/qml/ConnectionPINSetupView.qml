@@ -44,12 +44,24 @@ InkSurface {
             showValidation(qsTr("The two PIN entries do not match."), "confirmation")
             return
         }
-        if (receiver.saveConnectionPIN(pinField.text)) {
+        receiver.saveConnectionPIN(pinField.text)
+    }
+
+    function showSaveAnswer(saved, problem) {
+        if (saved) {
             pinField.text = ""
             confirmationField.text = ""
             savedAction()
         } else {
-            showValidation(qsTr("Nimbletrace Receiver could not save this PIN. Try again."), "")
+            showValidation(problem !== "" ? problem
+                                          : qsTr("Nimbletrace Receiver could not save this PIN. Try again."), "")
+        }
+    }
+
+    Connections {
+        target: view.receiver
+        function onConnectionPINSaveAnswered(saved, problem) {
+            view.showSaveAnswer(saved, problem)
         }
     }
 
