@@ -51,6 +51,8 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
 
     /// The methods the dispatch answers, for the check against the interface's XML file.
     static QStringList answeredMethodNames();
+    /// Every property, as GetAll answers it.
+    QVariantMap currentValues() const;
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -90,7 +92,6 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
     QDBusMessage answerSet(const QDBusMessage& message);
     QDBusMessage forgetDevice(const QDBusMessage& message);
     QDBusMessage forgetAllDevices(const QDBusMessage& message);
-    QVariantMap currentValues() const;
 
     void scheduleChangeSignal(bool soon);
     void emitPropertiesChanged();
