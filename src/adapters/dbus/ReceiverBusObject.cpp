@@ -14,6 +14,7 @@
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
+#include "adapters/logging/LoggingCategories.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -89,11 +90,15 @@ void ReceiverBusObject::answerForThisUser(const QDBusMessage& message,
                                           const QDBusConnection& connection,
                                           std::optional<uint> callerUid) {
     if (!callerUid || *callerUid != ::getuid()) {
+        qCDebug(busLog) << "refused" << message.member() << "of" << message.service()
+                        << (callerUid ? QStringLiteral("(user %1)").arg(*callerUid)
+                                      : QStringLiteral("(user unknown)"));
         connection.send(message.createErrorReply(
             QDBusError::AccessDenied,
             QStringLiteral("Only the user running Nimbletrace Receiver can control it.")));
         return;
     }
+    qCDebug(busLog) << message.interface() << message.member() << "from" << message.service();
     auto reply = answer(message);
     if (reply.type() == QDBusMessage::InvalidMessage) {
         reply = answerStandardInterface(message);

@@ -7,11 +7,11 @@
 #include <QDBusReply>
 #include <QTimer>
 #include <algorithm>
-#include <iostream>
 
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/dbus/SessionBusDisconnectWatch.hpp"
+#include "adapters/logging/LoggingCategories.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -84,24 +84,23 @@ void ReceiverNameClaim::watchConnection() {
         QTimer::singleShot(0, reconnectTimer_.get(), [this] { busLost(); });
     });
     if (!disconnectWatch_->isWatching()) {
-        std::cerr << "Nimbletrace Receiver cannot watch its session bus connection: if the bus "
-                     "restarts, restart the receiver."
-                  << std::endl;
+        qCWarning(busLog).noquote() << "Nimbletrace Receiver cannot watch its session bus "
+                                       "connection: if the bus restarts, restart the receiver.";
     }
 }
 
 void ReceiverNameClaim::busLost() {
     disconnectWatch_.reset();
-    std::cerr << "The session bus went away: the command-line verbs cannot reach the receiver "
-                 "until it returns. The receiver keeps serving and reconnects by itself."
-              << std::endl;
+    qCWarning(busLog).noquote() << "The session bus went away: the command-line verbs cannot "
+                                   "reach the receiver until it returns. The receiver keeps "
+                                   "serving and reconnects by itself.";
     nextReconnectDelay_ = firstReconnectDelayMilliseconds;
     reconnectTimer_->start(nextReconnectDelay_);
 }
 
 void ReceiverNameClaim::tryToReclaim() {
     if (reclaim()) {
-        std::cerr << "The session bus is back: the receiver owns its name again." << std::endl;
+        qCWarning(busLog).noquote() << "The session bus is back: the receiver owns its name again.";
         return;
     }
     nextReconnectDelay_ = std::min(2 * nextReconnectDelay_, maximumReconnectDelayMilliseconds);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <utility>
 
+#include "adapters/logging/LoggingCategories.hpp"
 #include "core/ApplicationIdentifier.hpp"
 #include "ports/SecretItemAccess.hpp"
 
@@ -118,9 +119,11 @@ void RemoteDesktopPortalSession::readInterfaceVersion() {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
         if (reply.isError()) {
+            qCDebug(portalLog) << "no remote desktop version:" << reply.error().message();
             return;
         }
         interfaceVersion_ = reply.value().variant().toUInt();
+        qCDebug(portalLog) << "remote desktop interface version" << *interfaceVersion_;
         if (*interfaceVersion_ >= firstVersionWithRestoreTokens && stage_ == Stage::idle &&
             storedRestoreToken()) {
             restoring_ = true;
@@ -134,6 +137,7 @@ void RemoteDesktopPortalSession::beginSession() {
         return;
     }
     const QString sessionToken = QStringLiteral("nimbletrace_session_%1").arg(++nextToken_);
+    qCDebug(portalLog) << "creating a session" << (restoring_ ? "with remembered consent" : "");
     setStage(Stage::creating);
     sendRequest(QStringLiteral("CreateSession"), {},
                 {{QStringLiteral("session_handle_token"), sessionToken}});
@@ -163,6 +167,8 @@ void RemoteDesktopPortalSession::sendRequest(const QString& method,
             return;  // a request of a session given up meanwhile
         }
         if (reply.isError() || reply.value().path() != expectedPath) {
+            qCDebug(portalLog) << "request refused:" << reply.error().name()
+                               << reply.error().message();
             abandonSession();
         }
     });
@@ -175,6 +181,7 @@ void RemoteDesktopPortalSession::onRequestResponse(uint response, const QVariant
     }
     forgetPendingRequest();
     if (response != successResponse) {
+        qCDebug(portalLog) << "request answered" << response << "in stage" << int(stage_);
         abandonSession();  // the user declined, or the desktop could not ask
         return;
     }
@@ -227,6 +234,7 @@ void RemoteDesktopPortalSession::startSession() {
 
 void RemoteDesktopPortalSession::onSessionStarted(const QVariantMap& results) {
     const auto devices = results.value(QStringLiteral("devices")).toUInt();
+    qCDebug(portalLog) << "session started with devices" << devices;
     if ((devices & pointerDeviceType) == 0) {
         abandonSession();  // the user shared something, but not the pointer
         return;
@@ -275,12 +283,14 @@ void RemoteDesktopPortalSession::endSession() {
 
 void RemoteDesktopPortalSession::onSessionClosed(const QDBusMessage& message) {
     if (!sessionPath_.isEmpty() && message.path() == sessionPath_) {
+        qCDebug(portalLog) << "the desktop closed the session";
         endSession();
     }
 }
 
 void RemoteDesktopPortalSession::onPortalGone() {
     // Sessions die with the portal; a portal started again knows none of them.
+    qCDebug(portalLog) << "the portal left the bus";
     restoring_ = false;
     endSession();
 }
