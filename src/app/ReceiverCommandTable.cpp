@@ -153,7 +153,8 @@ constexpr std::array<Option, 7> optionRows{{
     {"--verbose", "", Table::takesVerbose, "--verbose only goes with serve or watch.",
      applyVerbose,
      "With serve or watch: also a line per connection, with the peer's address and how long\n"
-     "its handshake took."},
+     "its handshake took, and the developers' diagnostics on standard error (by area, as\n"
+     "QT_LOGGING_RULES=\"nimbletrace.portal.debug=true\" turns on one)."},
     {Table::openPairingOnStart, "", Table::takesPairingOnStart, "", applyOpenPairingOnStart,
      "With serve: open the 120-second pairing window once the receiver has started. Fails\n"
      "when no valid Connection PIN is stored."},
