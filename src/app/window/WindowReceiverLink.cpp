@@ -32,23 +32,33 @@ WindowReceiverLink::WindowReceiverLink(QDBusConnection connection, QObject* pare
                      &ReceiverClient::connectionPINChanged);
 }
 
-bool WindowReceiverLink::load(QString& problem) {
+void WindowReceiverLink::load(std::function<void(const QString& problem)> loaded) {
     // Subscribed before the first read, so no change falls between the two.
     if (!bus_.watchPropertiesChanged(
             this, SLOT(propertiesDidChange(QString, QVariantMap, QStringList)))) {
-        problem = bus_.connection().lastError().message();
-        return false;
+        // Told from the event loop, as an answer would be, so the caller's loop runs by then.
+        QTimer::singleShot(
+            0, this,
+            [loaded = std::move(loaded), problem = bus_.connection().lastError().message()] {
+                loaded(problem);
+            });
+        return;
     }
     bus_.setTimeout(loadTimeoutMilliseconds);
-    auto reply = bus_.readProperties();
+    const auto reply = bus_.readProperties();
     bus_.setTimeout(answerTimeoutMilliseconds);
-    reply.waitForFinished();
-    if (reply.isError()) {
-        problem = reply.error().message();
-        return false;
-    }
-    properties_ = ReceiverBusClient::plainValues(reply.value());
-    return true;
+    auto* watcher = new QDBusPendingCallWatcher(reply, this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [this, loaded = std::move(loaded)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QVariantMap> values = *finished;
+                         if (values.isError()) {
+                             loaded(values.error().message());
+                             return;
+                         }
+                         properties_.insert(ReceiverBusClient::plainValues(values.value()));
+                         loaded({});
+                     });
 }
 
 void WindowReceiverLink::propertiesDidChange(const QString& interface, const QVariantMap& changed,

@@ -34,9 +34,9 @@ class WindowReceiverLink : public ReceiverClient {
 
     explicit WindowReceiverLink(QDBusConnection connection, QObject* parent = nullptr);
 
-    /// Reads every property once, before there is a window to show them; false, with the
-    /// bus's reason in `problem`, when the receiver does not answer.
-    bool load(QString& problem);
+    /// Subscribes to the changes and reads every property, for the window to show them;
+    /// `loaded` hears an empty problem once they are in, else the bus's reason.
+    void load(std::function<void(const QString& problem)> loaded);
 
     QVariantMap properties() const override { return properties_; }
     void openPairingWindow(AnswerHandler answered) override;
