@@ -306,7 +306,8 @@ QDBusMessage ReceiverBusObject::answerSet(const QDBusMessage& message) {
     const auto arguments = message.arguments();
     const auto property = arguments.at(1).toString();
     if (property != writableProperty) {
-        if (!ReceiverBusInterface::propertyNames().contains(property)) {
+        const auto& names = ReceiverBusNames::allPropertyNames;
+        if (std::find(names.begin(), names.end(), property) == names.end()) {
             return message.createErrorReply(
                 QDBusError::UnknownProperty,
                 QStringLiteral("%1 has no property %2.").arg(ourInterface(), property));
