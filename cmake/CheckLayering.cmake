@@ -15,11 +15,16 @@ if(findings)
                         "${findings}")
 endif()
 
-# Inside the app, the arrows run one way: the verbs use the bus event printer, and the secret
-# store factory makes the recording store; never the other way round.
+# Inside the app, the arrows run one way: the verbs use the bus event printer, the secret store
+# factory makes the recording store, and the command-line parser fills the options record by
+# its command table; never the other way round.
 set(app_back_arrows
     "src/app/BusEventPrinter\\.[ch]pp|app/BusControlCommand\\.hpp"
-    "src/app/RecordingSecretItemAccess\\.[ch]pp|app/SecretStoreFactory\\.hpp")
+    "src/app/RecordingSecretItemAccess\\.[ch]pp|app/SecretStoreFactory\\.hpp"
+    "src/app/ReceiverOptions\\.[ch]pp|app/ReceiverCommandLine\\.hpp"
+    "src/app/ReceiverOptions\\.[ch]pp|app/ReceiverCommandTable\\.hpp"
+    "src/app/ReceiverOptions\\.[ch]pp|app/ReceiverHelpText\\.hpp"
+    "src/app/ReceiverCommandTable\\.[ch]pp|app/ReceiverCommandLine\\.hpp")
 file(GLOB app_sources ${ROOT}/src/app/*.cpp ${ROOT}/src/app/*.hpp)
 foreach(arrow IN LISTS app_back_arrows)
     string(REPLACE "|" ";" arrow "${arrow}")

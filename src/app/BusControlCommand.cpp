@@ -7,11 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDBusServiceWatcher>
-#include <QDateTime>
-#include <QTimeZone>
 #include <QTimer>
 #include <string>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
@@ -20,6 +19,7 @@
 #include "app/BusEventPrinter.hpp"
 #include "app/ExitStatus.hpp"
 #include "app/ReceiverEventLines.hpp"
+#include "app/TrustedDeviceLine.hpp"
 #include "core/common/Uuid.hpp"
 
 namespace nimbletrace {
@@ -29,6 +29,7 @@ namespace {
 constexpr int quitWaitMilliseconds = 10000;
 
 using Verb = ReceiverOptions::Verb;
+namespace Property = ReceiverBusNames::Property;
 
 std::string text(const QVariant& value) {
     return value.toString().toStdString();
@@ -73,18 +74,23 @@ class ControlSession {
         if (!values) {
             return ExitStatus::failure;
         }
-        const auto port = (*values).value(QStringLiteral("ListeningPort")).toUInt();
+        const auto port = (*values).value(Property::ListeningPort).toUInt();
         out_ << ReceiverEventLines::statusLine(ReceiverBusProperties::statusFrom(*values)) << '\n';
         if (port > 0) {
             out_ << ReceiverEventLines::listeningLine(static_cast<std::uint16_t>(port)) << '\n';
         }
         out_ << ReceiverEventLines::pairingLine(
-                    (*values).value(QStringLiteral("PairingWindowOpen")).toBool())
+                    (*values).value(Property::PairingWindowOpen).toBool())
              << '\n';
+        // While the keyring is locked the secret-store line says so: the PIN is not missing.
+        if (!values->value(Property::HasValidConnectionPIN).toBool() &&
+            values->value(Property::SecretsReadable, true).toBool()) {
+            out_ << BusControlCommand::noPINLine << '\n';
+        }
         printAdvertisingLine(*values);
-        if (const auto store = text(values->value(QStringLiteral("SecretStore"))); !store.empty()) {
+        if (const auto store = text(values->value(Property::SecretStore)); !store.empty()) {
             out_ << "secret-store " << store
-                 << (values->value(QStringLiteral("SecretsReadable"), true).toBool()
+                 << (values->value(Property::SecretsReadable, true).toBool()
                          ? ""
                          : " locked (or unreadable)")
                  << '\n';
@@ -94,7 +100,7 @@ class ControlSession {
     }
 
     void printPointerLine(const QVariantMap& values) {
-        const auto pointer = text(values.value(QStringLiteral("PointerState")));
+        const auto pointer = text(values.value(Property::PointerState));
         if (!pointer.empty()) {
             out_ << ReceiverEventLines::pointerStateLine(pointer) << '\n';
         }
@@ -102,15 +108,15 @@ class ControlSession {
     }
 
     void printAdvertisingLine(const QVariantMap& values) {
-        const auto line = ReceiverEventLines::advertisingLine(
-            text(values.value(QStringLiteral("AdvertisingState"))));
+        const auto line =
+            ReceiverEventLines::advertisingLine(text(values.value(Property::AdvertisingState)));
         if (line) {
             out_ << *line << '\n';
         }
     }
 
     int requestPointerPermission() {
-        if (!call(QStringLiteral("RequestPointerPermission"), {}, false)) {
+        if (!answered(client_.proxy().RequestPointerPermission())) {
             return ExitStatus::failure;
         }
         // The answer of a consent dialog comes later; --watch shows it when it does.
@@ -128,29 +134,27 @@ class ControlSession {
             return ExitStatus::failure;
         }
         // The list of a locked keyring is not known to be whole: none is printed as if it were.
-        if (!values->value(QStringLiteral("SecretsReadable"), true).toBool()) {
+        if (!values->value(Property::SecretsReadable, true).toBool()) {
             errors_ << BusControlCommand::keyringLockedMessage << std::endl;
             return ExitStatus::failure;
         }
         const auto connected = connectedDeviceID(*values);
         for (const auto& device : devices(*values)) {
-            out_ << device.id.toStdString() << '\t' << device.name.toStdString() << '\t'
-                 << lastSeenText(device.lastSeenAt);
-            if (connected && Uuid::parse(device.id.toStdString()) == connected) {
-                out_ << "\tconnected";
-            }
-            out_ << '\n';
+            const auto id = device.id.toStdString();
+            out_ << TrustedDeviceLine::text(id, device.name.toStdString(), device.lastSeenAt,
+                                            connected && Uuid::parse(id) == connected)
+                 << '\n';
         }
         out_ << std::flush;
         return ExitStatus::success;
     }
 
     int openPairing() {
-        const auto reply = call(QStringLiteral("OpenPairingWindow"));
+        const auto reply = answered(client_.proxy().OpenPairingWindow());
         if (!reply) {
             return ExitStatus::failure;
         }
-        if (!reply->toBool()) {
+        if (!reply->value()) {
             errors_ << (keyringLocked() ? BusControlCommand::keyringLockedMessage
                                         : BusControlCommand::noPINMessage)
                     << std::endl;
@@ -161,7 +165,7 @@ class ControlSession {
     }
 
     int closePairing() {
-        if (!call(QStringLiteral("ClosePairingWindow"), {}, false)) {
+        if (!answered(client_.proxy().ClosePairingWindow())) {
             return ExitStatus::failure;
         }
         out_ << "The pairing window is closed." << std::endl;
@@ -182,11 +186,11 @@ class ControlSession {
             errors_ << "No trusted device has the ID " << id << '.' << std::endl;
             return ExitStatus::failure;
         }
-        const auto reply = call(QStringLiteral("ForgetDevice"), {device->id});
+        const auto reply = answered(client_.proxy().ForgetDevice(device->id));
         if (!reply) {
             return ExitStatus::failure;
         }
-        if (!reply->toBool()) {
+        if (!reply->value()) {
             if (keyringLocked()) {
                 errors_ << BusControlCommand::keyringLockedMessage << std::endl;
             } else {
@@ -205,16 +209,15 @@ class ControlSession {
         if (!assumeYes && !confirmForgetAll()) {
             return ExitStatus::failure;
         }
-        const auto reply = call(QStringLiteral("ForgetAllDevices"));
+        const auto reply = answered(client_.proxy().ForgetAllDevices());
         if (!reply) {
             return ExitStatus::failure;
         }
-        if (!reply->toBool()) {
+        if (!reply->value()) {
             const auto values = properties();
             const auto message =
-                values ? text(values->value(QStringLiteral("StatusMessage"))) : std::string();
-            const bool locked =
-                values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+                values ? text(values->value(Property::StatusMessage)) : std::string();
+            const bool locked = values && !values->value(Property::SecretsReadable, true).toBool();
             errors_ << (locked            ? BusControlCommand::keyringLockedMessage
                         : message.empty() ? "Nimbletrace Receiver could not forget every device."
                                           : message)
@@ -227,7 +230,7 @@ class ControlSession {
 
     bool confirmForgetAll() {
         if (!::isatty(STDIN_FILENO)) {
-            errors_ << "--forget-all asks before it forgets, on a terminal; add --yes to forget "
+            errors_ << "forget-all asks before it forgets, on a terminal; add --yes to forget "
                        "all paired devices without asking."
                     << std::endl;
             return false;
@@ -243,14 +246,15 @@ class ControlSession {
     }
 
     int invertScrolling(bool invert) {
-        const auto reply =
-            client_.setProperty(QStringLiteral("InvertIncomingScrolling"), QVariant(invert));
-        if (reply.errorName() == QLatin1String(ReceiverBusInterface::notSavedError)) {
-            errors_ << reply.errorMessage().toStdString() << std::endl;
+        auto reply = client_.setInvertIncomingScrolling(invert);
+        reply.waitForFinished();
+        if (reply.isError() &&
+            reply.error().name() == QLatin1String(ReceiverBusInterface::notSavedError)) {
+            errors_ << reply.error().message().toStdString() << std::endl;
             return ExitStatus::failure;
         }
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            return refusedByBus(reply.errorMessage());
+        if (!answered(reply)) {
+            return ExitStatus::failure;
         }
         out_ << (invert ? "Incoming scrolling is inverted." : "Incoming scrolling is not inverted.")
              << std::endl;
@@ -269,9 +273,10 @@ class ControlSession {
                              QCoreApplication::quit();
                          });
         // A receiver that ends before its reply is read has still done as asked.
-        const auto reply = client_.call(QStringLiteral("Quit"));
-        if (reply.type() != QDBusMessage::ReplyMessage && client_.isReceiverRunning()) {
-            return refusedByBus(reply.errorMessage());
+        auto reply = client_.proxy().Quit();
+        reply.waitForFinished();
+        if (reply.isError() && client_.isReceiverRunning()) {
+            return refusedByBus(reply.error().message());
         }
         if (client_.isReceiverRunning() && !gone) {
             QTimer::singleShot(quitWaitMilliseconds, QCoreApplication::instance(),
@@ -292,13 +297,13 @@ class ControlSession {
         // Subscribed before the first read, so no change falls between the two; a change
         // reported by both is printed once.
         if (!client_.watchPropertiesChanged(
-                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList))) ||
-            !client_.watchSignal(QStringLiteral("SessionEnded"), &watch,
-                                 SLOT(sessionEnded(QString, bool, QString))) ||
-            !client_.watchSignal(QStringLiteral("SessionAuthenticated"), &watch,
-                                 SLOT(sessionAuthenticated(QString, double)))) {
+                &watch, SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
             return refusedByBus(client_.connection().lastError().message());
         }
+        QObject::connect(&client_.proxy(), &ReceiverProxy::SessionEnded, &watch,
+                         &BusEventPrinter::sessionEnded);
+        QObject::connect(&client_.proxy(), &ReceiverProxy::SessionAuthenticated, &watch,
+                         &BusEventPrinter::sessionAuthenticated);
         QDBusServiceWatcher receiverGone(QString::fromLatin1(ReceiverBusInterface::serviceName),
                                          client_.connection(),
                                          QDBusServiceWatcher::WatchForUnregistration);
@@ -309,29 +314,30 @@ class ControlSession {
             return ExitStatus::failure;
         }
         watch.show(*values);
-        if (!client_.isReceiverRunning()) {
-            return ExitStatus::success;  // it ended before the watcher was in place
+        if (client_.isReceiverRunning()) {  // else it ended before the watcher was in place
+            QCoreApplication::exec();
         }
-        return QCoreApplication::exec();
+        // Whoever reads the lines learns that no more will come, and why.
+        out_ << BusControlCommand::receiverGoneLine << std::endl;
+        return ExitStatus::failure;
     }
 
     bool keyringLocked() {
-        QString problem;
-        const auto values = client_.properties(problem);
-        return values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+        auto reply = client_.readProperties();
+        reply.waitForFinished();
+        return reply.isValid() && !reply.value().value(Property::SecretsReadable, true).toBool();
     }
 
     std::optional<QVariantMap> properties() {
-        QString problem;
-        auto values = client_.properties(problem);
-        if (!values) {
-            refusedByBus(problem);
+        const auto reply = answered(client_.readProperties());
+        if (!reply) {
+            return std::nullopt;
         }
-        return values;
+        return reply->value();
     }
 
     static QList<BusTrustedDevice> devices(const QVariantMap& values) {
-        return qdbus_cast<QList<BusTrustedDevice>>(values.value(QStringLiteral("TrustedDevices")));
+        return qdbus_cast<QList<BusTrustedDevice>>(values.value(Property::TrustedDevices));
     }
 
     static std::optional<Uuid> connectedDeviceID(const QVariantMap& values) {
@@ -342,28 +348,15 @@ class ControlSession {
         return status.deviceID;
     }
 
-    /// In UTC with its offset ("2027-01-02T10:00:00Z"), so the time reads the same whatever
-    /// the reader's zone.
-    static std::string lastSeenText(qint64 unixMilliseconds) {
-        if (unixMilliseconds == 0) {
-            return "never";
-        }
-        return QDateTime::fromMSecsSinceEpoch(unixMilliseconds, QTimeZone::utc())
-            .toString(Qt::ISODate)
-            .toStdString();
-    }
-
-    /// The method's answer (an empty variant for a method without one), or nothing after the
-    /// bus's error was printed.
-    std::optional<QVariant> call(const QString& method, const QVariantList& arguments = {},
-                                 bool answers = true) {
-        const auto reply = client_.call(method, arguments);
-        if (reply.type() != QDBusMessage::ReplyMessage ||
-            (answers && reply.arguments().size() != 1)) {
-            refusedByBus(reply.errorMessage());
+    /// The receiver's answer once it came, or nothing after the bus's error was printed.
+    template <typename... Types>
+    std::optional<QDBusPendingReply<Types...>> answered(QDBusPendingReply<Types...> reply) {
+        reply.waitForFinished();
+        if (reply.isError()) {
+            refusedByBus(reply.error().message());
             return std::nullopt;
         }
-        return answers ? reply.arguments().constFirst() : QVariant();
+        return reply;
     }
 
     int refusedByBus(const QString& message) {

@@ -23,8 +23,13 @@ class BusControlCommand {
     /// Said when the pairing window cannot open for want of a PIN, by the verb and by a
     /// service start that opens it.
     static constexpr const char* noPINMessage =
-        "No valid Connection PIN is stored. Set one with --set-pin first.";
+        "No valid Connection PIN is stored. Set one with set-pin first.";
     static constexpr const char* forgetAllQuestion = "Forget all paired devices? [y/N] ";
+    /// What `status` says while no valid PIN is stored, so nothing can pair.
+    static constexpr const char* noPINLine =
+        "connection-pin missing (pairing needs one: nimbletrace-receiver set-pin)";
+    /// The last line of `watch` when the receiver leaves the bus; watch then exits 1.
+    static constexpr const char* receiverGoneLine = "receiver gone";
 
     /// What a verb says when there is no bus to ask on, as against a bus without a receiver.
     static std::string noSessionBusMessage(const std::string& problem);

@@ -3,10 +3,13 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/BusEventPrinter.hpp"
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "app/ReceiverEventLines.hpp"
 
 namespace nimbletrace {
+
+namespace Property = ReceiverBusNames::Property;
 
 BusEventPrinter::BusEventPrinter(std::ostream& out, bool verbose) : out_(out), verbose_(verbose) {}
 
@@ -17,19 +20,19 @@ void BusEventPrinter::propertiesChanged(const QString&, const QVariantMap& chang
 
 void BusEventPrinter::show(const QVariantMap& values) {
     values_.insert(values);
-    const auto port = values_.value(QStringLiteral("ListeningPort")).toUInt();
+    const auto port = values_.value(Property::ListeningPort).toUInt();
     if (port > 0) {
         print("listening", ReceiverEventLines::listeningLine(static_cast<std::uint16_t>(port)));
     }
     print("status", ReceiverEventLines::statusLine(ReceiverBusProperties::statusFrom(values_)));
-    print("pairing", ReceiverEventLines::pairingLine(
-                         values_.value(QStringLiteral("PairingWindowOpen")).toBool()));
-    const auto pointer = values_.value(QStringLiteral("PointerState")).toString().toStdString();
+    print("pairing",
+          ReceiverEventLines::pairingLine(values_.value(Property::PairingWindowOpen).toBool()));
+    const auto pointer = values_.value(Property::PointerState).toString().toStdString();
     if (!pointer.empty()) {
         print("pointer", ReceiverEventLines::pointerStateLine(pointer));
     }
     const auto advertising = ReceiverEventLines::advertisingLine(
-        values_.value(QStringLiteral("AdvertisingState")).toString().toStdString());
+        values_.value(Property::AdvertisingState).toString().toStdString());
     if (advertising) {
         print("advertising", *advertising);
     }

@@ -18,6 +18,7 @@
 #include "app/NotificationPublication.hpp"
 #include "app/ProgramStart.hpp"
 #include "app/ReceiverPlatform.hpp"
+#include "app/ServiceDiagnostics.hpp"
 #include "app/ServiceEventPrinter.hpp"
 #include "app/StatusIconPublication.hpp"
 #include "app/TerminationSignalWatcher.hpp"
@@ -113,10 +114,13 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     ServiceEventPrinter printer(*service, std::cout, options.verbose);
     printer.printCurrentState();
     service->addObserver(printer);
+    ServiceDiagnostics diagnostics(*service);
+    service->addObserver(diagnostics);
     // Quitting, by a signal, over the bus or from the status icon, releases every held button
     // and closes the sessions and the listener before the process ends.
     const auto quit = [&] {
         service->removeObserver(printer);
+        service->removeObserver(diagnostics);
         service->shutDown();
         QCoreApplication::quit();
     };
@@ -144,6 +148,7 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     }
     const int result = QCoreApplication::exec();
     service->removeObserver(printer);
+    service->removeObserver(diagnostics);
     return result;
 }
 

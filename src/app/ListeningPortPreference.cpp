@@ -20,7 +20,7 @@ std::uint16_t ListeningPortPreference::portForThisRun(std::optional<std::uint16_
     if (*saved < 0 || *saved > std::numeric_limits<std::uint16_t>::max()) {
         warnings << "Ignoring the saved port " << *saved
                  << ", which is no port number; the system chooses one. Save another with "
-                    "--set-port."
+                    "'nimbletrace-receiver set-port'."
                  << std::endl;
         return systemChosen;
     }

@@ -7,26 +7,27 @@
 #include <vector>
 
 #include "app/ExitStatus.hpp"
+#include "app/ReceiverCommandLine.hpp"
 
 namespace nimbletrace {
 
 std::optional<ReceiverOptions> ProgramStart::readCommandLine(int argc, char** argv,
                                                              int& exitStatus) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    auto parsed = ReceiverOptions::parse(arguments);
+    auto parsed = ReceiverCommandLine::parse(arguments);
     if (!parsed.options) {
         std::cerr << "nimbletrace-receiver: " << parsed.error << '\n'
-                  << ReceiverOptions::helpHint << std::endl;
+                  << ReceiverCommandLine::helpHint << std::endl;
         exitStatus = ExitStatus::usage;
         return std::nullopt;
     }
     switch (parsed.options->mode) {
         case ReceiverOptions::Mode::help:
-            std::cout << ReceiverOptions::usage() << std::flush;
+            std::cout << ReceiverCommandLine::usage() << std::flush;
             exitStatus = ExitStatus::success;
             return std::nullopt;
         case ReceiverOptions::Mode::version:
-            std::cout << ReceiverOptions::versionLine() << std::endl;
+            std::cout << ReceiverCommandLine::versionLine() << std::endl;
             exitStatus = ExitStatus::success;
             return std::nullopt;
         default:

@@ -21,14 +21,13 @@ using Verb = ReceiverOptions::Verb;
 constexpr unsigned startOptions = Table::takesStart | Table::takesStore | Table::takesStoreSwitch;
 
 constexpr std::string_view verbRefusal =
-    "%c talks to the running receiver and takes no --headless, --port, --secret-store, "
-    "--pointer, --no-status-icon or --no-notifications.";
+    "%c talks to the running receiver, so %o does not go with it.";
 constexpr std::string_view storeOptions = "[--secret-store auto|secret-service|file [--yes]]";
 
 // clang-format off
-constexpr std::array<Command, 14> commandRows{{
+constexpr std::array<Command, 15> commandRows{{
     {"", "", "", Argument::none, Mode::window, Verb::status, startOptions,
-     "%o only goes with serve (--headless).",
+     "%o only goes with serve.",
      "[--port N] [--secret-store S [--yes]] [--pointer P] [--no-status-icon]\n"
      "      [--no-notifications]",
      "Open the window: it starts the background receiver when none runs, shows it, and\n"
@@ -86,6 +85,8 @@ constexpr std::array<Command, 14> commandRows{{
      Table::takesNothing, "%c takes no other option.", "",
      "Save the port the receiver listens on from its next start: 1024 to 65535, for a\n"
      "firewall rule to name, or 0 (the default) to let the system choose."},
+    {"help", "", "", Argument::none, Mode::help, Verb::status, Table::takesNothing,
+     "%c takes no other option.", "", "Print this text, as --help does."},
 }};
 // clang-format on
 
@@ -156,10 +157,11 @@ std::optional<std::string> applyOpenPairingOnStart(ReceiverOptions& options, std
 
 // clang-format off
 constexpr std::array<Option, 8> optionRows{{
-    {"--verbose", "", Table::takesVerbose, "--verbose only goes with --headless or --watch.",
+    {"--verbose", "", Table::takesVerbose, "--verbose only goes with serve or watch.",
      applyVerbose,
      "With serve or watch: also a line per connection, with the peer's address and how long\n"
-     "its handshake took."},
+     "its handshake took, and the developers' diagnostics on standard error (by area, as\n"
+     "QT_LOGGING_RULES=\"nimbletrace.portal.debug=true\" turns on one)."},
     {Table::openPairingOnStart, "", Table::takesPairingOnStart, "", applyOpenPairingOnStart,
      "With serve: open the 120-second pairing window once the receiver has started. Fails\n"
      "when no valid Connection PIN is stored."},
@@ -186,7 +188,7 @@ constexpr std::array<Option, 8> optionRows{{
      "device's input cannot move the pointer, when a device was paired, and when the pairing\n"
      "window closed after too many failed attempts."},
     {"--yes", "", Table::takesYes | Table::takesStoreSwitch,
-     "--yes only goes with --forget-all or --secret-store.", applyYes,
+     "--yes only goes with forget-all or --secret-store.", applyYes,
      "With forget-all: do not ask. With --secret-store: switch to a store that holds none of\n"
      "the secrets."},
 }};
@@ -222,6 +224,36 @@ const Command* ReceiverCommandTable::commandNamed(std::string_view word, std::st
                    row.name.ends_with(second);
         });
     return found == commandRows.end() ? nullptr : &*found;
+}
+
+const std::vector<std::string_view>& ReceiverCommandTable::commandWords() {
+    static const auto words = [] {
+        std::vector<std::string_view> found;
+        for (const auto& row : commandRows) {
+            const auto word = row.name.substr(0, row.name.find(' '));
+            if (!word.empty() && std::find(found.begin(), found.end(), word) == found.end()) {
+                found.push_back(word);
+            }
+        }
+        return found;
+    }();
+    return words;
+}
+
+const std::vector<std::string_view>& ReceiverCommandTable::optionWords() {
+    static const auto words = [] {
+        std::vector<std::string_view> found{"--help", "--version"};
+        for (const auto& row : optionRows) {
+            found.push_back(row.name);
+        }
+        for (const auto& row : commandRows) {
+            if (!row.alias.empty()) {
+                found.push_back(row.alias);
+            }
+        }
+        return found;
+    }();
+    return words;
 }
 
 const Option* ReceiverCommandTable::optionNamed(std::string_view name) {

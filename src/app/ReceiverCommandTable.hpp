@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ReceiverOptions.hpp"
 
@@ -42,7 +43,7 @@ struct ReceiverCommandTable {
         ReceiverOptions::Verb verb;
         unsigned takes;
         /// Said when the command is given an option it does not take: "%c" stands for the
-        /// command as it was spelled, "%o" for the option.
+        /// command's name (whichever spelling was typed), "%o" for the option.
         std::string_view refusal;
         /// The options that follow the name in the usage line.
         std::string_view usageOptions;
@@ -74,6 +75,11 @@ struct ReceiverCommandTable {
     /// The command of that name (a second word chooses between "pair open" and "pair close").
     static const Command* commandNamed(std::string_view word, std::string_view second);
     static const Option* optionNamed(std::string_view name);
+
+    /// The first words of the commands ("pair" once), for suggesting one to a typo.
+    static const std::vector<std::string_view>& commandWords();
+    /// Every option the command line takes, old spellings and --help included.
+    static const std::vector<std::string_view>& optionWords();
 
     /// The old spelling whose meaning depends on the command it goes with: alone it is
     /// "pair open", with serve (or set-pin, set-port) it is --open-pairing-on-start.

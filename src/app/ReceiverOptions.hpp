@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "app/SecretStoreFactory.hpp"
 
@@ -15,8 +13,8 @@ namespace nimbletrace {
 
 enum class PointerBackendChoice { automatic, x11, portal, wlroots, none };
 
-/// The receiver's command line read: the command (mode and verb) and its options.
-/// ReceiverCommandTable says which command takes which option.
+/// What the receiver's command line asked for: the command (mode and verb) and its options.
+/// ReceiverCommandLine reads it; ReceiverCommandTable says which command takes which option.
 struct ReceiverOptions {
     enum class Mode { window, serve, setPIN, setPort, control, help, version };
     /// What a command for the running receiver asks of it.
@@ -46,22 +44,6 @@ struct ReceiverOptions {
     PointerBackendChoice pointer = PointerBackendChoice::automatic;
     bool statusIcon = true;     // --no-status-icon turns it off
     bool notifications = true;  // --no-notifications turns them off
-
-    struct Parsed;
-    /// The options, or a message that says what is wrong with them.
-    static Parsed parse(const std::vector<std::string_view>& arguments);
-
-    /// The --help text, made from the command table.
-    static const std::string& usage();
-    /// "nimbletrace-receiver 0.1.0": the program's name and the project's version.
-    static std::string versionLine();
-    /// The second line after a command-line error, instead of the whole help.
-    static constexpr const char* helpHint = "Try 'nimbletrace-receiver --help'.";
-};
-
-struct ReceiverOptions::Parsed {
-    std::optional<ReceiverOptions> options;
-    std::string error;
 };
 
 }  // namespace nimbletrace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/ReceiverBusClient.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/preferences/QtPreferences.hpp"
@@ -35,19 +36,20 @@ std::optional<ReceiverBusClient> runningReceiver() {
 
 int saveThroughReceiver(const ReceiverBusClient& receiver, const std::string& pin,
                         std::ostream& errors) {
-    const auto reply =
-        receiver.call(QStringLiteral("SaveConnectionPIN"), {QString::fromStdString(pin)});
-    if (reply.type() != QDBusMessage::ReplyMessage) {
+    auto reply = receiver.proxy().SaveConnectionPIN(QString::fromStdString(pin));
+    reply.waitForFinished();
+    if (reply.isError()) {
         // The bus's message never holds the PIN: the receiver does not repeat arguments.
-        errors << "Nimbletrace Receiver did not answer: " << reply.errorMessage().toStdString()
+        errors << "Nimbletrace Receiver did not answer: " << reply.error().message().toStdString()
                << std::endl;
         return ExitStatus::failure;
     }
-    if (reply.arguments().size() != 1 || !reply.arguments().constFirst().toBool()) {
-        QString problem;
-        const auto values = receiver.properties(problem);
+    if (!reply.value()) {
+        auto values = receiver.readProperties();
+        values.waitForFinished();
         const bool locked =
-            values && !values->value(QStringLiteral("SecretsReadable"), true).toBool();
+            values.isValid() &&
+            !values.value().value(ReceiverBusNames::Property::SecretsReadable, true).toBool();
         errors << (locked ? SetPINCommand::keyringLockedMessage : SetPINCommand::saveFailureMessage)
                << std::endl;
         return ExitStatus::failure;

@@ -13,8 +13,8 @@ class WindowHandover {
     /// Said, after the program's name, by a window start without any display.
     static constexpr const char* noDisplayMessage =
         "the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run the "
-        "receiver with 'nimbletrace-receiver serve' (or --headless), and control it with "
-        "status (--status), pair open and the other commands (see --help).";
+        "receiver with 'nimbletrace-receiver serve', and control it with status, pair open "
+        "and the other commands (see 'nimbletrace-receiver help').";
 
     /// The window program checks the display itself, and says noDisplayMessage without one.
     /// Returns only when the window program could not be started, with the exit status to

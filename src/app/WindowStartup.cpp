@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <memory>
 
 #include "adapters/dbus/SessionBus.hpp"
 #include "app/DisplayReachability.hpp"
@@ -17,12 +18,12 @@
 #include "app/TerminationSignalWatcher.hpp"
 #include "app/WindowHandover.hpp"
 #include "app/window/ApplicationIcon.hpp"
-#include "app/window/BusReceiverClient.hpp"
 #include "app/window/DesktopApplicationService.hpp"
 #include "app/window/DesktopColorScheme.hpp"
 #include "app/window/EnabledAwareAccessibleItem.hpp"
 #include "app/window/ReceiverBridge.hpp"
 #include "app/window/WindowPalette.hpp"
+#include "app/window/WindowReceiverLink.hpp"
 #include "app/window/WindowTypes.hpp"
 #include "core/ApplicationIdentifier.hpp"
 
@@ -66,6 +67,35 @@ double wallClockSeconds() {
 std::vector<std::string> startArguments(int argc, char** argv) {
     return {argv + 1, argv + argc};
 }
+
+/// The window over the receiver's values, once they are in: the bridge, the palette and
+/// the views.
+class LoadedWindow {
+  public:
+    LoadedWindow(ReceiverClient& client, StoredConnectionPIN& storedPIN)
+        : bridge_(client, wallClockSeconds, [&storedPIN] { return storedPIN.read(); }) {
+        palette_.setDark(colorScheme_.prefersDark());
+        QObject::connect(&colorScheme_, &DesktopColorScheme::prefersDarkChanged, &palette_,
+                         &WindowPalette::setDark);
+        registerWindowTypes(palette_);
+        EnabledAwareAccessibleItem::install();
+        addWindowImportPath(engine_);
+        engine_.setInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue(&bridge_)}});
+        engine_.load(mainWindowUrl());
+    }
+
+    /// Nothing when the views could not be loaded.
+    QQuickWindow* window() const {
+        const auto roots = engine_.rootObjects();
+        return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    }
+
+  private:
+    ReceiverBridge bridge_;
+    WindowPalette palette_;
+    DesktopColorScheme colorScheme_;
+    QQmlApplicationEngine engine_;
+};
 
 }  // namespace
 
@@ -113,34 +143,27 @@ int WindowStartup::run(int argc, char** argv, const ReceiverOptions& options) {
     if (!ReceiverStarter(*connection, startArguments(argc, argv)).ensureRunning(problem)) {
         return fail(QStringLiteral("could not start the background receiver: %1.").arg(problem));
     }
-    BusReceiverClient client(*connection);
-    if (!client.load(problem)) {
-        return fail(QStringLiteral("the background receiver does not answer: %1").arg(problem));
-    }
+    WindowReceiverLink client(*connection);
     // The receiver's going (a quit from anywhere) takes the window with it.
     QObject::connect(&client, &ReceiverClient::receiverGone, &application, &QGuiApplication::quit);
     StoredConnectionPIN storedPIN(options.secretStore);
-    ReceiverBridge bridge(client, wallClockSeconds, [&storedPIN] { return storedPIN.read(); });
-
-    WindowPalette palette;
-    DesktopColorScheme colorScheme;
-    palette.setDark(colorScheme.prefersDark());
-    QObject::connect(&colorScheme, &DesktopColorScheme::prefersDarkChanged, &palette,
-                     &WindowPalette::setDark);
-    registerWindowTypes(palette);
-
-    EnabledAwareAccessibleItem::install();
-    QQmlApplicationEngine engine;
-    addWindowImportPath(engine);
-    engine.setInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue(&bridge)}});
-    engine.load(mainWindowUrl());
-    if (engine.rootObjects().isEmpty()) {
-        return ProgramStart::fail("the window could not be loaded.");
-    }
-    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (raiseWhenLoaded) {
-        bringToFront(window);
-    }
+    std::unique_ptr<LoadedWindow> loaded;
+    // The window appears once the receiver's values are in; nothing waits for them.
+    client.load([&](const QString& loadProblem) {
+        if (!loadProblem.isEmpty()) {
+            fail(QStringLiteral("the background receiver does not answer: %1").arg(loadProblem));
+            QGuiApplication::exit(ExitStatus::failure);
+            return;
+        }
+        loaded = std::make_unique<LoadedWindow>(client, storedPIN);
+        window = loaded->window();
+        if (window == nullptr) {
+            ProgramStart::fail("the window could not be loaded.");
+            QGuiApplication::exit(ExitStatus::failure);
+        } else if (raiseWhenLoaded) {
+            bringToFront(window);
+        }
+    });
 
     TerminationSignalWatcher terminationSignals([] { QGuiApplication::quit(); });
     if (!terminationSignals.isWatching()) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
+#include "adapters/logging/LoggingCategories.hpp"
 #include "adapters/preferences/QtPreferences.hpp"
 #include "app/BusControlCommand.hpp"
 #include "app/ExitStatus.hpp"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     const auto options = ProgramStart::readCommandLine(argc, argv, exitStatus);
     if (!options) {
         return exitStatus;
+    }
+    if (options->verbose) {
+        enableAllDiagnostics();
     }
     switch (options->mode) {
         case ReceiverOptions::Mode::setPIN: {

@@ -16,7 +16,8 @@ CONTROLLER = os.environ.get("NIMBLETRACE_CONTROLLER", "")
 RECEIVER_HINT = "Try 'nimbletrace-receiver --help'."
 CONTROLLER_HINT = "Try 'nimbletrace-controller --help'."
 
-# (row name, argv, first line of standard error)
+# (row name, argv, first line of standard error). Each message names commands in their command
+# spellings, also where the old option spelling was typed.
 RECEIVER_ROWS = [
     ("unknown option", ["--bogus"], "nimbletrace-receiver: Unknown option: --bogus"),
     ("flag with a value", ["--headless=1"], "nimbletrace-receiver: Unknown option: --headless=1"),
@@ -25,30 +26,48 @@ RECEIVER_ROWS = [
     ("port out of range", ["--port", "70000"],
      "nimbletrace-receiver: --port needs a port number from 0 to 65535."),
     ("saved port below 1024", ["--set-port", "80"],
-     "nimbletrace-receiver: --set-port needs a port number from 1024 to 65535, or 0 to let the "
+     "nimbletrace-receiver: set-port needs a port number from 1024 to 65535, or 0 to let the "
      "system choose."),
     ("forget without an ID", ["--forget"],
-     "nimbletrace-receiver: --forget needs the ID of a trusted device (see --list-devices)."),
+     "nimbletrace-receiver: forget needs the ID of a trusted device (see devices)."),
     ("two verbs", ["--status", "--list-devices"],
-     "nimbletrace-receiver: --status and --list-devices cannot be used together."),
-    ("verb with a start option", ["--status", "--headless"],
-     "nimbletrace-receiver: --status talks to the running receiver and takes no --headless, "
-     "--port, --secret-store, --pointer, --no-status-icon or --no-notifications."),
-    ("yes alone", ["--yes"], "nimbletrace-receiver: --yes only goes with --forget-all or --secret-store."),
+     "nimbletrace-receiver: status and devices cannot be used together."),
+    ("verb with serve", ["--status", "--headless"],
+     "nimbletrace-receiver: status talks to the running receiver, so serve does not go with it."),
+    ("verb with a start option", ["pair", "open", "--port", "4000"],
+     "nimbletrace-receiver: pair open talks to the running receiver, so --port does not go with "
+     "it."),
+    ("yes alone", ["--yes"],
+     "nimbletrace-receiver: --yes only goes with forget-all or --secret-store."),
     ("set-pin with another option", ["--set-pin", "--open-pairing"],
-     "nimbletrace-receiver: --set-pin only takes --secret-store (and --yes with it)."),
+     "nimbletrace-receiver: set-pin only takes --secret-store (and --yes with it)."),
     ("headless and set-pin", ["--headless", "--set-pin"],
-     "nimbletrace-receiver: --headless and --set-pin cannot be used together."),
+     "nimbletrace-receiver: serve and set-pin cannot be used together."),
     ("scrolling neither on nor off", ["--invert-scrolling", "maybe"],
-     "nimbletrace-receiver: --invert-scrolling needs on or off."),
+     "nimbletrace-receiver: scrolling needs on or off."),
     ("unknown pointer backend", ["--pointer", "mouse"],
      "nimbletrace-receiver: --pointer needs one of: auto, x11, portal, wlroots, none."),
     ("unknown secret store", ["--secret-store", "keychain"],
      "nimbletrace-receiver: --secret-store needs one of: auto, secret-service, file."),
-    ("verbose without headless or watch", ["--verbose"],
-     "nimbletrace-receiver: --verbose only goes with --headless or --watch."),
+    ("verbose without serve or watch", ["--verbose"],
+     "nimbletrace-receiver: --verbose only goes with serve or watch."),
     ("verbose with another verb", ["--status", "--verbose"],
-     "nimbletrace-receiver: --verbose only goes with --headless or --watch."),
+     "nimbletrace-receiver: --verbose only goes with serve or watch."),
+    ("argument after a command", ["devices", "all"],
+     "nimbletrace-receiver: Unexpected argument after devices: all"),
+    ("version with more", ["--version", "extra"],
+     "nimbletrace-receiver: --version takes no other argument."),
+    ("near-miss command", ["stauts"],
+     "nimbletrace-receiver: Unknown command: stauts (did you mean status?)"),
+    ("near-miss of a two-word command", ["pairing", "open"],
+     "nimbletrace-receiver: Unknown command: pairing (did you mean pair?)"),
+    ("near-miss of help", ["hepl"],
+     "nimbletrace-receiver: Unknown command: hepl (did you mean help?)"),
+    ("near-miss option", ["serve", "--verbos"],
+     "nimbletrace-receiver: Unknown option: --verbos (did you mean --verbose?)"),
+    ("near-miss of an old spelling", ["--list-device"],
+     "nimbletrace-receiver: Unknown option: --list-device (did you mean devices?)"),
+    ("nothing near", ["frobnicate"], "nimbletrace-receiver: Unknown command: frobnicate"),
 ]
 
 CONTROLLER_ROWS = [
@@ -85,6 +104,13 @@ class CommandLineErrorsTest(unittest.TestCase):
 
     def test_controller_says_one_line_and_where_the_help_is(self):
         self.check_rows(CONTROLLER, CONTROLLER_ROWS, CONTROLLER_HINT)
+
+    def test_help_is_a_command(self):
+        help_option = run(RECEIVER, ["--help"])
+        result = run(RECEIVER, ["help"])
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout, help_option.stdout)
+        self.assertIn("\nCommands:\n", result.stdout)
 
     def test_version_names_the_program(self):
         for program, name in ((RECEIVER, "nimbletrace-receiver"),

@@ -184,7 +184,10 @@ class PairingWindowTest(ControlTestCase):
         receiver = self.start_receiver()
         receiver.port()
         result = self.verb("--open-pairing", code=1)
-        self.assertIn("Connection PIN", result.stderr)
+        self.assertEqual(result.stderr.strip(),
+                         "No valid Connection PIN is stored. Set one with set-pin first.")
+        self.assertIn("connection-pin missing (pairing needs one: nimbletrace-receiver set-pin)",
+                      self.verb("status").stdout.splitlines())
 
     def test_status_and_scrolling(self):
         self.set_pin()
@@ -195,6 +198,7 @@ class PairingWindowTest(ControlTestCase):
         self.assertRegex(status[1], r"^listening [1-9][0-9]*$")
         self.assertIn("secret-store file", status)
         self.assertIn("pointer unavailable backend none: as asked (--pointer none)", status)
+        self.assertFalse([line for line in status if line.startswith("connection-pin")])
         self.assertEqual(self.verb("--invert-scrolling", "on").stdout.strip(),
                          "Incoming scrolling is inverted.")
         self.assertEqual(self.verb("--invert-scrolling", "off").stdout.strip(),
@@ -232,16 +236,18 @@ class WatchTest(ControlTestCase):
         receiver.wait_for("listening ")
         time.sleep(0.5)
         receiver.stop()
-        self.assertEqual(watch.wait(timeout=10), 0)
+        # The receiver's going ends the watch with a last line, as a failure for scripts.
+        self.assertEqual(watch.wait(timeout=10), 1)
         printed = []
         while (line := lines.read_line(5)) is not None:
             printed.append(line)
         self.assertIn(status, printed)
+        self.assertEqual(printed[-1], "receiver gone")
         self.assertLess(printed.index("pairing open"), printed.index(status))
         self.assertIn("pairing closed", printed[printed.index(status):])
         self.assertTrue(all(line.startswith(("listening ", "status ", "pairing ", "pointer ",
                                              "advertising "))
-                            for line in printed), printed)
+                            for line in printed[:-1]), printed)
         self.assertEqual(watch.stderr.read(), b"")
 
 

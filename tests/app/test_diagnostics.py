@@ -54,6 +54,54 @@ class PointerStateTest(ReceiverTestCase):
                 receiver.stop()
 
 
+class DiagnosticsByAreaTest(ReceiverTestCase):
+    """The developers' diagnostics on standard error, one logging category per area: off by
+    default, on by QT_LOGGING_RULES or --verbose, and the event lines the same either way."""
+
+    pointer = "portal"  # the private bus has no portal: its diagnostics say what went wrong
+
+    def setUp(self):
+        super().setUp()
+        self.use_private_bus()
+        self.set_pin()  # so that a PIN in a diagnostic would be found
+
+    def run_until_listening(self, *options, rules=None):
+        """The event lines up to the listener, and what the receiver wrote on standard error."""
+        errors = open(os.path.join(self.data_home, "stderr.log"), "w+b")
+        self.addCleanup(errors.close)
+        env = dict(self.extra_env)
+        env.pop("QT_LOGGING_RULES", None)
+        if rules is not None:
+            env["QT_LOGGING_RULES"] = rules
+        receiver = self.start_receiver(*options, extra_env=env, stderr=errors)
+        receiver.port()
+        time.sleep(0.5)  # the portal's first answers
+        receiver.stop()
+        errors.seek(0)
+        diagnostics = [line for line in errors.read().decode().splitlines()
+                       if line.startswith("nimbletrace.")]
+        event_lines = [line for line in receiver.lines if not line.startswith("connection ")]
+        return [line for line in event_lines if not line.startswith("listening ")], diagnostics
+
+    def test_each_area_is_off_by_default_and_on_when_asked(self):
+        quiet_lines, quiet = self.run_until_listening()
+        self.assertEqual(quiet, [], "diagnostics without being asked")
+
+        lines, portal_only = self.run_until_listening(rules="nimbletrace.portal.debug=true")
+        self.assertTrue(portal_only, "the portal said nothing")
+        self.assertTrue(all(line.startswith("nimbletrace.portal: ") for line in portal_only),
+                        portal_only)
+        self.assertEqual(lines, quiet_lines, "the event lines changed")
+
+        _, everything = self.run_until_listening("--verbose")
+        areas = {line.split(":", 1)[0] for line in everything}
+        self.assertLessEqual({"nimbletrace.portal", "nimbletrace.transport"}, areas, everything)
+        self.assertFalse([line for line in everything if TEST_PIN in line])
+
+        _, overridden = self.run_until_listening("--verbose", rules="nimbletrace.*.debug=false")
+        self.assertEqual(overridden, [], "QT_LOGGING_RULES does not win over --verbose")
+
+
 class RefusalLinesTest(ReceiverTestCase):
     def setUp(self):
         super().setUp()
@@ -89,7 +137,7 @@ class RefusalLinesTest(ReceiverTestCase):
                          "unavailable backend none: as asked (--pointer none)")
         controller.close()
         receiver.stop()
-        self.assertEqual(watch.wait(timeout=10), 0)
+        self.assertEqual(watch.wait(timeout=10), 1)  # the receiver went away
         watch_lines = []
         while (line := watched.read_line(5)) is not None:
             watch_lines.append(line)

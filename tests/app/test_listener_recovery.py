@@ -19,7 +19,7 @@ from test_saved_port import free_port_in  # noqa: E402
 
 RECOVERY_SECONDS = 5.0
 RETRY_ADVICE = ("The receiver tries again by itself; free the port, or choose another with "
-                "nimbletrace-receiver --set-port.")
+                "nimbletrace-receiver set-port.")
 
 
 def hold_port(port: int) -> socket.socket:

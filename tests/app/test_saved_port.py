@@ -78,7 +78,7 @@ class SavedPortTest(ReceiverTestCase):
             with self.subTest(port=bad):
                 result = self.run_command("--set-port", bad)
                 self.assertEqual(result.returncode, 2)
-                self.assertIn("--set-port needs a port number from 1024 to 65535", result.stderr)
+                self.assertIn("set-port needs a port number from 1024 to 65535", result.stderr)
         self.assertEqual(self.start_receiver().port(), self.saved)
 
 

@@ -257,6 +257,10 @@ class StatusIconTest(ReceiverTestCase):
         try:
             if found:
                 os.kill(int(found.group(1)), signal.SIGTERM)
+                # It ends as on any SIGTERM, letting go of its name, before the next start.
+                deadline = time.monotonic() + 10
+                while os.path.exists(f"/proc/{found.group(1)}") and time.monotonic() < deadline:
+                    time.sleep(0.05)
         except ProcessLookupError:
             pass  # it showed the window it found and is gone
 

@@ -6,7 +6,7 @@
 complete -c nimbletrace-receiver -f
 
 # The commands, first on the line.
-set -l commands serve status devices pair forget forget-all scrolling watch request-pointer-permission quit set-pin set-port
+set -l commands serve status devices pair forget forget-all scrolling watch request-pointer-permission quit set-pin set-port help
 complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" -a serve -d 'Run in the background, without a window'
 complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" -a status -d "Print the running receiver's status"
 complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" -a devices -d 'Print the trusted devices'
@@ -19,6 +19,7 @@ complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" 
 complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" -a quit -d 'Quit the background receiver'
 complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" -a set-pin -d 'Set the Connection PIN'
 complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" -a set-port -d 'Save the port to listen on from the next start'
+complete -c nimbletrace-receiver -n "not __fish_seen_subcommand_from $commands" -a help -d 'Print the help'
 complete -c nimbletrace-receiver -n '__fish_seen_subcommand_from pair' -a 'open close'
 complete -c nimbletrace-receiver -n '__fish_seen_subcommand_from scrolling' -a 'on off'
 complete -c nimbletrace-receiver -n '__fish_seen_subcommand_from forget' -a '(nimbletrace-receiver devices 2>/dev/null | cut -f1,2)'

@@ -7,6 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include "adapters/logging/LoggingCategories.hpp"
+
 namespace nimbletrace {
 namespace {
 
@@ -46,6 +48,9 @@ void CallerUserCache::ask(const QString& sender) {
         [this, sender](QDBusPendingCallWatcher* finished) {
             const QDBusPendingReply<uint> reply = *finished;
             finished->deleteLater();
+            if (!reply.isValid()) {
+                qCDebug(busLog) << "no user for" << sender << reply.error().message();
+            }
             settle(sender, reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
         });
 }

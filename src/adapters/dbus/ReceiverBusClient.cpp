@@ -3,10 +3,11 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/dbus/ReceiverBusClient.hpp"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
-#include <QDBusError>
 #include <QDBusVariant>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 
@@ -16,69 +17,64 @@ namespace {
 QString service() {
     return QString::fromLatin1(ReceiverBusInterface::serviceName);
 }
+
 QString path() {
     return QString::fromLatin1(ReceiverBusInterface::objectPath);
 }
-QString interface() {
-    return QString::fromLatin1(ReceiverBusInterface::interfaceName);
+
+QString propertiesInterface() {
+    return QString::fromLatin1(ReceiverBusInterface::propertiesInterface);
 }
 
 }  // namespace
 
 ReceiverBusClient::ReceiverBusClient(QDBusConnection connection)
-    : connection_(std::move(connection)) {
+    : connection_(connection),
+      proxy_(std::make_unique<ReceiverProxy>(service(), path(), connection)) {
     BusTrustedDevice::registerMetaTypes();
 }
+
+ReceiverBusClient::~ReceiverBusClient() = default;
+ReceiverBusClient::ReceiverBusClient(ReceiverBusClient&&) noexcept = default;
 
 bool ReceiverBusClient::isReceiverRunning() const {
     const auto reply = connection_.interface()->isServiceRegistered(service());
     return reply.isValid() && reply.value();
 }
 
-QDBusMessage ReceiverBusClient::send(const QDBusMessage& call) const {
-    return connection_.call(call);
+void ReceiverBusClient::setTimeout(int milliseconds) {
+    proxy_->setTimeout(milliseconds);
 }
 
-QDBusMessage ReceiverBusClient::call(const QString& method, const QVariantList& arguments) const {
-    auto message = QDBusMessage::createMethodCall(service(), path(), interface(), method);
-    message.setArguments(arguments);
-    return send(message);
+QDBusPendingReply<QVariantMap> ReceiverBusClient::readProperties() const {
+    auto call = QDBusMessage::createMethodCall(service(), path(), propertiesInterface(),
+                                               QStringLiteral("GetAll"));
+    call.setArguments({proxy_->interface()});
+    return connection_.asyncCall(call, proxy_->timeout());
 }
 
-std::optional<QVariantMap> ReceiverBusClient::properties(QString& problem) const {
-    auto message = QDBusMessage::createMethodCall(
-        service(), path(), QString::fromLatin1(ReceiverBusInterface::propertiesInterface),
-        QStringLiteral("GetAll"));
-    message.setArguments({interface()});
-    const auto reply = send(message);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
-        problem = reply.errorMessage();
-        return std::nullopt;
-    }
-    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-}
-
-QDBusMessage ReceiverBusClient::setProperty(const QString& name, const QVariant& value) const {
-    auto message = QDBusMessage::createMethodCall(
-        service(), path(), QString::fromLatin1(ReceiverBusInterface::propertiesInterface),
-        QStringLiteral("Set"));
-    message.setArguments({interface(), name, QVariant::fromValue(QDBusVariant(value))});
-    return send(message);
+QDBusPendingReply<> ReceiverBusClient::setInvertIncomingScrolling(bool invert) const {
+    auto call = QDBusMessage::createMethodCall(service(), path(), propertiesInterface(),
+                                               QStringLiteral("Set"));
+    call.setArguments({proxy_->interface(),
+                       QString(ReceiverBusNames::Property::InvertIncomingScrolling),
+                       QVariant::fromValue(QDBusVariant(invert))});
+    return connection_.asyncCall(call, proxy_->timeout());
 }
 
 bool ReceiverBusClient::watchPropertiesChanged(QObject* receiver, const char* slot) const {
     auto connection = connection_;  // connecting changes the connection's own state
-    return connection.connect(service(), path(),
-                              QString::fromLatin1(ReceiverBusInterface::propertiesInterface),
+    return connection.connect(service(), path(), propertiesInterface(),
                               QStringLiteral("PropertiesChanged"), receiver, slot);
 }
 
-bool ReceiverBusClient::watchSignal(const QString& name, QObject* receiver,
-                                    const char* slot) const {
-    auto connection = connection_;
-    return connection.connect(service(), path(),
-                              QString::fromLatin1(ReceiverBusInterface::interfaceName), name,
-                              receiver, slot);
+QVariantMap ReceiverBusClient::plainValues(const QVariantMap& values) {
+    QVariantMap plain = values;
+    const auto devices = plain.find(ReceiverBusNames::Property::TrustedDevices);
+    if (devices != plain.end() && devices->metaType() == QMetaType::fromType<QDBusArgument>()) {
+        *devices = QVariant::fromValue(qdbus_cast<QList<BusTrustedDevice>>(*devices));
+    }
+    return plain;
 }
 
 }  // namespace nimbletrace

@@ -4,43 +4,52 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QVariantList>
+#include <QDBusPendingReply>
 #include <QVariantMap>
-#include <optional>
+#include <memory>
+
+#include "receiver_proxy.h"
 
 namespace nimbletrace {
 
-/// Talks to the running receiver's bus object (the command-line verbs and window starts use
-/// it). Every call blocks until the answer or the bus's call timeout.
+/// The one client of the running receiver's bus interface, for the command-line verbs and the
+/// window alike: its methods and signals through the proxy generated from the interface's XML
+/// file, so a name that differs from it does not build, and its properties (GetAll, Set,
+/// PropertiesChanged) by the names generated from the same file. Every call is asynchronous:
+/// a verb waits for its answer, the window watches for it.
 class ReceiverBusClient {
   public:
     explicit ReceiverBusClient(QDBusConnection connection);
+    ~ReceiverBusClient();
+    ReceiverBusClient(ReceiverBusClient&&) noexcept;
 
-    /// Whether a receiver owns the bus name now.
+    /// Whether a receiver owns the bus name now (asks the bus daemon, never the receiver).
     bool isReceiverRunning() const;
 
-    /// Calls a method of io.nimbletrace.Receiver1; the reply or an error reply.
-    QDBusMessage call(const QString& method, const QVariantList& arguments = {}) const;
+    /// The receiver's methods and signals.
+    ReceiverProxy& proxy() const { return *proxy_; }
 
-    /// Every property, or nothing with the bus's message in `problem`.
-    std::optional<QVariantMap> properties(QString& problem) const;
+    /// How long a call waits for the receiver's answer before it fails with NoReply.
+    void setTimeout(int milliseconds);
 
-    /// Sets a property; the reply or an error reply.
-    QDBusMessage setProperty(const QString& name, const QVariant& value) const;
+    /// Every property.
+    QDBusPendingReply<QVariantMap> readProperties() const;
+    /// Sets the one writable property.
+    QDBusPendingReply<> setInvertIncomingScrolling(bool invert) const;
 
-    /// Connects `slot` (taking a QDBusMessage) to the object's PropertiesChanged signal.
+    /// Connects `slot` (QString interface, QVariantMap changed, QStringList invalidated) to
+    /// the object's PropertiesChanged signal.
     bool watchPropertiesChanged(QObject* receiver, const char* slot) const;
 
-    /// Connects `slot` to one of the receiver interface's own signals, such as SessionEnded.
-    bool watchSignal(const QString& name, QObject* receiver, const char* slot) const;
+    /// Property values as readers take them: the device list out of its D-Bus structure,
+    /// as a QList<BusTrustedDevice>.
+    static QVariantMap plainValues(const QVariantMap& values);
 
     QDBusConnection connection() const { return connection_; }
 
   private:
-    QDBusMessage send(const QDBusMessage& call) const;
-
     QDBusConnection connection_;
+    std::unique_ptr<ReceiverProxy> proxy_;
 };
 
 }  // namespace nimbletrace

@@ -3,8 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 
-#include <QRegularExpression>
-
 namespace nimbletrace {
 
 extern const char* const receiverInterfaceDefinition;  // from the interface's XML file
@@ -12,19 +10,6 @@ extern const char* const receiverInterfaceDefinition;  // from the interface's X
 const QString& ReceiverBusInterface::definitionXml() {
     static const QString definition = QString::fromUtf8(receiverInterfaceDefinition);
     return definition;
-}
-
-const QStringList& ReceiverBusInterface::propertyNames() {
-    static const QStringList names = [] {
-        QStringList found;
-        static const QRegularExpression property(QStringLiteral("<property name=\"(\\w+)\""));
-        auto matches = property.globalMatch(definitionXml());
-        while (matches.hasNext()) {
-            found.append(matches.next().captured(1));
-        }
-        return found;
-    }();
-    return names;
 }
 
 QString ReceiverBusInterface::introspectionXml() {

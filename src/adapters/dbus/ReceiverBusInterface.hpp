@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include "core/ApplicationIdentifier.hpp"
 
@@ -27,9 +26,6 @@ struct ReceiverBusInterface {
 
     /// The whole XML file: a <node> with the one <interface>.
     static const QString& definitionXml();
-
-    /// Every property, in the order the interface lists them.
-    static const QStringList& propertyNames();
 
     /// The <interface> element for `io.nimbletrace.Receiver1`.
     static QString introspectionXml();

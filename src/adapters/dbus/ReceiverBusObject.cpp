@@ -9,10 +9,12 @@
 #include <QDBusVariant>
 #include <algorithm>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/BusMessageSize.hpp"
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
+#include "adapters/logging/LoggingCategories.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -21,7 +23,7 @@ namespace {
 // gathered so a busy controller does not flood the bus. Every other change goes out at once.
 constexpr int inputCountSignalIntervalMilliseconds = 250;
 
-const QString writableProperty = QStringLiteral("InvertIncomingScrolling");
+constexpr auto writableProperty = ReceiverBusNames::Property::InvertIncomingScrolling;
 
 QString ourInterface() {
     return QString::fromLatin1(ReceiverBusInterface::interfaceName);
@@ -31,7 +33,7 @@ QString propertiesInterface() {
     return QString::fromLatin1(ReceiverBusInterface::propertiesInterface);
 }
 
-QDBusMessage invalidArguments(const QDBusMessage& message, const QString& expected) {
+QDBusMessage invalidArguments(const QDBusMessage& message, QLatin1String expected) {
     return message.createErrorReply(QDBusError::InvalidArgs,
                                     QStringLiteral("%1 takes %2.").arg(message.member(), expected));
 }
@@ -88,11 +90,15 @@ void ReceiverBusObject::answerForThisUser(const QDBusMessage& message,
                                           const QDBusConnection& connection,
                                           std::optional<uint> callerUid) {
     if (!callerUid || *callerUid != ::getuid()) {
+        qCDebug(busLog) << "refused" << message.member() << "of" << message.service()
+                        << (callerUid ? QStringLiteral("(user %1)").arg(*callerUid)
+                                      : QStringLiteral("(user unknown)"));
         connection.send(message.createErrorReply(
             QDBusError::AccessDenied,
             QStringLiteral("Only the user running Nimbletrace Receiver can control it.")));
         return;
     }
+    qCDebug(busLog) << message.interface() << message.member() << "from" << message.service();
     auto reply = answer(message);
     if (reply.type() == QDBusMessage::InvalidMessage) {
         reply = answerStandardInterface(message);
@@ -135,72 +141,90 @@ QDBusMessage ReceiverBusObject::answerStandardInterface(const QDBusMessage& mess
             .arg(name, anyInterface ? QStringLiteral("any interface") : interface));
 }
 
+// One row per method of the interface, by the names generated from its XML file: a method
+// added there is one row here, and receiverAnswersEveryMethodOfTheXml fails until it is.
+const std::array<ReceiverBusObject::MethodRow, ReceiverBusNames::allMethodNames.size()>&
+ReceiverBusObject::methodRows() {
+    using namespace ReceiverBusNames;
+    static const std::array<MethodRow, allMethodNames.size()> rows{{
+        {Method::Start, "", "no arguments", &ReceiverBusObject::start},
+        {Method::OpenPairingWindow, "", "no arguments", &ReceiverBusObject::openPairingWindow},
+        {Method::ClosePairingWindow, "", "no arguments", &ReceiverBusObject::closePairingWindow},
+        {Method::SaveConnectionPIN, "s", "one string: the new PIN",
+         &ReceiverBusObject::saveConnectionPIN},
+        {Method::ForgetDevice, "s", "one string: the device ID", &ReceiverBusObject::forgetDevice},
+        {Method::ForgetAllDevices, "", "no arguments", &ReceiverBusObject::forgetAllDevices},
+        {Method::RequestPointerPermission, "", "no arguments",
+         &ReceiverBusObject::requestPointerPermission},
+        {Method::RefreshPointerPermission, "", "no arguments",
+         &ReceiverBusObject::refreshPointerPermission},
+        {Method::Activate, "", "no arguments", &ReceiverBusObject::activate},
+        {Method::Quit, "", "no arguments", &ReceiverBusObject::quit},
+    }};
+    return rows;
+}
+
+QStringList ReceiverBusObject::answeredMethodNames() {
+    QStringList names;
+    for (const auto& row : methodRows()) {
+        names.append(row.name);
+    }
+    return names;
+}
+
 QDBusMessage ReceiverBusObject::answerMethod(const QDBusMessage& message) {
-    const auto& name = message.member();
-    const auto& signature = message.signature();
-    const auto noArguments = [&](auto action) {
-        if (!signature.isEmpty()) {
-            return invalidArguments(message, QStringLiteral("no arguments"));
+    const auto& rows = methodRows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const MethodRow& each) {
+        return each.name == message.member();
+    });
+    if (row != rows.end()) {
+        if (message.signature() != QLatin1String(row->signature)) {
+            return invalidArguments(message, QLatin1String(row->takes));
         }
-        return action();
-    };
-    if (name == QLatin1String("OpenPairingWindow")) {
-        return noArguments([&] { return message.createReply(service_.openPairingWindow()); });
-    }
-    if (name == QLatin1String("ClosePairingWindow")) {
-        return noArguments([&] {
-            service_.closePairingWindow(true);
-            return message.createReply();
-        });
-    }
-    if (name == QLatin1String("SaveConnectionPIN")) {
-        if (signature != QLatin1String("s")) {
-            return invalidArguments(message, QStringLiteral("one string: the new PIN"));
-        }
-        const auto pin = message.arguments().constFirst().toString().toStdString();
-        return message.createReply(service_.saveConnectionPIN(pin));
-    }
-    if (name == QLatin1String("ForgetDevice")) {
-        return forgetDevice(message);
-    }
-    if (name == QLatin1String("ForgetAllDevices")) {
-        return noArguments([&] { return forgetAllDevices(message); });
-    }
-    if (name == QLatin1String("RequestPointerPermission")) {
-        return noArguments([&] {
-            service_.requestAccessibilityPermission();
-            return message.createReply();
-        });
-    }
-    if (name == QLatin1String("RefreshPointerPermission")) {
-        return noArguments([&] {
-            service_.refreshAccessibilityPermission();
-            return message.createReply();
-        });
-    }
-    if (name == QLatin1String("Activate")) {
-        return noArguments([&] {
-            if (actions_.activate) {
-                actions_.activate();
-            }
-            return message.createReply();
-        });
-    }
-    if (name == QLatin1String("Start")) {
-        return noArguments([&] {
-            service_.start();
-            return message.createReply();
-        });
-    }
-    if (name == QLatin1String("Quit")) {
-        return noArguments([&] { return quit(message); });
+        return (this->*row->answer)(message);
     }
     if (message.interface().isEmpty()) {
         return {};  // perhaps Introspect or Ping without an interface: Qt answers those
     }
     return message.createErrorReply(
         QDBusError::UnknownMethod,
-        QStringLiteral("%1 has no method %2.").arg(ourInterface(), name));
+        QStringLiteral("%1 has no method %2.").arg(ourInterface(), message.member()));
+}
+
+QDBusMessage ReceiverBusObject::start(const QDBusMessage& message) {
+    service_.start();
+    return message.createReply();
+}
+
+QDBusMessage ReceiverBusObject::openPairingWindow(const QDBusMessage& message) {
+    return message.createReply(service_.openPairingWindow());
+}
+
+QDBusMessage ReceiverBusObject::closePairingWindow(const QDBusMessage& message) {
+    service_.closePairingWindow(true);
+    return message.createReply();
+}
+
+QDBusMessage ReceiverBusObject::saveConnectionPIN(const QDBusMessage& message) {
+    const auto pin = message.arguments().constFirst().toString().toStdString();
+    return message.createReply(service_.saveConnectionPIN(pin));
+}
+
+QDBusMessage ReceiverBusObject::requestPointerPermission(const QDBusMessage& message) {
+    service_.requestAccessibilityPermission();
+    return message.createReply();
+}
+
+QDBusMessage ReceiverBusObject::refreshPointerPermission(const QDBusMessage& message) {
+    service_.refreshAccessibilityPermission();
+    return message.createReply();
+}
+
+QDBusMessage ReceiverBusObject::activate(const QDBusMessage& message) {
+    if (actions_.activate) {
+        actions_.activate();
+    }
+    return message.createReply();
 }
 
 QDBusMessage ReceiverBusObject::quit(const QDBusMessage& message) {
@@ -212,9 +236,6 @@ QDBusMessage ReceiverBusObject::quit(const QDBusMessage& message) {
 }
 
 QDBusMessage ReceiverBusObject::forgetDevice(const QDBusMessage& message) {
-    if (message.signature() != QLatin1String("s")) {
-        return invalidArguments(message, QStringLiteral("one string: the device ID"));
-    }
     // The text is not repeated in the error: a confused caller may have passed a secret.
     const auto id = Uuid::parse(message.arguments().constFirst().toString().toStdString());
     if (!id) {
@@ -287,7 +308,8 @@ QDBusMessage ReceiverBusObject::answerSet(const QDBusMessage& message) {
     const auto arguments = message.arguments();
     const auto property = arguments.at(1).toString();
     if (property != writableProperty) {
-        if (!ReceiverBusInterface::propertyNames().contains(property)) {
+        const auto& names = ReceiverBusNames::allPropertyNames;
+        if (std::find(names.begin(), names.end(), property) == names.end()) {
             return message.createErrorReply(
                 QDBusError::UnknownProperty,
                 QStringLiteral("%1 has no property %2.").arg(ourInterface(), property));
@@ -310,16 +332,17 @@ QDBusMessage ReceiverBusObject::answerSet(const QDBusMessage& message) {
 
 QVariantMap ReceiverBusObject::currentValues() const {
     auto values = ReceiverBusProperties::read(service_, listeningPort_);
-    values.insert(QStringLiteral("KeepsSecretsInKeyring"), actions_.keepsSecretsInKeyring);
+    values.insert(ReceiverBusNames::Property::KeepsSecretsInKeyring,
+                  actions_.keepsSecretsInKeyring);
     return values;
 }
 
 void ReceiverBusObject::receiverServiceDidChange(Property property) {
     if (property == Property::connectionPIN && connection_) {
         // Only that it changed: a window that shows the PIN reads it from the secret store.
-        connection_->send(
-            QDBusMessage::createSignal(QString::fromLatin1(ReceiverBusInterface::objectPath),
-                                       ourInterface(), QStringLiteral("ConnectionPINChanged")));
+        connection_->send(QDBusMessage::createSignal(
+            QString::fromLatin1(ReceiverBusInterface::objectPath), ourInterface(),
+            ReceiverBusNames::Signal::ConnectionPINChanged));
     }
     scheduleChangeSignal(property != Property::inputEventCount);
 }
@@ -331,13 +354,13 @@ void ReceiverBusObject::receiverServiceListenerDidBecomeReady(std::uint16_t port
 
 void ReceiverBusObject::receiverServiceSessionDidAuthenticate(const std::string& peer,
                                                               double handshakeSeconds) {
-    emitSignal(QStringLiteral("SessionAuthenticated"),
+    emitSignal(ReceiverBusNames::Signal::SessionAuthenticated,
                {QString::fromStdString(peer), handshakeSeconds});
 }
 
 void ReceiverBusObject::receiverServiceSessionDidEnd(SessionEndReason reason, bool wasAuthorized,
                                                      const std::string& peer) {
-    emitSignal(QStringLiteral("SessionEnded"),
+    emitSignal(ReceiverBusNames::Signal::SessionEnded,
                {QString::fromUtf8(sessionEndReasonName(reason).data(),
                                   static_cast<qsizetype>(sessionEndReasonName(reason).size())),
                 wasAuthorized, QString::fromStdString(peer)});

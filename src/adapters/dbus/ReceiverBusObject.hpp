@@ -5,13 +5,16 @@
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/CallerUserCache.hpp"
 #include "core/service/ReceiverService.hpp"
 
@@ -46,6 +49,11 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
     /// calls, and learns its callers' users there.
     void signalOn(QDBusConnection connection);
 
+    /// The methods the dispatch answers, for the check against the interface's XML file.
+    static QStringList answeredMethodNames();
+    /// Every property, as GetAll answers it.
+    QVariantMap currentValues() const;
+
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
@@ -62,13 +70,28 @@ class ReceiverBusObject : public QDBusVirtualObject, private ReceiverServiceObse
                            std::optional<uint> callerUid);
     QDBusMessage answer(const QDBusMessage& message);
     QDBusMessage answerStandardInterface(const QDBusMessage& message) const;
-    QDBusMessage quit(const QDBusMessage& message);
+    /// A method: its name, the signature it takes, what it takes in words, and its answer.
+    struct MethodRow {
+        QLatin1String name;
+        const char* signature;
+        const char* takes;
+        QDBusMessage (ReceiverBusObject::*answer)(const QDBusMessage& message);
+    };
+    static const std::array<MethodRow, ReceiverBusNames::allMethodNames.size()>& methodRows();
+
     QDBusMessage answerMethod(const QDBusMessage& message);
+    QDBusMessage start(const QDBusMessage& message);
+    QDBusMessage openPairingWindow(const QDBusMessage& message);
+    QDBusMessage closePairingWindow(const QDBusMessage& message);
+    QDBusMessage saveConnectionPIN(const QDBusMessage& message);
+    QDBusMessage requestPointerPermission(const QDBusMessage& message);
+    QDBusMessage refreshPointerPermission(const QDBusMessage& message);
+    QDBusMessage activate(const QDBusMessage& message);
+    QDBusMessage quit(const QDBusMessage& message);
     QDBusMessage answerPropertyCall(const QDBusMessage& message);
     QDBusMessage answerSet(const QDBusMessage& message);
     QDBusMessage forgetDevice(const QDBusMessage& message);
     QDBusMessage forgetAllDevices(const QDBusMessage& message);
-    QVariantMap currentValues() const;
 
     void scheduleChangeSignal(bool soon);
     void emitPropertiesChanged();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "core/service/ReceiverStatusTable.hpp"
 #include "core/trust/ConnectionPINPolicy.hpp"
@@ -36,17 +37,17 @@ QString ReceiverBusProperties::statusText(ReceiverStatus::Kind kind) {
 }
 
 ReceiverStatus ReceiverBusProperties::statusFrom(const QVariantMap& properties) {
-    const auto value = [&properties](const char* name) {
-        return properties.value(QLatin1String(name)).toString().toStdString();
+    const auto value = [&properties](QLatin1String name) {
+        return properties.value(name).toString().toStdString();
     };
-    switch (
-        ReceiverStatusTable::kindNamed(value("Status")).value_or(ReceiverStatus::Kind::stopped)) {
+    switch (ReceiverStatusTable::kindNamed(value(ReceiverBusNames::Property::Status))
+                .value_or(ReceiverStatus::Kind::stopped)) {
         case ReceiverStatus::Kind::connected:
             return ReceiverStatus::connected(
-                Uuid::parse(value("ConnectedDeviceID")).value_or(Uuid()),
-                value("ConnectedDeviceName"));
+                Uuid::parse(value(ReceiverBusNames::Property::ConnectedDeviceID)).value_or(Uuid()),
+                value(ReceiverBusNames::Property::ConnectedDeviceName));
         case ReceiverStatus::Kind::failed:
-            return ReceiverStatus::failed(value("StatusMessage"));
+            return ReceiverStatus::failed(value(ReceiverBusNames::Property::StatusMessage));
         case ReceiverStatus::Kind::waiting:
             return ReceiverStatus::waiting();
         case ReceiverStatus::Kind::stopped:
@@ -61,40 +62,40 @@ qint64 ReceiverBusProperties::unixMilliseconds(WallInstant instant) {
 
 QVariantMap ReceiverBusProperties::read(const ReceiverService& service,
                                         std::uint16_t listeningPort) {
+    using namespace ReceiverBusNames;
     const auto& status = service.status();
     const bool connected = status.kind == ReceiverStatus::Kind::connected;
     const bool pairingOpen = service.isPairingWindowOpen();
     const auto& pin = service.connectionPIN();
     QVariantMap values;
-    values.insert(QStringLiteral("Status"), statusText(status.kind));
-    values.insert(QStringLiteral("StatusMessage"),
+    values.insert(Property::Status, statusText(status.kind));
+    values.insert(Property::StatusMessage,
                   status.kind == ReceiverStatus::Kind::failed ? text(status.message) : QString());
-    values.insert(QStringLiteral("ConnectedDeviceID"),
+    values.insert(Property::ConnectedDeviceID,
                   connected ? text(status.deviceID.lowercaseText()) : QString());
-    values.insert(QStringLiteral("ConnectedDeviceName"), connected ? text(status.name) : QString());
-    values.insert(QStringLiteral("ListeningPort"),
+    values.insert(Property::ConnectedDeviceName, connected ? text(status.name) : QString());
+    values.insert(Property::ListeningPort,
                   QVariant::fromValue<quint16>(service.hasListener() ? listeningPort : 0));
-    values.insert(QStringLiteral("PairingWindowOpen"), pairingOpen);
+    values.insert(Property::PairingWindowOpen, pairingOpen);
     // The end stays published until the service closes the window, a moment after it: a
     // countdown shows 0 meanwhile instead of flickering closed and open.
     const auto& endsAt = service.pairingWindow().endsAt;
-    values.insert(QStringLiteral("PairingWindowEndsAt"),
+    values.insert(Property::PairingWindowEndsAt,
                   QVariant::fromValue<qint64>(endsAt ? unixMilliseconds(*endsAt) : 0));
-    values.insert(QStringLiteral("HasValidConnectionPIN"),
+    values.insert(Property::HasValidConnectionPIN,
                   pin.has_value() && ConnectionPINPolicy::isAcceptable(*pin));
-    values.insert(QStringLiteral("InputCount"),
-                  QVariant::fromValue<qint64>(service.inputEventCount()));
-    values.insert(QStringLiteral("HasPointerPermission"), service.hasAccessibilityPermission());
-    values.insert(QStringLiteral("PointerState"), text(service.pointerStateText()));
-    values.insert(QStringLiteral("AdvertisingState"), text(service.advertisingStateText()));
+    values.insert(Property::InputCount, QVariant::fromValue<qint64>(service.inputEventCount()));
+    values.insert(Property::HasPointerPermission, service.hasAccessibilityPermission());
+    values.insert(Property::PointerState, text(service.pointerStateText()));
+    values.insert(Property::AdvertisingState, text(service.advertisingStateText()));
     const auto& advertising = service.advertisingState();
-    values.insert(QStringLiteral("AdvertisedName"),
+    values.insert(Property::AdvertisedName,
                   text(advertising.kind == AdvertisingState::Kind::advertising ? advertising.detail
                                                                                : std::string()));
-    values.insert(QStringLiteral("SecretsReadable"), service.secretsReadable());
-    values.insert(QStringLiteral("SecretStore"), text(service.secretStoreName()));
-    values.insert(QStringLiteral("InvertIncomingScrolling"), service.invertIncomingScrolling());
-    values.insert(QStringLiteral("TrustedDevices"),
+    values.insert(Property::SecretsReadable, service.secretsReadable());
+    values.insert(Property::SecretStore, text(service.secretStoreName()));
+    values.insert(Property::InvertIncomingScrolling, service.invertIncomingScrolling());
+    values.insert(Property::TrustedDevices,
                   QVariant::fromValue(busTrustedDevices(service.trustedDeviceRecords())));
     return values;
 }

@@ -7,11 +7,11 @@
 #include <QDBusReply>
 #include <QTimer>
 #include <algorithm>
-#include <iostream>
 
 #include "adapters/dbus/ReceiverBusInterface.hpp"
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/dbus/SessionBusDisconnectWatch.hpp"
+#include "adapters/logging/LoggingCategories.hpp"
 
 namespace nimbletrace {
 namespace {
@@ -84,17 +84,16 @@ void ReceiverNameClaim::watchConnection() {
         QTimer::singleShot(0, reconnectTimer_.get(), [this] { busLost(); });
     });
     if (!disconnectWatch_->isWatching()) {
-        std::cerr << "Nimbletrace Receiver cannot watch its session bus connection: if the bus "
-                     "restarts, restart the receiver."
-                  << std::endl;
+        qCWarning(busLog).noquote() << "Nimbletrace Receiver cannot watch its session bus "
+                                       "connection: if the bus restarts, restart the receiver.";
     }
 }
 
 void ReceiverNameClaim::busLost() {
     disconnectWatch_.reset();
-    std::cerr << "The session bus went away: the command-line verbs cannot reach the receiver "
-                 "until it returns. The receiver keeps serving and reconnects by itself."
-              << std::endl;
+    qCWarning(busLog).noquote() << "The session bus went away: the command-line verbs cannot "
+                                   "reach the receiver until it returns. The receiver keeps "
+                                   "serving and reconnects by itself.";
     nextReconnectDelay_ = firstReconnectDelayMilliseconds;
     reconnectTimer_->start(nextReconnectDelay_);
 }
@@ -102,17 +101,18 @@ void ReceiverNameClaim::busLost() {
 void ReceiverNameClaim::tryToReclaim() {
     switch (reclaim()) {
         case Reclaim::owned:
-            std::cerr << "The session bus is back: the receiver owns its name again." << std::endl;
+            qCWarning(busLog).noquote()
+                << "The session bus is back: the receiver owns its name again.";
             return;
         case Reclaim::takenByOther:
             // Holding the lock without the name would refuse every new start and leave the
             // verbs and the menu with nobody to reach.
             lock_ = ReceiverInstanceLock();
-            std::cerr << "The session bus is back, but another program owns "
-                      << ReceiverBusInterface::serviceName
-                      << " now: this receiver keeps serving its controllers without control, and "
-                         "gives up its instance lock so that a new start can take over."
-                      << std::endl;
+            qCWarning(busLog).noquote()
+                << "The session bus is back, but another program owns"
+                << ReceiverBusInterface::serviceName
+                << "now: this receiver keeps serving its controllers without control, and gives "
+                   "up its instance lock so that a new start can take over.";
             return;
         case Reclaim::busAway:
             break;

@@ -3,10 +3,12 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "app/window/ReceiverBridge.hpp"
 
+#include <QPointer>
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
+#include "ReceiverBusNames.hpp"
 #include "adapters/dbus/BusTrustedDevice.hpp"
 #include "adapters/dbus/ReceiverBusProperties.hpp"
 #include "app/window/UnixSeconds.hpp"
@@ -16,6 +18,8 @@
 
 namespace nimbletrace {
 namespace {
+
+namespace Property = ReceiverBusNames::Property;
 
 /// The window's name for a status kind.
 ReceiverBridge::StatusKind statusKindOf(ReceiverStatus::Kind kind) {
@@ -87,10 +91,12 @@ ReceiverBridge::ReceiverBridge(ReceiverClient& client, std::function<double()> n
                          // The toggle shows the value kept, not the one asked for.
                          Q_EMIT invertIncomingScrollingChanged();
                      });
+    QObject::connect(&client_, &ReceiverClient::answeringChanged, this,
+                     &ReceiverBridge::receiverAnsweringChanged);
 }
 
-QVariant ReceiverBridge::value(const char* name) const {
-    return values_.value(QLatin1String(name));
+QVariant ReceiverBridge::value(QLatin1String name) const {
+    return values_.value(name);
 }
 
 ReceiverBridge::StatusKind ReceiverBridge::statusKind() const {
@@ -98,19 +104,19 @@ ReceiverBridge::StatusKind ReceiverBridge::statusKind() const {
 }
 
 QString ReceiverBridge::statusDeviceID() const {
-    return value("ConnectedDeviceID").toString();
+    return value(Property::ConnectedDeviceID).toString();
 }
 
 QString ReceiverBridge::statusDeviceName() const {
-    return value("ConnectedDeviceName").toString();
+    return value(Property::ConnectedDeviceName).toString();
 }
 
 QString ReceiverBridge::statusMessage() const {
-    return value("StatusMessage").toString();
+    return value(Property::StatusMessage).toString();
 }
 
 bool ReceiverBridge::hasConnectionPIN() const {
-    return value("HasValidConnectionPIN").toBool();
+    return value(Property::HasValidConnectionPIN).toBool();
 }
 
 QString ReceiverBridge::connectionPIN() const {
@@ -118,15 +124,15 @@ QString ReceiverBridge::connectionPIN() const {
 }
 
 bool ReceiverBridge::hasAccessibilityPermission() const {
-    return value("HasPointerPermission").toBool();
+    return value(Property::HasPointerPermission).toBool();
 }
 
 double ReceiverBridge::inputEventCount() const {
-    return static_cast<double>(value("InputCount").toLongLong());
+    return static_cast<double>(value(Property::InputCount).toLongLong());
 }
 
 bool ReceiverBridge::invertIncomingScrolling() const {
-    return value("InvertIncomingScrolling").toBool();
+    return value(Property::InvertIncomingScrolling).toBool();
 }
 
 void ReceiverBridge::setInvertIncomingScrolling(bool invert) {
@@ -142,29 +148,29 @@ void ReceiverBridge::setScrollingError(const QString& message) {
 }
 
 bool ReceiverBridge::hasPairingWindowEnd() const {
-    return value("PairingWindowEndsAt").toLongLong() != 0;
+    return value(Property::PairingWindowEndsAt).toLongLong() != 0;
 }
 
 double ReceiverBridge::pairingWindowEndsAt() const {
-    return unixSeconds(value("PairingWindowEndsAt").toLongLong());
+    return unixSeconds(value(Property::PairingWindowEndsAt).toLongLong());
 }
 
 bool ReceiverBridge::keepsSecretsInKeyring() const {
-    return value("KeepsSecretsInKeyring").toBool();
+    return value(Property::KeepsSecretsInKeyring).toBool();
 }
 
 bool ReceiverBridge::secretsReadable() const {
     // A receiver that does not publish it reads its store as before.
-    return values_.value(QStringLiteral("SecretsReadable"), true).toBool();
+    return values_.value(Property::SecretsReadable, true).toBool();
 }
 
 QString ReceiverBridge::advertisedName() const {
-    return value("AdvertisedName").toString();
+    return value(Property::AdvertisedName).toString();
 }
 
 QString ReceiverBridge::advertisingWarning() const {
     static const QString unavailable = QStringLiteral("unavailable ");
-    const auto state = value("AdvertisingState").toString();
+    const auto state = value(Property::AdvertisingState).toString();
     if (!state.startsWith(unavailable)) {
         return {};
     }
@@ -172,8 +178,21 @@ QString ReceiverBridge::advertisingWarning() const {
         DiscoveryText::warningDetail(state.sliced(unavailable.size()).toStdString()));
 }
 
-bool ReceiverBridge::saveConnectionPIN(const QString& pin) {
-    return client_.saveConnectionPIN(pin);
+// The answer's handler holds the bridge weakly: a window closed meanwhile hears nothing.
+void ReceiverBridge::openPairingWindow() {
+    client_.openPairingWindow([bridge = QPointer(this)](const ReceiverClient::Answer& answer) {
+        if (bridge) {
+            Q_EMIT bridge->pairingWindowAnswered(answer.accepted, answer.problem);
+        }
+    });
+}
+
+void ReceiverBridge::saveConnectionPIN(const QString& pin) {
+    client_.saveConnectionPIN(pin, [bridge = QPointer(this)](const ReceiverClient::Answer& answer) {
+        if (bridge) {
+            Q_EMIT bridge->connectionPINSaveAnswered(answer.accepted, answer.problem);
+        }
+    });
 }
 
 bool ReceiverBridge::isAcceptablePIN(const QString& pin) const {
@@ -181,25 +200,26 @@ bool ReceiverBridge::isAcceptablePIN(const QString& pin) const {
 }
 
 void ReceiverBridge::reloadTrustedDevices() {
-    trustedDevices_.setDevices(qvariant_cast<QList<BusTrustedDevice>>(value("TrustedDevices")));
+    trustedDevices_.setDevices(
+        qvariant_cast<QList<BusTrustedDevice>>(value(Property::TrustedDevices)));
 }
 
 void ReceiverBridge::take(const QVariantMap& changed) {
     using Signal = void (ReceiverBridge::*)();
-    static const std::pair<std::string_view, Signal> signalOf[] = {
-        {"Status", &ReceiverBridge::statusChanged},
-        {"StatusMessage", &ReceiverBridge::statusChanged},
-        {"ConnectedDeviceID", &ReceiverBridge::statusChanged},
-        {"ConnectedDeviceName", &ReceiverBridge::statusChanged},
-        {"HasValidConnectionPIN", &ReceiverBridge::connectionPINChanged},
-        {"HasPointerPermission", &ReceiverBridge::hasAccessibilityPermissionChanged},
-        {"InputCount", &ReceiverBridge::inputEventCountChanged},
-        {"InvertIncomingScrolling", &ReceiverBridge::invertIncomingScrollingChanged},
-        {"PairingWindowEndsAt", &ReceiverBridge::pairingWindowChanged},
-        {"KeepsSecretsInKeyring", &ReceiverBridge::keepsSecretsInKeyringChanged},
-        {"SecretsReadable", &ReceiverBridge::secretsReadableChanged},
-        {"AdvertisingState", &ReceiverBridge::advertisingChanged},
-        {"AdvertisedName", &ReceiverBridge::advertisingChanged},
+    static const std::pair<QLatin1String, Signal> signalOf[] = {
+        {Property::Status, &ReceiverBridge::statusChanged},
+        {Property::StatusMessage, &ReceiverBridge::statusChanged},
+        {Property::ConnectedDeviceID, &ReceiverBridge::statusChanged},
+        {Property::ConnectedDeviceName, &ReceiverBridge::statusChanged},
+        {Property::HasValidConnectionPIN, &ReceiverBridge::connectionPINChanged},
+        {Property::HasPointerPermission, &ReceiverBridge::hasAccessibilityPermissionChanged},
+        {Property::InputCount, &ReceiverBridge::inputEventCountChanged},
+        {Property::InvertIncomingScrolling, &ReceiverBridge::invertIncomingScrollingChanged},
+        {Property::PairingWindowEndsAt, &ReceiverBridge::pairingWindowChanged},
+        {Property::KeepsSecretsInKeyring, &ReceiverBridge::keepsSecretsInKeyringChanged},
+        {Property::SecretsReadable, &ReceiverBridge::secretsReadableChanged},
+        {Property::AdvertisingState, &ReceiverBridge::advertisingChanged},
+        {Property::AdvertisedName, &ReceiverBridge::advertisingChanged},
     };
     const bool hadReceivedInput = hasReceivedInput();
     std::vector<Signal> due;
@@ -212,14 +232,13 @@ void ReceiverBridge::take(const QVariantMap& changed) {
         }
         values_.insert(entry.key(), entry.value());
         for (const auto& [name, signal] : signalOf) {
-            if (entry.key() == QLatin1String(name.data(), static_cast<qsizetype>(name.size())) &&
-                !isDue(signal)) {
+            if (entry.key() == name && !isDue(signal)) {
                 due.push_back(signal);
             }
         }
     }
     // The device list signals its own changes, and only real ones.
-    if (changed.contains(QStringLiteral("TrustedDevices"))) {
+    if (changed.contains(Property::TrustedDevices)) {
         reloadTrustedDevices();
     }
     for (const auto signal : due) {

@@ -47,6 +47,7 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(QString scrollingError READ scrollingError NOTIFY scrollingErrorChanged)
     Q_PROPERTY(QString advertisedName READ advertisedName NOTIFY advertisingChanged)
     Q_PROPERTY(QString advertisingWarning READ advertisingWarning NOTIFY advertisingChanged)
+    Q_PROPERTY(bool receiverAnswering READ receiverAnswering NOTIFY receiverAnsweringChanged)
 
   public:
     /// What the receiver is doing. The cases start with a capital, as QML reads an enum's
@@ -100,10 +101,16 @@ class ReceiverBridge : public QObject {
     /// The wall clock, in Unix seconds.
     Q_INVOKABLE double now() const { return now_(); }
 
+    /// False from a call the receiver left unanswered (it is stopped or stuck) until it
+    /// answers again.
+    bool receiverAnswering() const { return client_.isAnswering(); }
+
     Q_INVOKABLE void start() { client_.start(); }
-    Q_INVOKABLE bool openPairingWindow() { return client_.openPairingWindow(); }
+    /// The answer comes as pairingWindowAnswered.
+    Q_INVOKABLE void openPairingWindow();
     Q_INVOKABLE void closePairingWindow() { client_.closePairingWindow(); }
-    Q_INVOKABLE bool saveConnectionPIN(const QString& pin);
+    /// The answer comes as connectionPINSaveAnswered.
+    Q_INVOKABLE void saveConnectionPIN(const QString& pin);
     Q_INVOKABLE bool isAcceptablePIN(const QString& pin) const;
     Q_INVOKABLE void forgetDevice(const QString& id) { client_.forgetDevice(id); }
     Q_INVOKABLE void forgetAllDevices() { client_.forgetAllDevices(); }
@@ -125,10 +132,16 @@ class ReceiverBridge : public QObject {
     void advertisingChanged();
     void scrollingErrorChanged();
     void revealedPINChanged();
+    void receiverAnsweringChanged();
+    /// The receiver's answer to openPairingWindow(): `problem` is empty when it answered (not
+    /// opened: no valid PIN is stored), else what the window says instead.
+    void pairingWindowAnswered(bool opened, const QString& problem);
+    /// The same for saveConnectionPIN().
+    void connectionPINSaveAnswered(bool saved, const QString& problem);
 
   private:
     void take(const QVariantMap& changed);
-    QVariant value(const char* name) const;
+    QVariant value(QLatin1String name) const;
     void reloadTrustedDevices();
     void setScrollingError(const QString& message);
 

@@ -6,25 +6,34 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 namespace nimbletrace {
 
 /// The window's view of one receiver: the values of its bus properties (io.nimbletrace.Receiver1,
 /// by property name) and its operations. The window program's is the receiver on the session
-/// bus (BusReceiverClient); the views' tests put a service of their own behind it. Main thread
-/// only.
+/// bus (WindowReceiverLink); the views' tests put a service of their own behind it. Main thread
+/// only, and nothing waits: the two answers the views need come back through a callback.
 class ReceiverClient : public QObject {
     Q_OBJECT
 
   public:
+    /// The receiver's answer to a call the views wait for: what it said, or, when it did not
+    /// say, why (`problem` then holds the words the window shows).
+    struct Answer {
+        bool accepted = false;
+        QString problem;
+    };
+    using AnswerHandler = std::function<void(const Answer&)>;
+
     using QObject::QObject;
 
     /// Every property as last told.
     virtual QVariantMap properties() const = 0;
 
     // The answers the views wait for.
-    virtual bool openPairingWindow() = 0;
-    virtual bool saveConnectionPIN(const QString& pin) = 0;
+    virtual void openPairingWindow(AnswerHandler answered) = 0;
+    virtual void saveConnectionPIN(const QString& pin, AnswerHandler answered) = 0;
 
     // The rest report through the properties.
     virtual void start() = 0;
@@ -36,6 +45,9 @@ class ReceiverClient : public QObject {
     virtual void setInvertIncomingScrolling(bool invert) = 0;
     virtual void quit() = 0;
 
+    /// False from a call the receiver left unanswered until it answers again.
+    virtual bool isAnswering() const { return true; }
+
   Q_SIGNALS:
     /// The properties that changed, with their new values.
     void propertiesChanged(const QVariantMap& changed);
@@ -45,6 +57,8 @@ class ReceiverClient : public QObject {
     void receiverGone();
     /// The scrolling setting was not changed, for the reason in `message`.
     void invertIncomingScrollingRefused(const QString& message);
+    /// isAnswering() changed.
+    void answeringChanged();
 };
 
 }  // namespace nimbletrace

@@ -49,7 +49,7 @@ class ReceiverListener : public std::enable_shared_from_this<ReceiverListener> {
     /// the cause (a port another program holds, most often).
     static constexpr const char* retryAdvice =
         " The receiver tries again by itself; free the port, or choose another with "
-        "nimbletrace-receiver --set-port.";
+        "nimbletrace-receiver set-port.";
     /// A listener that could not be built is tried again after this many seconds, doubling up
     /// to the maximum, until one listens: a store that unlocks or a port that is freed later is
     /// found without a restart, and a lasting fault costs one attempt every half minute.

@@ -24,8 +24,28 @@ QVariantMap LocalReceiverClient::properties() const {
     return values;
 }
 
-bool LocalReceiverClient::saveConnectionPIN(const QString& pin) {
-    return service_.saveConnectionPIN(pin.toStdString());
+// Answered at once, as if the bus took no time; a receiver that does not answer says why.
+void LocalReceiverClient::openPairingWindow(AnswerHandler answered) {
+    if (!answering_) {
+        answered({false, QStringLiteral("Nimbletrace Receiver is not answering")});
+        return;
+    }
+    answered({service_.openPairingWindow(), {}});
+}
+
+void LocalReceiverClient::saveConnectionPIN(const QString& pin, AnswerHandler answered) {
+    if (!answering_) {
+        answered({false, QStringLiteral("Nimbletrace Receiver is not answering")});
+        return;
+    }
+    answered({service_.saveConnectionPIN(pin.toStdString()), {}});
+}
+
+void LocalReceiverClient::setAnswering(bool answering) {
+    if (answering != answering_) {
+        answering_ = answering;
+        Q_EMIT answeringChanged();
+    }
 }
 
 void LocalReceiverClient::forgetDevice(const QString& id) {

@@ -20,8 +20,8 @@ class LocalReceiverClient : public ReceiverClient, private ReceiverServiceObserv
     ~LocalReceiverClient() override;
 
     QVariantMap properties() const override;
-    bool openPairingWindow() override { return service_.openPairingWindow(); }
-    bool saveConnectionPIN(const QString& pin) override;
+    void openPairingWindow(AnswerHandler answered) override;
+    void saveConnectionPIN(const QString& pin, AnswerHandler answered) override;
     void start() override { service_.start(); }
     void closePairingWindow() override { service_.closePairingWindow(true); }
     void forgetDevice(const QString& id) override;
@@ -30,6 +30,11 @@ class LocalReceiverClient : public ReceiverClient, private ReceiverServiceObserv
     void refreshPointerPermission() override { service_.refreshAccessibilityPermission(); }
     void setInvertIncomingScrolling(bool invert) override;
     void quit() override { ++quitRequests; }
+    bool isAnswering() const override { return answering_; }
+
+    /// From now on the receiver leaves the answers the views wait for unanswered, as a
+    /// stopped one does, until it answers again.
+    void setAnswering(bool answering);
 
     int quitRequests = 0;
 
@@ -38,6 +43,7 @@ class LocalReceiverClient : public ReceiverClient, private ReceiverServiceObserv
 
     ReceiverService& service_;
     bool keepsSecretsInKeyring_;
+    bool answering_ = true;
     QVariantMap published_;
 };
 

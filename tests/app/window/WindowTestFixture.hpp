@@ -79,6 +79,9 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE int listenersCreated() const { return transport_.createdCount; }
     Q_INVOKABLE int permissionRequests() const { return permission_.requestCount; }
     Q_INVOKABLE void setDark(bool dark) { palette_.setDark(dark); }
+    /// From now on the receiver leaves the calls the views wait for unanswered, as a stopped
+    /// one does, or answers them again.
+    Q_INVOKABLE void setAnswering(bool answering) { client_->setAnswering(answering); }
     /// How often the window asked the receiver to quit.
     Q_INVOKABLE int quitRequests() const { return client_->quitRequests; }
 

@@ -12,6 +12,7 @@ window's labels through AT-SPI."""
 import ctypes
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -32,6 +33,7 @@ from receiver_harness import (  # noqa: E402
 from test_pointer import LEFT, XPointer  # noqa: E402
 
 DEVICE = "E2E Phone"
+NOT_ANSWERING = "Nimbletrace Receiver is not answering"
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 SERVICE_FILES = os.path.join(os.environ["NIMBLETRACE_DATA_DIR"], "dbus")  # as the build wrote them
 
@@ -363,6 +365,34 @@ class WindowEndToEndTest(AccessibleWindowTestCase):
             self.assertTrue(header.startswith("method call ") and
                             header.endswith("member=SaveConnectionPIN"), header)
 
+    def test_a_stopped_receiver_is_not_answering_and_the_window_recovers_when_it_answers(self):
+        self.set_pin_through_the_window()
+        owner = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+             "io.nimbletrace.Receiver"], capture_output=True, text=True, timeout=30, check=True)
+        receiver = int(re.search(r"uint32 (\d+)", owner.stdout).group(1))
+        os.kill(receiver, signal.SIGSTOP)
+        self.addCleanup(os.kill, receiver, signal.SIGCONT)
+
+        started = time.monotonic()
+        self.window.click("Add a device")
+        self.window.node(NOT_ANSWERING, pyatspi.ROLE_LABEL, timeout=5)
+        self.assertLess(time.monotonic() - started, 2.5, "the window waited on the receiver")
+        # Never the reason a receiver that answers would give.
+        self.assertFalse(self.window.nodes("Set a valid Connection PIN before adding a device."))
+
+        os.kill(receiver, signal.SIGCONT)
+        # The call it had left unanswered is done now; the window shows it and works on.
+        self.window.node("Add Device is open")
+        # The message leaves the view (the announcement's alert keeps its last words).
+        wait_until(lambda: not self.window.nodes(NOT_ANSWERING, pyatspi.ROLE_LABEL),
+                   what="the not-answering message to go")
+        self.window.click("Close pairing")
+        self.window.node("Ready for trusted devices")
+        self.window.click("Add a device")
+        self.window.node("Add Device is open")
+
     def test_a_second_start_shows_the_running_window_and_exits(self):
         self.window.node("Set up Connection PIN")
         second = self.window.start_again()
@@ -576,8 +606,8 @@ class NoDisplayTest(ReceiverTestCase):
         self.assertEqual(result.stdout, "")
         self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
         self.assertIn("the window needs a display", result.stderr)
-        self.assertIn("--headless", result.stderr)
-        self.assertIn("--status", result.stderr)
+        self.assertIn("'nimbletrace-receiver serve'", result.stderr)
+        self.assertIn(" status,", result.stderr)
 
     def test_a_display_that_does_not_answer_gets_one_line_and_exit_1(self):
         for variable in ("DISPLAY", "WAYLAND_DISPLAY"):

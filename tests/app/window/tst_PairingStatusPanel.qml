@@ -58,7 +58,8 @@ TestCase {
             break
         case "waiting, pairing open":
             fixture.reset(true, true)
-            verify(fixture.receiver.openPairingWindow())
+            fixture.receiver.openPairingWindow()
+            verify(fixture.receiver.isPairingWindowOpen)
             break
         case "connected":
             fixture.reset(true, true)
@@ -79,7 +80,7 @@ TestCase {
               detail: "Create a private Connection PIN before adding a new iPhone or iPad.",
               symbol: "check-circle-filled", colour: "success", setup: true },
             { tag: "failed", headline: "Receiver needs attention",
-              detail: "The receiver could not listen on port 4000. The receiver tries again by itself; free the port, or choose another with nimbletrace-receiver --set-port.",
+              detail: "The receiver could not listen on port 4000. The receiver tries again by itself; free the port, or choose another with nimbletrace-receiver set-port.",
               symbol: "exclamation-triangle-filled", colour: "critical", setup: false },
             { tag: "secrets unreadable", headline: "Receiver needs attention",
               detail: "Nimbletrace Receiver could not read its keyring. Unlock it; the receiver tries again by itself.",
@@ -145,7 +146,8 @@ TestCase {
         arrange("waiting")
         const panel = makePanel()
         const before = Announcements.history.length
-        verify(fixture.receiver.openPairingWindow())
+        fixture.receiver.openPairingWindow()
+        verify(fixture.receiver.isPairingWindowOpen)
         compare(findChild(panel, "receiver.status").text, "Add Device is open")
         compare(Announcements.history.length, before, "opening pairing is no status change")
 

@@ -140,4 +140,18 @@ TestCase {
         verify(!fixture.receiver.isPairingWindowOpen)
         verify(findChild(view, "closedPairingBlock").visible)
     }
+
+    function test_a_receiver_that_does_not_answer_is_said_so_until_it_answers() {
+        fixture.reset(true, true)
+        const view = makeView()
+        fixture.setAnswering(false)
+        mouseClick(findChild(view, "addDeviceButton"))
+        const error = findChild(view, "pairingError")
+        compare(error.text, "Nimbletrace Receiver is not answering")
+        verify(!fixture.receiver.receiverAnswering)
+        fixture.setAnswering(true)
+        verify(!error.visible, "the message goes once the receiver answers")
+        mouseClick(findChild(view, "addDeviceButton"))
+        verify(fixture.receiver.isPairingWindowOpen)
+    }
 }

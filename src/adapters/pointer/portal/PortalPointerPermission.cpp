@@ -21,7 +21,7 @@ bool PortalPointerPermission::isGranted() {
 }
 
 std::string PortalPointerPermission::unavailableReason() const {
-    return "portal consent not given or revoked (ask with --request-pointer-permission)";
+    return "portal consent not given or revoked (ask with request-pointer-permission)";
 }
 
 void PortalPointerPermission::request() {

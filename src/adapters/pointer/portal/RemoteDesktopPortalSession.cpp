@@ -12,6 +12,7 @@
 #include <cmath>
 #include <utility>
 
+#include "adapters/logging/LoggingCategories.hpp"
 #include "core/ApplicationIdentifier.hpp"
 #include "ports/SecretItemAccess.hpp"
 
@@ -144,8 +145,11 @@ void RemoteDesktopPortalSession::readInterfaceVersion() {
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
         versionPending_ = false;
         const bool wanted = std::exchange(consentWanted_, false);
-        if (!reply.isError()) {
+        if (reply.isError()) {
+            qCDebug(portalLog) << "no remote desktop version:" << reply.error().message();
+        } else {
             interfaceVersion_ = reply.value().variant().toUInt();
+            qCDebug(portalLog) << "remote desktop interface version" << *interfaceVersion_;
         }
         if (stage_ != Stage::idle) {
             return;
@@ -164,6 +168,7 @@ void RemoteDesktopPortalSession::beginSession() {
         return;
     }
     const QString sessionToken = QStringLiteral("nimbletrace_session_%1").arg(++nextToken_);
+    qCDebug(portalLog) << "creating a session" << (restoring_ ? "with remembered consent" : "");
     setStage(Stage::creating);
     sendRequest(QStringLiteral("CreateSession"), {},
                 {{QStringLiteral("session_handle_token"), sessionToken}});
@@ -193,6 +198,8 @@ void RemoteDesktopPortalSession::sendRequest(const QString& method,
             return;  // a request of a session given up meanwhile
         }
         if (reply.isError() || reply.value().path() != expectedPath) {
+            qCDebug(portalLog) << "request refused:" << reply.error().name()
+                               << reply.error().message();
             abandonSession();
         }
     });
@@ -205,6 +212,7 @@ void RemoteDesktopPortalSession::onRequestResponse(uint response, const QVariant
     }
     forgetPendingRequest();
     if (response != successResponse) {
+        qCDebug(portalLog) << "request answered" << response << "in stage" << int(stage_);
         abandonSession();  // the user declined, or the desktop could not ask
         return;
     }
@@ -257,6 +265,7 @@ void RemoteDesktopPortalSession::startSession() {
 
 void RemoteDesktopPortalSession::onSessionStarted(const QVariantMap& results) {
     const auto devices = results.value(QStringLiteral("devices")).toUInt();
+    qCDebug(portalLog) << "session started with devices" << devices;
     if ((devices & pointerDeviceType) == 0) {
         abandonSession();  // the user shared something, but not the pointer
         return;
@@ -310,6 +319,7 @@ void RemoteDesktopPortalSession::onSessionClosed(const QDBusMessage& message) {
     if (sessionPath_.isEmpty() || message.path() != sessionPath_) {
         return;
     }
+    qCDebug(portalLog) << "the desktop closed the session";
     const bool wasStarted = stage_ == Stage::started;
     endSession();
     if (wasStarted && restoresSinceInput_ < restoresWithoutInput && remembersConsent() &&
@@ -326,6 +336,7 @@ bool RemoteDesktopPortalSession::remembersConsent() const {
 
 void RemoteDesktopPortalSession::onPortalGone() {
     // Sessions die with the portal; a portal started again knows none of them.
+    qCDebug(portalLog) << "the portal left the bus";
     restoring_ = false;
     interfaceVersion_.reset();
     endSession();

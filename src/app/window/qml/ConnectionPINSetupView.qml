@@ -62,12 +62,24 @@ InkSurface {
             showValidation(mismatchMessage, "confirmation")
             return
         }
-        if (receiver.saveConnectionPIN(pinField.text)) {
+        receiver.saveConnectionPIN(pinField.text)
+    }
+
+    function showSaveAnswer(saved, problem) {
+        if (saved) {
             pinField.text = ""
             confirmationField.text = ""
             savedAction()
         } else {
-            showValidation(saveFailureMessage, "")
+            showValidation(problem !== "" ? problem
+                                          : saveFailureMessage, "")
+        }
+    }
+
+    Connections {
+        target: view.receiver
+        function onConnectionPINSaveAnswered(saved, problem) {
+            view.showSaveAnswer(saved, problem)
         }
     }
 

@@ -24,12 +24,30 @@ InkSurface {
     readonly property string displayedPIN: revealsPIN ? receiver.revealedPIN : "•••• ••••"
     readonly property string countdownText: ViewText.countdownText(receiver.pairingWindowEndsAt, now)
 
+    // The receiver answers later; a receiver that does not answer says so instead of a reason.
     function openPairing() {
-        if (receiver.openPairingWindow()) {
+        receiver.openPairingWindow()
+    }
+
+    function showPairingAnswer(opened, problem) {
+        if (opened) {
             pairingError = ""
         } else {
-            pairingError = qsTr("Set a valid Connection PIN before adding a device.")
+            pairingError = problem !== "" ? problem
+                                          : qsTr("Set a valid Connection PIN before adding a device.")
             Announcements.announce(pairingError)
+        }
+    }
+
+    Connections {
+        target: view.receiver
+        function onPairingWindowAnswered(opened, problem) {
+            view.showPairingAnswer(opened, problem)
+        }
+        // The receiver answers again: what it did not answer is no longer the news.
+        function onReceiverAnsweringChanged() {
+            if (view.receiver.receiverAnswering)
+                view.pairingError = ""
         }
     }
 

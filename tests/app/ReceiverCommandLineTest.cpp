@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "app/ReceiverOptions.hpp"
+#include "app/ReceiverCommandLine.hpp"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace nimbletrace {
 namespace {
@@ -24,7 +26,7 @@ class ReceiverOptionsAcceptedTest : public ::testing::TestWithParam<AcceptedCase
 
 TEST_P(ReceiverOptionsAcceptedTest, Parses) {
     const auto& c = GetParam();
-    const auto parsed = ReceiverOptions::parse(c.arguments);
+    const auto parsed = ReceiverCommandLine::parse(c.arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->mode, c.mode);
     EXPECT_EQ(parsed.options->openPairingOnStart, c.openPairingOnStart);
@@ -115,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt,
                      SecretStoreKind::file,
                      automaticPointer},
+        AcceptedCase{"HelpCommand",
+                     {"help"},
+                     Mode::help,
+                     false,
+                     std::nullopt,
+                     automaticStore,
+                     automaticPointer},
+        AcceptedCase{"Version",
+                     {"--version"},
+                     Mode::version,
+                     false,
+                     std::nullopt,
+                     automaticStore,
+                     automaticPointer},
         AcceptedCase{"Help",
                      {"--headless", "--help", "--bogus"},
                      Mode::help,
@@ -131,10 +147,22 @@ struct RefusedCase {
 
 class ReceiverOptionsRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(ReceiverOptionsRefusedTest, SaysWhatIsWrong) {
-    const auto parsed = ReceiverOptions::parse(GetParam().arguments);
+// Every message speaks the command spellings, also when the old option spelling was typed:
+// the old spellings are accepted, and listed once in --help, but never taught.
+TEST_P(ReceiverOptionsRefusedTest, SaysWhatIsWrongInTheCommandSpellings) {
+    static const std::regex oldSpelling(
+        "--(headless|status|list-devices|open-pairing|close-pairing|forget|forget-all|"
+        "invert-scrolling|watch|request-pointer-permission|quit|set-pin|set-port)(?![a-z-])");
+    const auto parsed = ReceiverCommandLine::parse(GetParam().arguments);
     EXPECT_FALSE(parsed.options);
     EXPECT_FALSE(parsed.error.empty());
+    auto ownWords = parsed.error;  // what was typed may be quoted back as it was
+    for (const auto argument : GetParam().arguments) {
+        if (const auto at = ownWords.find(argument); at != std::string::npos) {
+            ownWords.erase(at, argument.size());
+        }
+    }
+    EXPECT_FALSE(std::regex_search(ownWords, oldSpelling)) << parsed.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,20 +214,87 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"PairingOnStartWithoutServe", {"--open-pairing-on-start"}},
                       RefusedCase{"PairingOnStartWithVerb", {"watch", "--open-pairing-on-start"}},
                       RefusedCase{"OpenPairingAliasWithVerb", {"--status", "--open-pairing"}},
-                      RefusedCase{"VerboseWithServeCommandValue", {"serve", "--verbose=yes"}}),
+                      RefusedCase{"VerboseWithServeCommandValue", {"serve", "--verbose=yes"}},
+                      RefusedCase{"VersionWithMore", {"--version", "extra"}},
+                      RefusedCase{"HelpCommandWithOption", {"help", "--port", "1"}},
+                      RefusedCase{"OldSpellingTypo", {"--stauts"}}),
+    [](const auto& row) { return row.param.name; });
+
+struct MessageCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    std::string message;
+};
+
+class ReceiverCommandLineMessageTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ReceiverCommandLineMessageTest, NamesTheCommand) {
+    const auto parsed = ReceiverCommandLine::parse(GetParam().arguments);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.error, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ReceiverCommandLineMessageTest,
+    ::testing::Values(
+        MessageCase{"OldSpellingsNamedAsCommands",
+                    {"--status", "--list-devices"},
+                    "status and devices cannot be used together."},
+        MessageCase{"VerbWithServe",
+                    {"--status", "--headless"},
+                    "status talks to the running receiver, so serve does not go with it."},
+        MessageCase{"VerbWithStartOption",
+                    {"pair", "close", "--pointer", "x11"},
+                    "pair close talks to the running receiver, so --pointer does not go with it."},
+        MessageCase{"ServeOptionWithoutServe",
+                    {"--open-pairing-on-start"},
+                    "--open-pairing-on-start only goes with serve."},
+        MessageCase{"VerboseAlone", {"--verbose"}, "--verbose only goes with serve or watch."},
+        MessageCase{"YesAlone", {"--yes"}, "--yes only goes with forget-all or --secret-store."},
+        MessageCase{"ForgetOldSpellingWithoutID",
+                    {"--forget"},
+                    "forget needs the ID of a trusted device (see devices)."},
+        MessageCase{
+            "ScrollingOldSpelling", {"--invert-scrolling", "maybe"}, "scrolling needs on or off."},
+        MessageCase{"SetPortOldSpelling",
+                    {"--set-port", "80"},
+                    "set-port needs a port number from 1024 to 65535, or 0 to let the system "
+                    "choose."},
+        MessageCase{"SetPINWithOption",
+                    {"--set-pin", "--open-pairing"},
+                    "set-pin only takes --secret-store (and --yes with it)."},
+        MessageCase{
+            "ArgumentAfterCommand", {"status", "now"}, "Unexpected argument after status: now"},
+        MessageCase{
+            "VersionWithMore", {"--version", "extra"}, "--version takes no other argument."},
+        MessageCase{
+            "VersionAfterCommand", {"status", "--version"}, "--version takes no other argument."},
+        // Slips of a command: a swap, a letter missing or added, a word that begins it.
+        MessageCase{"SwappedLetters", {"stauts"}, "Unknown command: stauts (did you mean status?)"},
+        MessageCase{"MissingLetter", {"devics"}, "Unknown command: devics (did you mean devices?)"},
+        MessageCase{"LongerWord", {"pairing"}, "Unknown command: pairing (did you mean pair?)"},
+        MessageCase{"NearerOfTwo", {"set-pon"}, "Unknown command: set-pon (did you mean set-pin?)"},
+        MessageCase{"Help", {"hlep"}, "Unknown command: hlep (did you mean help?)"},
+        MessageCase{"NothingNear", {"frobnicate"}, "Unknown command: frobnicate"},
+        MessageCase{
+            "OptionSlip", {"--verbos"}, "Unknown option: --verbos (did you mean --verbose?)"},
+        MessageCase{"OldSpellingSlipPointsToTheCommand",
+                    {"--stauts"},
+                    "Unknown option: --stauts (did you mean status?)"},
+        MessageCase{"OptionNothingNear", {"--bogus"}, "Unknown option: --bogus"}),
     [](const auto& row) { return row.param.name; });
 
 TEST(ReceiverOptionsStatusIconTest, IsOnUnlessTurnedOff) {
-    const auto on = ReceiverOptions::parse({"--headless"});
+    const auto on = ReceiverCommandLine::parse({"--headless"});
     ASSERT_TRUE(on.options) << on.error;
     EXPECT_TRUE(on.options->statusIcon);
     EXPECT_TRUE(on.options->notifications);
-    const auto off = ReceiverOptions::parse({"--headless", "--no-status-icon"});
+    const auto off = ReceiverCommandLine::parse({"--headless", "--no-status-icon"});
     ASSERT_TRUE(off.options) << off.error;
     EXPECT_FALSE(off.options->statusIcon);
     EXPECT_TRUE(off.options->notifications) << "each turns off its own";
     EXPECT_EQ(off.options->mode, Mode::serve);
-    const auto silent = ReceiverOptions::parse({"serve", "--no-notifications"});
+    const auto silent = ReceiverCommandLine::parse({"serve", "--no-notifications"});
     ASSERT_TRUE(silent.options) << silent.error;
     EXPECT_FALSE(silent.options->notifications);
     EXPECT_TRUE(silent.options->statusIcon);
@@ -214,7 +309,7 @@ struct SetPortCase {
 class ReceiverOptionsSetPortTest : public ::testing::TestWithParam<SetPortCase> {};
 
 TEST_P(ReceiverOptionsSetPortTest, SavesThePort) {
-    const auto parsed = ReceiverOptions::parse(GetParam().arguments);
+    const auto parsed = ReceiverCommandLine::parse(GetParam().arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->mode, Mode::setPort);
     EXPECT_EQ(parsed.options->portToSave, GetParam().port);
@@ -245,7 +340,7 @@ class ReceiverOptionsVerbTest : public ::testing::TestWithParam<VerbCase> {};
 
 TEST_P(ReceiverOptionsVerbTest, AsksTheRunningReceiver) {
     const auto& c = GetParam();
-    const auto parsed = ReceiverOptions::parse(c.arguments);
+    const auto parsed = ReceiverCommandLine::parse(c.arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->mode, Mode::control);
     EXPECT_EQ(parsed.options->verb, c.verb);

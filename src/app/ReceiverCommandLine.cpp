@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
-#include "app/ReceiverOptions.hpp"
+#include "app/ReceiverCommandLine.hpp"
 
 #include <utility>
 
 #include "app/ListeningPortPreference.hpp"
+#include "app/NearestName.hpp"
 #include "app/ReceiverCommandTable.hpp"
 #include "app/ReceiverHelpText.hpp"
 
@@ -15,14 +16,14 @@ namespace {
 using Table = ReceiverCommandTable;
 using Command = Table::Command;
 using Option = Table::Option;
-using Parsed = ReceiverOptions::Parsed;
+using Parsed = ReceiverCommandLine::Parsed;
 using Mode = ReceiverOptions::Mode;
 
 Parsed failure(std::string message) {
     return {std::nullopt, std::move(message)};
 }
 
-/// The text with "%c" replaced by the command as spelled and "%o" by the option.
+/// The text with "%c" replaced by the command's name and "%o" by the option.
 std::string withNames(std::string_view text, std::string_view command, std::string_view option) {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,6 +59,9 @@ class CommandLineReader {
                 return finished(Mode::help);
             }
             if (argument == "--version") {
+                if (arguments_.size() > 1) {
+                    return failure("--version takes no other argument.");
+                }
                 return finished(Mode::version);
             }
             if (auto problem = readOne(argument)) {
@@ -86,7 +90,7 @@ class CommandLineReader {
             if (command->argument == Table::Argument::none && inlineValue) {
                 return unknownOption(argument);
             }
-            return takeCommand(*command, name, inlineValue ? inlineValue : nextArgument());
+            return takeCommand(*command, inlineValue ? inlineValue : nextArgument());
         }
         if (const auto* option = Table::optionNamed(name)) {
             if (option->valueName.empty() && inlineValue) {
@@ -95,7 +99,7 @@ class CommandLineReader {
             const auto value = option->valueName.empty() ? std::string_view()
                                : inlineValue             ? *inlineValue
                                                          : nextArgument().value_or("");
-            given_.emplace_back(option, std::string(name));
+            given_.push_back(option);
             return option->apply(options_, value);
         }
         return unknownOption(argument);
@@ -104,17 +108,29 @@ class CommandLineReader {
     std::optional<std::string> readCommandName(std::string_view word) {
         const auto* command = Table::commandNamed(word);
         if (!command) {
-            return (command_ ? "Unexpected argument: " : "Unknown command: ") + std::string(word);
+            if (command_) {
+                return "Unexpected argument after " + std::string(command_->name) + ": " +
+                       std::string(word);
+            }
+            return "Unknown command: " + std::string(word) +
+                   suggestion(word, Table::commandWords());
         }
         if (command->name.find(' ') == std::string_view::npos) {
-            return takeCommand(*command, word, nextArgument());
+            return takeCommand(*command, nextArgument());
         }
         const auto second = nextArgument().value_or("");
         const auto* chosen = Table::commandNamed(word, second);
         if (!chosen) {
             return std::string(word) + " needs " + choicesAfter(word) + '.';
         }
-        return takeCommand(*chosen, chosen->name, std::nullopt);
+        return takeCommand(*chosen, std::nullopt);
+    }
+
+    /// " (did you mean status?)" for a slip of a name in `names`; empty when none is near.
+    static std::string suggestion(std::string_view word,
+                                  const std::vector<std::string_view>& names) {
+        const auto nearest = NearestName::among(word, names);
+        return nearest ? " (did you mean " + std::string(*nearest) + "?)" : std::string();
     }
 
     /// "open or close", the second words of the commands that start with `word`.
@@ -138,30 +154,27 @@ class CommandLineReader {
         return std::nullopt;
     }
 
-    std::optional<std::string> takeCommand(const Command& command, std::string_view spelling,
+    std::optional<std::string> takeCommand(const Command& command,
                                            std::optional<std::string_view> value) {
         if (command.argument == Table::Argument::none && value) {
             --next_;  // it takes no argument: the one read belongs to what follows
         }
         if (command_) {
-            return conflict(*command_, commandSpelling_, command, spelling);
+            return conflict(*command_, command);
         }
         command_ = &command;
-        commandSpelling_ = std::string(spelling);
-        return takeArgument(command, spelling, value.value_or(""));
+        return takeArgument(command, value.value_or(""));
     }
 
-    std::optional<std::string> takeArgument(const Command& command, std::string_view spelling,
-                                            std::string_view value) {
-        const std::string name(spelling);
+    std::optional<std::string> takeArgument(const Command& command, std::string_view value) {
+        const std::string name(command.name);
         switch (command.argument) {
             case Table::Argument::none:
                 return std::nullopt;
             case Table::Argument::deviceID:
                 options_.deviceID = std::string(value);
                 if (value.empty() || value.starts_with('-')) {
-                    return name + " needs the ID of a trusted device (see " +
-                           (spelling.starts_with("--") ? "--list-devices" : "devices") + ").";
+                    return name + " needs the ID of a trusted device (see devices).";
                 }
                 return std::nullopt;
             case Table::Argument::onOff:
@@ -186,22 +199,31 @@ class CommandLineReader {
 
     /// Two commands: serve with a command that talks to the running receiver, or with
     /// set-port, gets that command's own refusal, which says what it takes.
-    static std::string conflict(const Command& first, const std::string& firstSpelling,
-                                const Command& second, std::string_view secondSpelling) {
+    static std::string conflict(const Command& first, const Command& second) {
         const auto refusesServe = [](const Command& command) {
             return command.mode == Mode::control || command.mode == Mode::setPort;
         };
         if (first.mode == Mode::serve && refusesServe(second)) {
-            return withNames(second.refusal, secondSpelling, firstSpelling);
+            return withNames(second.refusal, second.name, first.name);
         }
         if (second.mode == Mode::serve && refusesServe(first)) {
-            return withNames(first.refusal, firstSpelling, secondSpelling);
+            return withNames(first.refusal, first.name, second.name);
         }
-        return firstSpelling + " and " + std::string(secondSpelling) + " cannot be used together.";
+        return std::string(first.name) + " and " + std::string(second.name) +
+               " cannot be used together.";
     }
 
+    /// A slip of an old spelling is pointed to its command, as every message names commands.
     static std::string unknownOption(std::string_view argument) {
-        return "Unknown option: " + std::string(argument);
+        const auto name = splitInlineValue(argument).first;
+        auto text = "Unknown option: " + std::string(argument);
+        const auto nearest =
+            name.starts_with("--") ? NearestName::among(name, Table::optionWords()) : std::nullopt;
+        if (!nearest || *nearest == name) {
+            return text;  // a known name given a value it does not take
+        }
+        const auto* command = Table::commandNamed(*nearest);
+        return text + " (did you mean " + std::string(command ? command->name : *nearest) + "?)";
     }
 
     Parsed finish() {
@@ -211,10 +233,10 @@ class CommandLineReader {
             }
         }
         const auto& command = command_ ? *command_ : Table::windowStart();
-        for (const auto& [option, spelling] : given_) {
+        for (const auto* option : given_) {
             if (!takes(command, *option)) {
                 return failure(option->onlyWith.empty()
-                                   ? withNames(command.refusal, commandSpelling_, spelling)
+                                   ? withNames(command.refusal, command.name, option->name)
                                    : std::string(option->onlyWith));
             }
         }
@@ -226,12 +248,11 @@ class CommandLineReader {
     /// Alone, or with another command for the running receiver, it is "pair open"; with
     /// serve (where it always meant this), set-pin or set-port, --open-pairing-on-start.
     std::optional<std::string> resolveOpenPairingAlias() {
-        const auto alias = std::string(Table::openPairingAlias);
         if (!command_ || command_->mode == Mode::control) {
-            return takeCommand(*Table::commandNamed(alias), alias, std::nullopt);
+            return takeCommand(*Table::commandNamed(Table::openPairingAlias), std::nullopt);
         }
         const auto* option = Table::optionNamed(Table::openPairingOnStart);
-        given_.emplace_back(option, alias);
+        given_.push_back(option);
         return option->apply(options_, {});
     }
 
@@ -246,23 +267,22 @@ class CommandLineReader {
     std::size_t next_ = 0;
     ReceiverOptions options_;
     const Command* command_ = nullptr;
-    std::string commandSpelling_;
-    std::vector<std::pair<const Option*, std::string>> given_;
+    std::vector<const Option*> given_;
     bool openPairingAliasGiven_ = false;
 };
 
 }  // namespace
 
-Parsed ReceiverOptions::parse(const std::vector<std::string_view>& arguments) {
+Parsed ReceiverCommandLine::parse(const std::vector<std::string_view>& arguments) {
     return CommandLineReader(arguments).read();
 }
 
-const std::string& ReceiverOptions::usage() {
+const std::string& ReceiverCommandLine::usage() {
     static const std::string text = ReceiverHelpText::make();
     return text;
 }
 
-std::string ReceiverOptions::versionLine() {
+std::string ReceiverCommandLine::versionLine() {
     return std::string("nimbletrace-receiver ") + NIMBLETRACE_VERSION;
 }
 
