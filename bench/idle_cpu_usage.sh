@@ -15,13 +15,17 @@ shift $(($# < 2 ? $# : 2))
 options=("$@")
 [[ ${#options[@]} -gt 0 ]] || options=(--secret-store file --pointer none)
 data=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+pid='' bus=()
+trap 'kill ${pid:+"$pid"} ${bus[1]:+"${bus[1]}"} 2>/dev/null || true; rm -rf "$data"' EXIT
 mkdir -m 700 "$data/run"  # the single-instance lock's folder, apart from any other receiver
-XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config XDG_RUNTIME_DIR=$data/run \
-    "$receiver" --headless "${options[@]}" \
-    >"$data/out" 2>&1 &
+# A session bus of its own: the receiver's bus name is one per bus, and another receiver (a
+# test's, the user's own) may hold it on the session's bus.
+mapfile -t bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+DBUS_SESSION_BUS_ADDRESS=${bus[0]} XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config \
+    XDG_RUNTIME_DIR=$data/run "$receiver" --headless "${options[@]}" >"$data/out" 2>&1 &
 pid=$!
 sleep 2
+kill -0 "$pid" 2>/dev/null || { echo "the receiver ended:" >&2; cat "$data/out" >&2; exit 1; }
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 threads() { ls "/proc/$pid/task" | wc -l; }
 before=$(ticks)

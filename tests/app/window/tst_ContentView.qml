@@ -113,8 +113,15 @@ TestCase {
 
     function test_revealing_the_PIN_moves_nothing(row) {
         fixture.reset(true, true)
-        if (row.pin)
-            verify(fixture.receiver.saveConnectionPIN(row.pin))
+        if (row.pin) {
+            // The local client answers at once; the bridge says so in its signal.
+            let saved = false
+            const answered = ok => { saved = ok }
+            fixture.receiver.connectionPINSaveAnswered.connect(answered)
+            fixture.receiver.saveConnectionPIN(row.pin)
+            fixture.receiver.connectionPINSaveAnswered.disconnect(answered)
+            verify(saved, "the PIN was saved")
+        }
         testCase.width = row.width
         const content = makeContent()
         const places = () => ["changePINButton", "revealButton", "addDeviceButton", "statusDetail",
