@@ -25,7 +25,6 @@ std::shared_ptr<ReceiverService> ReceiverService::create(
     std::shared_ptr<ReceiverService> service(
         new ReceiverService(std::move(ports), std::move(configuration)));
     service->makeListener();
-    service->watchPointerPermission();
     return service;
 }
 
@@ -33,10 +32,8 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
                                  ReceiverServiceConfiguration configuration)
     : ports_(std::move(ports)),
       configuration_(std::move(configuration)),
-      hasAccessibilityPermission_(ports_.pointerPermission.isGranted()),
-      pointerUnavailableReason_(hasAccessibilityPermission_
-                                    ? std::string()
-                                    : ports_.pointerPermission.unavailableReason()),
+      pointerPermission_(ports_.pointerPermission,
+                         [this] { notify(Property::hasAccessibilityPermission); }),
       cursor_(ports_.pointerSink, ports_.scheduler),
       trustedDevices_(ports_.secretItems, configuration_.trustedDevices,
                       [&scheduler = ports_.scheduler] { return scheduler.now(); }),
@@ -56,6 +53,7 @@ ReceiverService::ReceiverService(ReceiverServicePorts ports,
 }
 
 ReceiverService::~ReceiverService() {
+    // Before any member goes: a late change must not reach a half-destroyed service.
     ports_.pointerPermission.setChangeHandler(nullptr);
 }
 
@@ -169,46 +167,14 @@ bool ReceiverService::setInvertIncomingScrolling(bool invert) {
     return true;
 }
 
-std::string ReceiverService::pointerStateText() const {
-    if (hasAccessibilityPermission_) {
-        return "ready";
-    }
-    return pointerUnavailableReason_.empty() ? "unavailable"
-                                             : "unavailable " + pointerUnavailableReason_;
-}
-
-void ReceiverService::readPointerPermission() {
-    assert(ports_.scheduler.isMainThread());
-    const bool granted = ports_.pointerPermission.isGranted();
-    permissionAsking_.permissionRead(granted);
-    auto reason = granted ? std::string() : ports_.pointerPermission.unavailableReason();
-    // A new reason is news too: the display came back without XTEST, the consent was revoked.
-    if (granted != hasAccessibilityPermission_ || reason != pointerUnavailableReason_) {
-        hasAccessibilityPermission_ = granted;
-        pointerUnavailableReason_ = std::move(reason);
-        notify(Property::hasAccessibilityPermission);
-    }
-}
-
-// A desktop's consent can be given or withdrawn while nobody asks (a dialog answered later, a
-// sharing session the desktop ends); the service reads it again whenever its backend says so.
-void ReceiverService::watchPointerPermission() {
-    ports_.pointerPermission.setChangeHandler([weak = weak_from_this()] {
-        if (auto service = weak.lock()) {
-            service->readPointerPermission();
-        }
-    });
-}
-
 void ReceiverService::requestAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
-    ports_.pointerPermission.request();
-    readPointerPermission();
+    pointerPermission_.request();
 }
 
 void ReceiverService::refreshAccessibilityPermission() {
     assert(ports_.scheduler.isMainThread());
-    readPointerPermission();
+    pointerPermission_.read();
 }
 
 // Start-up and the listener
@@ -217,7 +183,7 @@ void ReceiverService::start() {
     assert(ports_.scheduler.isMainThread());
     hasStarted_ = true;
     listener_->listen();
-    readPointerPermission();
+    pointerPermission_.read();
 }
 
 void ReceiverService::secretStoreMayBeReadable() {
@@ -411,9 +377,7 @@ void ReceiverService::handleSessionEvent(const ReceiverSessionEvent& event) {
             } else if constexpr (std::is_same_v<T, ReceiverSessionEvent::Input>) {
                 if (sessionAuthorizations_.contains(value.id)) {
                     handleInput(value.message);
-                    if (permissionAsking_.asksAtInput(hasAccessibilityPermission_)) {
-                        requestAccessibilityPermission();
-                    }
+                    pointerPermission_.authorizedInputDidArrive();
                 }
             } else if constexpr (std::is_same_v<T, ReceiverSessionEvent::ReleaseHeldButton>) {
                 // Released even for a displaced session, so no button stays stuck.
@@ -439,12 +403,7 @@ void ReceiverService::handlePaired(const ReceiverSessionEvent::Paired& paired) {
     if (hasListener()) {  // while nothing listens the failure stays shown, the device after it
         setStatus(Status::connected(record->id, record->name));
     }
-    // Backends that cannot tell a lost display by themselves are asked again here, so the
-    // pointer line tells a controller's user why its input would go nowhere.
-    readPointerPermission();
-    if (permissionAsking_.asksWhenControllerAuthenticates(hasAccessibilityPermission_)) {
-        requestAccessibilityPermission();
-    }
+    pointerPermission_.controllerDidAuthenticate();
     observers_.tell([&](auto& observer) {
         observer.receiverServiceSessionDidAuthenticate(paired.peer, paired.handshakeSeconds);
     });
@@ -513,7 +472,7 @@ void ReceiverService::closeAllSessions() {
 void ReceiverService::handleInput(const InputMessage& message) {
     ++inputEventCount_;
     notify(Property::inputEventCount);
-    if (hasAccessibilityPermission_) {
+    if (pointerPermission_.isGranted()) {
         cursor_.handle(message, invertIncomingScrolling_);
     }
 }
@@ -581,7 +540,7 @@ void ReceiverService::shutDown() {
 void ReceiverService::releasePressedButtons() {
     // The session's own release covers one button; a controller may have pressed two. Its
     // scroll ends with it too.
-    if (hasAccessibilityPermission_) {
+    if (pointerPermission_.isGranted()) {
         cursor_.endSession();
     }
 }

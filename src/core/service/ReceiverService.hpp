@@ -20,7 +20,6 @@
 #include "core/protocol/WebPairingAttemptLimiter.hpp"
 #include "core/service/HeldTrustTokens.hpp"
 #include "core/service/PairingWindow.hpp"
-#include "core/service/PointerPermissionAsking.hpp"
 #include "core/service/ReceiverListener.hpp"
 #include "core/service/ReceiverServiceConfiguration.hpp"
 #include "core/service/ReceiverServiceObserver.hpp"
@@ -28,6 +27,7 @@
 #include "core/service/ReceiverSessionAuthorizationRegistry.hpp"
 #include "core/service/ReceiverSessionEviction.hpp"
 #include "core/service/ReceiverStatus.hpp"
+#include "core/service/ServicePointerPermission.hpp"
 #include "core/session/ReceiverSession.hpp"
 #include "core/trust/ConnectionPINStore.hpp"
 #include "core/trust/ReceiverIdentityStore.hpp"
@@ -99,11 +99,13 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     }
     // The pointer permission (PointerPermission): the right to post pointer events. This
     // member and its two operations below keep the product's own names in every layer.
-    bool hasAccessibilityPermission() const { return hasAccessibilityPermission_; }
+    bool hasAccessibilityPermission() const { return pointerPermission_.isGranted(); }
     /// Why the pointer cannot be driven, while hasAccessibilityPermission() is false.
-    const std::string& pointerUnavailableReason() const { return pointerUnavailableReason_; }
+    const std::string& pointerUnavailableReason() const {
+        return pointerPermission_.unavailableReason();
+    }
     /// "ready", or "unavailable <reason>": the pointer line's words and the bus's PointerState.
-    std::string pointerStateText() const;
+    std::string pointerStateText() const { return pointerPermission_.stateText(); }
     /// False while the secret store could not be read (a locked keyring): then nothing is
     /// written, no PIN, device or identity is taken for absent, and every change that needs
     /// the store is refused; a listener built before keeps the keys it was built with.
@@ -211,8 +213,6 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     void closeAllSessions();
     void releasePressedButtons();
 
-    void readPointerPermission();
-    void watchPointerPermission();
     void reloadTrustedDeviceRecords();
     void reportDamagedItem(const DamagedItemReport& report);
     /// The right PIN, and a device that could not be stored: the receiver's failure, which the
@@ -229,9 +229,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     Status status_;
     std::optional<std::string> connectionPIN_;
     std::vector<TrustedDeviceRecord> trustedDeviceRecords_;
-    bool hasAccessibilityPermission_ = false;
-    std::string pointerUnavailableReason_;
-    PointerPermissionAsking permissionAsking_;
+    ServicePointerPermission pointerPermission_;
     std::int64_t inputEventCount_ = 0;
     bool invertIncomingScrolling_ = false;
     std::shared_ptr<ReceiverListener> listener_;
