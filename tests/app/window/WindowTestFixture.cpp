@@ -172,6 +172,11 @@ void WindowTestFixture::restartWithUnreadableSecrets() {
     makeService(true);
 }
 
+void WindowTestFixture::lockSecrets(bool locked) {
+    secrets_.failAll(InMemorySecretItemAccess::Operation::read, locked);
+    service_->secretStoreMayBeReadable();
+}
+
 void WindowTestFixture::advance(double seconds) {
     scheduler_.advance(seconds);
 }

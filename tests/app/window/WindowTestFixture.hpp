@@ -70,6 +70,8 @@ class WindowTestFixture : public QObject {
     Q_INVOKABLE void reportAdvertisingUnavailable(const QString& reason);
     /// A new service over a store that cannot be read, as a locked keyring.
     Q_INVOKABLE void restartWithUnreadableSecrets();
+    /// The running service's store locks (or unlocks) as a keyring does, and the service hears it.
+    Q_INVOKABLE void lockSecrets(bool locked);
     /// Both clocks move; timers that fall due run.
     Q_INVOKABLE void advance(double seconds);
     /// The wall clock alone moves, as if the expiry timer were late.

@@ -76,6 +76,22 @@ TestCase {
         verify(!findChild(makePanel(), "keyringLocked").visible)
     }
 
+    // Locked while serving, the list read before stays, but no device can be forgotten until
+    // the keyring is unlocked: a Forget that did nothing would say nothing either.
+    function test_a_keyring_locked_while_serving_keeps_the_list_and_forgets_nothing() {
+        arrangeTwoDevices()
+        const panel = makePanel()
+        fixture.lockSecrets(true)
+        verify(findChild(panel, "keyringLocked").visible)
+        compare(rows(panel).length, 2)
+        for (const row of rows(panel))
+            verify(!findChild(row, "forgetDeviceButton").enabled, row.name + " can be forgotten")
+        verify(!findChild(panel, "forgetAllButton").enabled)
+        fixture.lockSecrets(false)
+        for (const row of rows(panel))
+            verify(findChild(row, "forgetDeviceButton").enabled, row.name + " cannot be forgotten")
+    }
+
     function test_empty_state() {
         fixture.reset(true, true)
         const panel = makePanel()

@@ -18,6 +18,7 @@ Rectangle {
     required property bool isConnected
     // The time the "Last seen" line is measured from; the panel keeps it current.
     property double now: 0
+    property bool canForget: true
 
     signal forgetAction()
 
@@ -82,6 +83,7 @@ Rectangle {
             symbolOnly: true
             kind: "bordered"
             hint: qsTr("Requires this device to pair again")
+            enabled: row.canForget
             Layout.alignment: Qt.AlignVCenter
             Layout.leftMargin: 0
             onClicked: row.forgetAction()

@@ -85,6 +85,8 @@ PanelSurface {
             isConnected: panel.receiver.statusKind === ReceiverBridge.Connected
                          && panel.receiver.statusDeviceID === deviceRow.deviceID
             now: panel.now
+            // A locked keyring refuses every change: its devices cannot be forgotten until then.
+            canForget: panel.receiver.secretsReadable
             // Room for the scroll bar while there is one.
             width: ListView.view.width - (ListView.view.interactive ? 16 : 0)
             onForgetAction: {
