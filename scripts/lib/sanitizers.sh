@@ -16,9 +16,12 @@ tsan_test_pattern='AsioTlsTransport|GnomeKeyring|AvahiDaemon'
 run_asan_suite() {
     build_tree build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBLETRACE_WERROR=ON \
         -DNIMBLETRACE_ASSERTIONS=ON -DNIMBLETRACE_SANITIZE=ON -DNIMBLETRACE_BENCH=OFF
-    # Full unwinding at each allocation: GLib and Qt are built without frame pointers, so the fast
-    # unwinder stops at g_malloc and a leak report could not say whose allocation it was.
-    ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0" \
+    # The fast unwinder at each allocation. The full one (fast_unwind_on_malloc=0) named the caller
+    # of a GLib allocation, but it takes libgcc's unwinder lock on every malloc, and the window's
+    # threads then deadlocked in it (seen: the render thread waiting in _Unwind_Find_FDE, the
+    # window never exiting); a leak whose report ends inside a library is not counted anyway
+    # (sanitizer_findings below).
+    ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         run_sanitized_ctest build/asan
 }
