@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <iterator>
-#include <ranges>
 #include <type_traits>
 #include <variant>
 
@@ -464,8 +462,11 @@ void ReceiverService::closeSessions(const std::vector<SessionID>& ids) {
 }
 
 void ReceiverService::closeAllSessions() {
+    // A plain loop: clang 14 cannot take views::keys of this map with libstdc++ 12's ranges.
     std::vector<SessionID> all;
-    std::ranges::copy(std::views::keys(sessions_), std::back_inserter(all));
+    for (const auto& [id, session] : sessions_) {
+        all.push_back(id);
+    }
     closeSessions(all);
 }
 
