@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "FuzzInvariant.hpp"
+#include "core/trust/DamagedItemCopy.hpp"
 #include "core/trust/DeviceNameText.hpp"
 #include "core/trust/TrustedDeviceCodec.hpp"
 #include "core/trust/TrustedDeviceStore.hpp"
@@ -111,6 +112,11 @@ class CheckedSecretItemAccess : public SecretItemAccess {
     std::optional<std::size_t> lastRevokedListSize;
 
   private:
+    /// The copy kept beside an item that could not be decoded (DamagedItemCopy).
+    static bool isDamageCopyOf(const std::string& account, const std::string& original) {
+        return account.starts_with(original + std::string(DamagedItemCopy::suffix));
+    }
+
     void checkReadsBack(const Bytes& data, const std::string& account) {
         if (account == names_.recordsAccount) {
             const auto records = TrustedDeviceCodec::decodeRecords(data);
@@ -132,6 +138,10 @@ class CheckedSecretItemAccess : public SecretItemAccess {
             require(tokens.has_value(), "a reduced legacy list decodes");
             require(TrustedDeviceCodec::encodeTokenSet(*tokens) == data,
                     "a reduced legacy list reads back equal");
+        } else if (isDamageCopyOf(account, names_.recordsAccount)) {
+            const auto original = items.readData(names_.service, names_.recordsAccount);
+            require(original.isFound() && original.data() == data,
+                    "a damaged item's copy holds the item's bytes as they are");
         } else {
             require(false, "the store writes only its own items");
         }
