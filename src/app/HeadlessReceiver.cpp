@@ -4,6 +4,7 @@
 #include "app/HeadlessReceiver.hpp"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -156,6 +157,10 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
 
 int HeadlessReceiver::run(int argc, char** argv, const ReceiverOptions& options) {
     SessionBusAddress::forgetServerGuid();  // before any thread or connection reads it
+    // libxcb writes to the X server's socket without MSG_NOSIGNAL: a request sent just after the
+    // server went away raised SIGPIPE and ended the receiver without a word (seen about once in
+    // a hundred X restarts). A lost display is noticed and reported by the pointer backend.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication application(argc, argv);
     // Claimed before anything else, so a second receiver touches neither the stores nor the
     // network.
