@@ -27,6 +27,13 @@ void PortalDesktopFixture::SetUp() {
     }
     pointerLog = WaylandPointerLog::open();
     ASSERT_NE(pointerLog, nullptr) << "the pointer-logging Wayland client did not come up";
+    renewPortalSession();
+}
+
+void PortalDesktopFixture::renewPortalSession() {
+    permission.reset();
+    sink.reset();
+    session.reset();
     session = std::make_unique<RemoteDesktopPortalSession>(&secrets);
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
     sink = std::make_unique<PortalPointerSink>(

@@ -35,6 +35,10 @@ class PortalDesktopFixture : public ::testing::Test {
     /// sandboxed with a notification and nothing to answer.
     static bool hasTestBackend();
 
+    /// A new portal session, sink and permission in place of the old ones, as a restarted
+    /// receiver has: the old session ends, and the new one has no consent yet.
+    void renewPortalSession();
+
     /// Asks for consent, which the desktop gives; true once the session offers the pointer.
     bool grant();
 
