@@ -15,6 +15,14 @@ fi
 started=$SECONDS
 start_wayland_desktop "$desktop" || exit 1
 echo "wayland desktop: $desktop up in $((SECONDS - started)) s" >&2
+# Which consent the desktop's portal can remember: version 2 takes restore tokens, 1 does not.
+if [[ "$desktop" != sway ]]; then
+    echo "wayland desktop: the portal's RemoteDesktop interface is version $(
+        gdbus call --session --dest org.freedesktop.portal.Desktop \
+            --object-path /org/freedesktop/portal/desktop \
+            --method org.freedesktop.DBus.Properties.Get \
+            org.freedesktop.portal.RemoteDesktop version 2>&1 | sed -E 's/^\(<uint32 ([0-9]+)>,\)$/\1/')" >&2
+fi
 "$@"
 status=$?
 if ((status != 0)); then
