@@ -93,19 +93,24 @@ bool openPairingOnStart(ReceiverService& service) {
     return true;
 }
 
-/// Offers the bus object and the status icon again on each new connection, after a restart of
-/// the bus.
+/// Offers the bus object, the status icon and the notifications again on each new connection,
+/// after a restart of the bus.
 void followBusRestarts(ReceiverNameClaim& instance, ReceiverBusObject* busObject,
                        std::unique_ptr<StatusNotifierIcon>& statusIcon,
-                       const std::function<std::unique_ptr<StatusNotifierIcon>()>& makeStatusIcon) {
-    instance.keepClaimed([busObject, &statusIcon, makeStatusIcon](QDBusConnection connection) {
-        if (busObject != nullptr) {
-            busObject->signalOn(connection);
-        }
-        if (statusIcon) {
-            statusIcon = makeStatusIcon();
-        }
-    });
+                       const std::function<std::unique_ptr<StatusNotifierIcon>()>& makeStatusIcon,
+                       NotificationPublication* notifications) {
+    instance.keepClaimed(
+        [busObject, &statusIcon, makeStatusIcon, notifications](QDBusConnection connection) {
+            if (busObject != nullptr) {
+                busObject->signalOn(connection);
+            }
+            if (statusIcon) {
+                statusIcon = makeStatusIcon();
+            }
+            if (notifications != nullptr) {
+                notifications->followBus(connection);
+            }
+        });
 }
 
 /// The receiver once it holds its name: serves until a quit, then returns the exit status.
@@ -141,8 +146,8 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
         return publishStatusIcon(instance, *service, openWindow, quitSoon);
     };
     auto statusIcon = options.statusIcon ? makeStatusIcon() : nullptr;
-    followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon);
     const auto notifications = publishNotifications(instance, *service, platform, options);
+    followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon, notifications.get());
     service->start();
     if (options.openPairingOnStart && !openPairingOnStart(*service)) {
         return ExitStatus::failure;

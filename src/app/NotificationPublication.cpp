@@ -20,6 +20,10 @@ NotificationPublication::NotificationPublication(QDBusConnection bus, ReceiverSe
 
 NotificationPublication::~NotificationPublication() = default;
 
+void NotificationPublication::followBus(QDBusConnection bus) {
+    notifications_->followBus(std::move(bus));
+}
+
 std::unique_ptr<NotificationPublication> publishNotifications(const ReceiverNameClaim& instance,
                                                               ReceiverService& service,
                                                               ReceiverPlatform& platform,

@@ -28,6 +28,9 @@ class NotificationPublication {
     NotificationPublication(QDBusConnection bus, ReceiverService& service, bool askingHelps);
     ~NotificationPublication();
 
+    /// Goes on on the receiver's new connection after a restart of the session bus.
+    void followBus(QDBusConnection bus);
+
   private:
     std::unique_ptr<class DesktopNotifications> notifications_;
     std::unique_ptr<class ReceiverNotifications> policy_;

@@ -11,6 +11,7 @@ namespace {
 const QString pointerKey = QStringLiteral("pointer");
 const QString pairedKey = QStringLiteral("paired");
 const QString pairingClosedKey = QStringLiteral("pairing-closed");
+const QString notStoredKey = QStringLiteral("not-stored");
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -62,6 +63,8 @@ void ReceiverNotifications::receiverServiceDidChange(Property property) {
         case Property::pairingWindow:
             if (service_.isPairingWindowOpen()) {
                 notifications_.withdraw(pairingClosedKey);
+            } else {
+                notifications_.withdraw(notStoredKey);
             }
             break;
         case Property::trustedDeviceRecords:
@@ -89,6 +92,7 @@ void ReceiverNotifications::tellPointerCannotMove() {
 }
 
 void ReceiverNotifications::receiverServiceDidPairDevice(const TrustedDeviceRecord& record) {
+    notifications_.withdraw(notStoredKey);
     pairedDevice_ = record.id;
     notifications_.show(pairedKey,
                         {QStringLiteral("%1 is now trusted").arg(text(record.name)),
@@ -111,6 +115,16 @@ void ReceiverNotifications::receiverServicePairingWindowDidCloseAfterFailedAttem
                         {QStringLiteral("Pairing closed after too many failed attempts"),
                          QStringLiteral("A wrong PIN was entered too often. Choose “Add a "
                                         "device” to pair again."),
+                         {}});
+}
+
+// The problem is the store's own words (a system error, the keyring's answer), never a secret.
+void ReceiverNotifications::receiverServicePairingCouldNotStoreDevice(const std::string& problem) {
+    notifications_.show(notStoredKey,
+                        {QStringLiteral("Pairing failed: the device could not be stored"),
+                         QStringLiteral("The PIN was right, but the device could not be saved "
+                                        "(%1). Pair it again once that is fixed.")
+                             .arg(text(problem)),
                          {}});
 }
 

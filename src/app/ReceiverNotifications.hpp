@@ -17,7 +17,9 @@ namespace nimbletrace {
 ///   session, with the reason (and "Allow cursor control" where asking can help), until the
 ///   permission arrives or the device goes;
 /// - a new device was paired, until it is forgotten;
-/// - the pairing window closed after too many failed attempts, until it opens again.
+/// - the pairing window closed after too many failed attempts, until it opens again;
+/// - a device gave the right PIN but could not be stored, until a pairing succeeds or the
+///   pairing window closes.
 /// Never a PIN, a key or a token. Main thread only.
 class ReceiverNotifications final : public ReceiverServiceObserver {
   public:
@@ -37,6 +39,7 @@ class ReceiverNotifications final : public ReceiverServiceObserver {
                                                double handshakeSeconds) override;
     void receiverServiceDidPairDevice(const TrustedDeviceRecord& record) override;
     void receiverServicePairingWindowDidCloseAfterFailedAttempts() override;
+    void receiverServicePairingCouldNotStoreDevice(const std::string& problem) override;
 
   private:
     void tellPointerCannotMove();

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
+    RECORDS_ITEM,
     TEST_PIN,
     WRONG_PIN,
     Controller,
@@ -22,6 +23,7 @@ from receiver_harness import (  # noqa: E402
     ReceiverTestCase,
     latest_port,
     message,
+    secret_item_path,
     stop_process,
 )
 
@@ -34,6 +36,8 @@ OTHER_PHONE = "0B6A2F44-1C7E-4E59-8D3A-5F2E7C9B1A04"
 POINTER_SUMMARY = "Nimbletrace Receiver cannot move the pointer"
 PAIRED_SUMMARY = "Test Phone is now trusted"
 CLOSED_SUMMARY = "Pairing closed after too many failed attempts"
+NOT_STORED_SUMMARY = "Pairing failed: the device could not be stored"
+THIRD_PHONE = "5C1D7E2B-9A3F-4B6C-8E1D-2F4A6C8E0B13"
 
 
 class NotificationServer:
@@ -182,6 +186,31 @@ class PairingNotificationTest(NotificationTestCase):
                                  and call is not first)
         self.assertEqual(second["replaces_id"], first["id"])
 
+    def test_a_device_that_could_not_be_stored_is_told_until_the_window_closes(self):
+        server = self.start_server()
+        self.set_pin()
+        # More than the receiver ever writes: read as damaged, so no pairing can be stored.
+        with open(secret_item_path(self.data_home, RECORDS_ITEM), "wb") as file:
+            file.write(b"[" + b" " * (600 * 1024) + b"]")
+        receiver = self.start_receiver("--open-pairing")
+        port = receiver.port()
+        notices = []
+        for attempt in range(2):
+            controller, reply = self.pair(port)
+            self.assertIsNone(reply, f"attempt {attempt + 1} was answered")
+            receiver.wait_for("pairing failed: the device could not be stored (")
+            controller.close()
+            notices.append(server.wait_for(lambda call: call.get("summary") == NOT_STORED_SUMMARY
+                                           and call not in notices))
+        self.assertIn("(the stored trusted devices are damaged", notices[0]["body"])
+        self.assertEqual(notices[1]["replaces_id"], notices[0]["id"], "a second one beside it")
+
+        self.assertEqual(self.run_command("--close-pairing").returncode, 0)
+        receiver.wait_for("pairing closed")
+        server.wait_for(lambda call: call == {"call": "CloseNotification",
+                                              "id": notices[0]["id"]})
+        self.assertNotIn(TEST_PIN, self.monitored())
+
     def test_nothing_is_sent_when_turned_off(self):
         preferences = os.path.join(self.data_home, "config", "nimbletrace")
         for way, options, preference in (("option", ["--no-notifications"], None),
@@ -211,6 +240,38 @@ class PairingNotificationTest(NotificationTestCase):
         receiver, _, _ = self.paired_receiver()
         receiver.stop()
         self.assertFalse(os.path.exists(marker), "a notification server was activated")
+
+
+class BusRestartNotificationTest(NotificationTestCase):
+    def test_notifications_go_to_the_server_on_the_restarted_bus(self):
+        # The path alone, as a session's own address reads: with the first daemon's guid in it,
+        # libdbus would rightly refuse the new one.
+        address = "unix:path=" + self.bus.socket_path
+        self.extra_env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.bus_env["DBUS_SESSION_BUS_ADDRESS"] = address
+        first_server = self.start_server()
+        receiver, _, _ = self.paired_receiver()
+        first_server.notified(PAIRED_SUMMARY)
+
+        self.bus.kill()
+        self.bus.restart()
+        server = self.start_server()  # the desktop's server, back with its bus
+        deadline = time.monotonic() + 5
+        while self.run_command("pair", "open").returncode != 0:
+            self.assertLess(time.monotonic(), deadline, "the receiver did not own its name again")
+            time.sleep(0.1)
+        notices = []
+        for phone in (OTHER_PHONE, THIRD_PHONE):
+            if notices:
+                self.assertEqual(self.run_command("pair", "open").returncode, 0)
+            controller, reply = self.pair(latest_port(receiver), device_id=phone)
+            self.assertTrue(reply and reply.startswith("paired:"), reply)
+            controller.close()
+            notices.append(server.wait_for(lambda call: call.get("summary") == PAIRED_SUMMARY
+                                           and call not in notices))
+        self.assertEqual(notices[0]["replaces_id"], 0, "it replaced one the new server never had")
+        self.assertEqual(notices[1]["replaces_id"], notices[0]["id"],
+                         "the new server's answer was not read")
 
 
 if __name__ == "__main__":

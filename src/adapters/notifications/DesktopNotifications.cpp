@@ -29,6 +29,24 @@ QDBusMessage notificationsCall(const QString& method) {
 
 DesktopNotifications::DesktopNotifications(QDBusConnection bus, Sender sender)
     : bus_(std::move(bus)), sender_(std::move(sender)) {
+    watchServer();
+}
+
+void DesktopNotifications::followBus(QDBusConnection bus) {
+    forgetServer();
+    delete serverWatcher_;
+    serverWatcher_ = nullptr;
+    bus_.disconnect(notificationsService, notificationsPath, notificationsInterface,
+                    QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    bus_.disconnect(notificationsService, notificationsPath, notificationsInterface,
+                    QStringLiteral("NotificationClosed"), this,
+                    SLOT(onNotificationClosed(uint, uint)));
+    bus_ = std::move(bus);
+    ++busGeneration_;
+    watchServer();
+}
+
+void DesktopNotifications::watchServer() {
     if (!bus_.isConnected()) {
         return;
     }
@@ -49,13 +67,14 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, Sender sender)
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     call << notificationsService;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const QDBusPendingReply<bool> reply = *watcher;
-        if (!reply.isError() && reply.value()) {
-            onServerAppeared();
-        }
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, generation = busGeneration_] {
+                watcher->deleteLater();
+                const QDBusPendingReply<bool> reply = *watcher;
+                if (generation == busGeneration_ && !reply.isError() && reply.value()) {
+                    onServerAppeared();
+                }
+            });
 }
 
 // What is on the screen stays there when the receiver ends: a notification that no longer
@@ -81,7 +100,11 @@ void DesktopNotifications::onServerAppeared() {
 }
 
 void DesktopNotifications::onServerGone() {
-    // A new server knows none of the old one's notifications.
+    forgetServer();
+}
+
+// A new server knows none of the old one's notifications.
+void DesktopNotifications::forgetServer() {
     hasServer_ = false;
     offersActions_ = false;
     entries_.clear();
@@ -90,11 +113,16 @@ void DesktopNotifications::onServerGone() {
 void DesktopNotifications::readCapabilities() {
     auto* watcher = new QDBusPendingCallWatcher(
         bus_.asyncCall(notificationsCall(QStringLiteral("GetCapabilities"))), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const QDBusPendingReply<QStringList> reply = *watcher;
-        offersActions_ = !reply.isError() && reply.value().contains(QStringLiteral("actions"));
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, generation = busGeneration_] {
+                watcher->deleteLater();
+                if (generation != busGeneration_) {
+                    return;
+                }
+                const QDBusPendingReply<QStringList> reply = *watcher;
+                offersActions_ =
+                    !reply.isError() && reply.value().contains(QStringLiteral("actions"));
+            });
 }
 
 void DesktopNotifications::show(const QString& key, const Content& content) {
@@ -136,11 +164,16 @@ void DesktopNotifications::sendNotify(const QString& key, const Content& content
          << hints << serverDefaultTimeout;
     entry.callPending = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, key] {
-        watcher->deleteLater();
-        const QDBusPendingReply<uint> reply = *watcher;
-        answered(key, reply.isError() ? std::nullopt : std::optional<std::uint32_t>(reply.value()));
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, key, generation = busGeneration_] {
+                watcher->deleteLater();
+                if (generation != busGeneration_) {
+                    return;  // its entry went with the earlier bus
+                }
+                const QDBusPendingReply<uint> reply = *watcher;
+                answered(key, reply.isError() ? std::nullopt
+                                              : std::optional<std::uint32_t>(reply.value()));
+            });
 }
 
 void DesktopNotifications::answered(const QString& key, std::optional<std::uint32_t> id) {

@@ -54,6 +54,10 @@ class DesktopNotifications final : public QObject {
     /// Whether the server shows actions ("actions" among its capabilities).
     bool offersActions() const { return offersActions_; }
 
+    /// Goes on on `bus` in place of the one given so far, after a restart of the session bus:
+    /// the old server and its notifications went with the old bus.
+    void followBus(QDBusConnection bus);
+
     void show(const QString& key, const Content& content);
     void withdraw(const QString& key);
 
@@ -74,6 +78,8 @@ class DesktopNotifications final : public QObject {
         bool withdrawn = false;
     };
 
+    void watchServer();
+    void forgetServer();
     void onServerAppeared();
     void onServerGone();
     void readCapabilities();
@@ -84,6 +90,9 @@ class DesktopNotifications final : public QObject {
     QDBusConnection bus_;
     Sender sender_;
     QDBusServiceWatcher* serverWatcher_ = nullptr;
+    /// Counts the buses followed: an answer that comes from an earlier one is not about
+    /// anything known now.
+    std::uint64_t busGeneration_ = 0;
     bool hasServer_ = false;
     bool offersActions_ = false;
     std::map<QString, Entry> entries_;
