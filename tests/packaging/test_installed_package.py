@@ -22,6 +22,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
+sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (  # noqa: E402
     TEST_PIN,
     PrivateSessionBus,
@@ -31,6 +32,7 @@ from receiver_harness import (  # noqa: E402
     set_pin,
     stop_process,
 )
+from user_manager import UserManager, unavailable  # noqa: E402
 
 PACKAGE = "nimbletrace-receiver"
 RECEIVER = "/usr/bin/nimbletrace-receiver"
@@ -100,6 +102,44 @@ class InstalledPackageTest(unittest.TestCase):
                              f"/usr/lib/systemd/user/{unit}",
                              env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
                 self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
+
+    @unittest.skipIf(unavailable(), unavailable())
+    def test_a_user_manager_starts_the_unit_by_its_name_and_for_dbus_and_knows_the_old_name(self):
+        manager = UserManager()
+        self.addCleanup(manager.stop)
+        manager.wait_until_running()
+        user = {name: value for name, value in os.environ.items()
+                if not name.startswith("XDG_") and name != "DBUS_SESSION_BUS_ADDRESS"}
+        user.update(manager.env, HOME=manager.home)
+        result = run(RECEIVER, "--set-pin", "--secret-store", "file", input=TEST_PIN + "\n",
+                     env=user)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        # A call to the receiver's name starts the unit; the desktop portal reads the
+        # application ID from the cgroup this gives the process.
+        call = run("gdbus", "call", "--session", "--dest", "io.nimbletrace.Receiver",
+                   "--object-path", "/io/nimbletrace/Receiver", "--method",
+                   "org.freedesktop.DBus.Properties.Get", "io.nimbletrace.Receiver1",
+                   "ListeningPort", env=user, timeout=60)
+        self.assertEqual(call.returncode, 0, call.stderr + manager.output())
+        pid = wait_for_bus_owner(user, "io.nimbletrace.Receiver")
+        with open(f"/proc/{pid}/cgroup") as file:
+            self.assertTrue(file.read().strip().endswith(
+                "/app.slice/app-io.nimbletrace.receiver.service"), f"/proc/{pid}/cgroup")
+        for unit in ("app-io.nimbletrace.receiver.service", "nimbletrace-receiver"):
+            with self.subTest(status=unit):
+                status = manager.systemctl("status", unit)
+                self.assertEqual(status.returncode, 0, status.stdout + status.stderr)
+                self.assertIn("● app-io.nimbletrace.receiver.service - ", status.stdout)
+                self.assertIn(f"Main PID: {pid} ", status.stdout)
+
+        stopped = manager.systemctl("stop", "nimbletrace-receiver")
+        self.assertEqual(stopped.returncode, 0, stopped.stderr)
+        self.assertIsNone(bus_owner_pid(user, "io.nimbletrace.Receiver"))
+        started = manager.systemctl("start", "app-io.nimbletrace.receiver.service")
+        self.assertEqual(started.returncode, 0, started.stderr + manager.output())
+        main = manager.systemctl("show", "--property=MainPID", "--value", "nimbletrace-receiver")
+        self.assertEqual(bus_owner_pid(user, "io.nimbletrace.Receiver"), int(main.stdout))
 
     def test_ufw_reads_the_application_profile(self):
         result = run("ufw", "app", "info", "Nimbletrace Receiver")
