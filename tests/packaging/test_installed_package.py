@@ -104,7 +104,9 @@ class InstalledPackageTest(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
 
     @unittest.skipIf(unavailable(), unavailable())
-    def test_a_user_manager_starts_the_unit_by_its_name_and_for_dbus_and_knows_the_old_name(self):
+    def test_a_user_manager_starts_the_receiver_as_the_portal_can_name_it(self):
+        """By the unit's name and for a D-Bus call, both known by the old name too, and from the
+        autostart entry; each in the cgroup xdg-desktop-portal reads the application ID from."""
         manager = UserManager()
         self.addCleanup(manager.stop)
         manager.wait_until_running()
@@ -140,6 +142,22 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(started.returncode, 0, started.stderr + manager.output())
         main = manager.systemctl("show", "--property=MainPID", "--value", "nimbletrace-receiver")
         self.assertEqual(bus_owner_pid(user, "io.nimbletrace.Receiver"), int(main.stdout))
+        self.assertEqual(manager.systemctl("stop", "nimbletrace-receiver").returncode, 0)
+
+        # The window's "Open at login" entry, as systemd's XDG autostart generator runs it.
+        autostart = os.path.join(manager.home, ".config", "autostart")
+        os.makedirs(autostart)
+        with open(os.path.join(autostart, "io.nimbletrace.receiver.desktop"), "w") as file:
+            file.write("[Desktop Entry]\nType=Application\nName=Nimbletrace Receiver\n"
+                       "Exec=nimbletrace-receiver --headless\nIcon=io.nimbletrace.receiver\n"
+                       "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
+        self.assertEqual(manager.systemctl("daemon-reload").returncode, 0)
+        started = manager.systemctl("start", "app-io.nimbletrace.receiver@autostart.service")
+        self.assertEqual(started.returncode, 0, started.stderr + manager.output())
+        pid = wait_for_bus_owner(user, "io.nimbletrace.Receiver")
+        with open(f"/proc/{pid}/cgroup") as file:
+            self.assertTrue(file.read().strip().endswith(
+                "/app.slice/app-io.nimbletrace.receiver@autostart.service"), f"/proc/{pid}/cgroup")
 
     def test_ufw_reads_the_application_profile(self):
         result = run("ufw", "app", "info", "Nimbletrace Receiver")
