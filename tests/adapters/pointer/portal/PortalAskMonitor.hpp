@@ -5,15 +5,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace nimbletrace::testing {
 
 class ChildProcess;
 
-/// Counts how often the portal frontend asks its desktop's backend to start a remote-desktop
-/// session (org.freedesktop.impl.portal.RemoteDesktop.Start): each is the consent dialog, or
-/// KDE's notification, of one request. Read off the test desktop's session bus by dbus-monitor,
-/// for backends that cannot count their dialogs themselves.
+/// What the portal frontend asks of its desktop's backend (org.freedesktop.impl.portal.
+/// RemoteDesktop), read off the test desktop's session bus by dbus-monitor, for backends that
+/// cannot count their dialogs themselves: how often it started a session (Start: each is the
+/// consent dialog, or KDE's notification, of one request), and the newest session it created.
 class PortalAskMonitor {
   public:
     /// Watching from now on; nullptr when dbus-monitor did not come up.
@@ -24,6 +25,14 @@ class PortalAskMonitor {
 
     /// How many Start calls the bus carried so far.
     std::uint32_t asks();
+
+    /// The backend's session of the newest CreateSession call, and who serves it; empty when
+    /// none was seen.
+    struct BackendSession {
+        std::string backend;
+        std::string handle;
+    };
+    BackendSession newestSession();
 
   private:
     explicit PortalAskMonitor(std::unique_ptr<ChildProcess> monitor);

@@ -3,6 +3,8 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "ReceiverServicePortalFixture.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <algorithm>
 
 #include "core/trust/ConnectionPINStore.hpp"
@@ -63,6 +65,18 @@ void ReceiverServicePortalFixture::pairPhone() {
         << "pairing without the permission did not ask";
     EXPECT_EQ(asks(), asked + 1);
     pairing->deliverEndOfStream();
+}
+
+bool ReceiverServicePortalFixture::endSessionAsTheDesktop() {
+    const auto backendSession = askMonitor->newestSession();
+    if (backendSession.handle.empty()) {
+        return false;
+    }
+    const auto close = QDBusMessage::createMethodCall(
+        QString::fromStdString(backendSession.backend),
+        QString::fromStdString(backendSession.handle),
+        QStringLiteral("org.freedesktop.impl.portal.Session"), QStringLiteral("Close"));
+    return QDBusConnection::sessionBus().call(close).type() == QDBusMessage::ReplyMessage;
 }
 
 std::shared_ptr<FakeTransportConnection> ReceiverServicePortalFixture::connectController() {

@@ -36,6 +36,9 @@ class ReceiverServicePortalFixture : public PortalDesktopFixture {
     void expectMovesArrive();
     /// How often the portal was asked for consent so far.
     std::uint32_t asks() { return askMonitor->asks(); }
+    /// Ends the newest portal session from the desktop's side, as its "stop sharing" does: the
+    /// backend's session is closed, which the frontend passes on as Session.Closed.
+    bool endSessionAsTheDesktop();
 
     ManualScheduler scheduler;
     FakeTransport transport;

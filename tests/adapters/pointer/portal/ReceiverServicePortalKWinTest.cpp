@@ -33,5 +33,24 @@ TEST_F(ReceiverServicePortalKWinTest, AResumingControllerAsksOnceAndItsNextMoves
     EXPECT_EQ(asks(), asked + 1) << "asked again while the permission held";
 }
 
+TEST_F(ReceiverServicePortalKWinTest, ASessionTheDesktopEndsIsAskedForAgainAtTheNextMove) {
+    resumeController();
+    expectMovesArrive();
+    const auto asked = asks();
+
+    // KDE's portal 5.27 is of interface version 1: nothing brings the session back unasked.
+    ASSERT_TRUE(endSessionAsTheDesktop());
+    ASSERT_TRUE(spinUntil([this] { return !service->hasAccessibilityPermission(); }));
+    EXPECT_EQ(asks(), asked) << "asked again before any input";
+    pointerLog->discard();
+    const auto counted = service->inputEventCount();
+    move(5, 5);
+    EXPECT_EQ(service->inputEventCount(), counted + 1);
+    EXPECT_FALSE(pointerMoved()) << "input posted after the desktop closed the session";
+    EXPECT_EQ(asks(), asked + 1) << "the next move asks again";
+    expectMovesArrive();
+    EXPECT_EQ(asks(), asked + 1);
+}
+
 }  // namespace
 }  // namespace nimbletrace::testing
