@@ -42,10 +42,24 @@ def unavailable() -> str:
         return "a user manager of the test's own needs root"
     if not os.path.exists(SYSTEMD):
         return f"no {SYSTEMD}"
-    if not os.path.isfile(os.path.join(UNIFIED_HIERARCHY, "cgroup.procs")) and not os.path.isfile(
-            "/sys/fs/cgroup/cgroup.procs"):
+    root = cgroup2_root()
+    if root is None:
         return "no cgroup2 hierarchy"
+    if not os.access(root, os.W_OK):
+        return f"{root} cannot be written here"
+    if subprocess.run(["unshare", "--cgroup", "--mount", "true"],
+                      capture_output=True).returncode != 0:
+        return "no cgroup and mount namespaces here"
     return ""
+
+
+def cgroup2_root():
+    """Where the cgroup2 hierarchy is mounted: beside the version 1 ones, or alone."""
+    for root in (UNIFIED_HIERARCHY, "/sys/fs/cgroup"):
+        if os.path.isfile(os.path.join(root, "cgroup.procs")) and os.path.isfile(
+                os.path.join(root, "cgroup.controllers")):
+            return root
+    return None
 
 
 class UserManager:
@@ -61,8 +75,7 @@ class UserManager:
         os.mkdir(self.runtime, 0o700)
         os.mkdir(self.home, 0o700)
         self.log = open(os.path.join(self.folder, "manager.log"), "w+")
-        root = UNIFIED_HIERARCHY if os.path.isdir(UNIFIED_HIERARCHY) else "/sys/fs/cgroup"
-        self.cgroup = os.path.join(root, os.path.basename(self.folder))
+        self.cgroup = os.path.join(cgroup2_root(), os.path.basename(self.folder))
         os.mkdir(self.cgroup)
         self.process = subprocess.Popen(
             ["bash", "-c", OUTER, "outer", self.cgroup, INNER, self.home, self.runtime, SYSTEMD],
