@@ -12,6 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/wakeups.sh"
 source "$(dirname "$0")/lib/private-session.sh"
+source "$(dirname "$0")/lib/window-program.sh"
 build=$1
 idle=5
 mappings=false
@@ -94,13 +95,7 @@ stop_receiver() {
 
 # The window program, opened while the background receiver runs.
 measure_window() {
-    "$receiver" >/dev/null 2>&1 &
-    local window_pid=$!
-    pids+=("$window_pid")
-    for _ in $(seq 200); do
-        xdotool search --onlyvisible --pid "$window_pid" >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    open_window "$receiver"
     sleep 1
     echo "window program, window open: RSS $(megabytes "$(rss_kb "$window_pid")")"
     kill -TERM "$window_pid"
