@@ -14,7 +14,9 @@
 namespace nimbletrace {
 namespace {
 
-std::uint64_t checksum(const unsigned char* bytes, std::size_t size) {
+// Reads whole segments, across the guard zones AddressSanitizer puts between globals.
+__attribute__((no_sanitize_address, noinline)) std::uint64_t checksum(const unsigned char* bytes,
+                                                                      std::size_t size) {
     std::uint64_t sum = 1469598103934665603ULL;  // FNV-1a
     for (std::size_t offset = 0; offset < size; ++offset) {
         sum = (sum ^ bytes[offset]) * 1099511628211ULL;
