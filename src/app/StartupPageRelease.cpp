@@ -7,8 +7,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace nimbletrace {
 namespace {
@@ -22,66 +27,59 @@ struct AddressRange {
     }
 };
 
-AddressRange rangeOf(const dl_phdr_info& info, const ElfW(Phdr) & header) {
-    const std::uintptr_t begin = info.dlpi_addr + header.p_vaddr;
-    return {begin, begin + header.p_memsz};
-}
-
-/// The pages wholly inside `range`: a page the range shares with a neighbouring segment
-/// belongs to that segment's mapping.
-AddressRange wholePages(const AddressRange& range) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    return {(range.begin + page - 1) & ~(page - 1), range.end & ~(page - 1)};
-}
-
-bool hasTextRelocations(const dl_phdr_info& info) {
-    for (ElfW(Half) index = 0; index < info.dlpi_phnum; ++index) {
-        const auto& header = info.dlpi_phdr[index];
-        if (header.p_type != PT_DYNAMIC) {
-            continue;
-        }
-        const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + header.p_vaddr);
-        for (; entry->d_tag != DT_NULL; ++entry) {
-            if (entry->d_tag == DT_TEXTREL ||
-                (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL) != 0)) {
-                return true;
+/// The process's mappings that hold a page of their own (a copy the loader relocated, a
+/// debugger's or a uprobe's breakpoint, data written): unmapping one of those would lose it.
+std::vector<AddressRange> mappingsWithPrivateCopies() {
+    std::vector<AddressRange> copies;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    AddressRange mapping;
+    while (std::getline(smaps, line)) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (const auto dash = first.find('-'); dash != std::string::npos && first.back() != ':') {
+            mapping = {std::stoull(first.substr(0, dash), nullptr, 16),
+                       std::stoull(first.substr(dash + 1), nullptr, 16)};
+        } else if (first == "Anonymous:") {
+            unsigned long kilobytes = 0;
+            fields >> kilobytes;
+            if (kilobytes > 0) {
+                copies.push_back(mapping);
             }
         }
     }
-    return false;
+    return copies;
 }
 
-AddressRange relocatedReadOnlyRange(const dl_phdr_info& info) {
-    for (ElfW(Half) index = 0; index < info.dlpi_phnum; ++index) {
-        if (info.dlpi_phdr[index].p_type == PT_GNU_RELRO) {
-            return rangeOf(info, info.dlpi_phdr[index]);
-        }
-    }
-    return {};
-}
-
-/// A segment every page of which is the file's own: mapped read-only, never written by the
-/// loader, with no zero-filled tail.
-bool isFileOnly(const ElfW(Phdr) & header) {
-    return header.p_type == PT_LOAD && header.p_flags == PF_R && header.p_filesz == header.p_memsz;
+/// The pages wholly inside a segment: a page it shares with a neighbouring segment belongs to
+/// that segment's mapping.
+AddressRange wholePages(const dl_phdr_info& info, const ElfW(Phdr) & header) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = info.dlpi_addr + header.p_vaddr;
+    return {(begin + page - 1) & ~(page - 1), (begin + header.p_memsz) & ~(page - 1)};
 }
 
 // Runs under the loader's lock: no object is unloaded, or another mapped in its place,
 // meanwhile.
-int releaseObject(dl_phdr_info* info, std::size_t, void* total) {
-    if (std::strncmp(info->dlpi_name, "linux-vdso", 10) == 0 || hasTextRelocations(*info)) {
-        return 0;
+int releaseObject(dl_phdr_info* info, std::size_t, void* context) {
+    auto& [copies, total] =
+        *static_cast<std::pair<const std::vector<AddressRange>&, std::size_t>*>(context);
+    if (std::string_view(info->dlpi_name).starts_with("linux-vdso")) {
+        return 0;  // the kernel's, not a file's
     }
-    const auto relocated = relocatedReadOnlyRange(*info);
     for (ElfW(Half) index = 0; index < info->dlpi_phnum; ++index) {
         const auto& header = info->dlpi_phdr[index];
-        const auto pages = wholePages(rangeOf(*info, header));
-        if (!isFileOnly(header) || pages.begin >= pages.end || pages.overlaps(relocated)) {
+        const auto pages = wholePages(*info, header);
+        const bool fromFileAlone = header.p_type == PT_LOAD && (header.p_flags & PF_W) == 0 &&
+                                   header.p_filesz == header.p_memsz && pages.begin < pages.end;
+        if (!fromFileAlone || std::any_of(copies.begin(), copies.end(),
+                                          [&](const auto& copy) { return copy.overlaps(pages); })) {
             continue;
         }
         if (::madvise(reinterpret_cast<void*>(pages.begin), pages.end - pages.begin,
                       MADV_DONTNEED) == 0) {
-            *static_cast<std::size_t*>(total) += pages.end - pages.begin;
+            total += pages.end - pages.begin;
         }
     }
     return 0;
@@ -90,9 +88,10 @@ int releaseObject(dl_phdr_info* info, std::size_t, void* total) {
 }  // namespace
 
 std::size_t StartupPageRelease::release() {
-    std::size_t total = 0;
-    ::dl_iterate_phdr(releaseObject, &total);
-    return total;
+    const auto copies = mappingsWithPrivateCopies();
+    std::pair<const std::vector<AddressRange>&, std::size_t> context{copies, 0};
+    ::dl_iterate_phdr(releaseObject, &context);
+    return context.second;
 }
 
 }  // namespace nimbletrace

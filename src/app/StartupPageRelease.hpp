@@ -7,14 +7,14 @@
 
 namespace nimbletrace {
 
-/// The dynamic loader reads every library's symbol tables and relocations once, at start; the
-/// kernel maps those pages in large folios, so they made up about a quarter of the background
-/// receiver's resident memory while it did nothing else with them. Releasing them unmaps the
-/// pages of every loaded object's read-only, non-executable segments: they stay in the page
-/// cache, and whatever reads one later (an exception's unwind tables, a dlopen's symbol
-/// lookups) maps it again from the file. Segments the loader writes (RELRO) or that may hold
-/// private copies (text relocations, writable or executable segments) are left alone, so no
-/// byte of the process changes.
+/// Much of what a process maps it touches only to start: the dynamic loader reads every
+/// library's symbol tables and relocations, and the start runs code that never runs again.
+/// The kernel maps file pages in large folios, so those pages made up about a third of the
+/// background receiver's resident memory while it idled. Releasing them unmaps the pages of
+/// every loaded object's segments that hold nothing but the file's bytes (not writable, no
+/// page of their own in any of their mappings: no relocated data, no debugger's or uprobe's
+/// breakpoint): they stay in the page cache, and whatever runs or reads one later maps it
+/// again from the file. No byte of the process changes.
 class StartupPageRelease {
   public:
     /// Returns the bytes of the ranges unmapped.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -70,6 +72,22 @@ TEST(StartupPageRelease, UnmapsTheLoadersPagesAndChangesNoByte) {
     EXPECT_GT(released, 0U);
     EXPECT_LT(residentAfter, residentBefore);
     EXPECT_EQ(segmentChecksums(), before);
+}
+
+// A page of its own in a read-only mapping, as a debugger's breakpoint makes one in the code:
+// the release must keep it, not bring back the file's page.
+alignas(1 << 16) const unsigned char readOnlyPage[1 << 16] = {1};
+
+TEST(StartupPageRelease, KeepsAPageWrittenIntoAReadOnlyMapping) {
+    auto* page = const_cast<unsigned char*>(readOnlyPage);
+    const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    ASSERT_EQ(::mprotect(page, size, PROT_READ | PROT_WRITE), 0);
+    *static_cast<volatile unsigned char*>(page) = 0x5a;
+    ASSERT_EQ(::mprotect(page, size, PROT_READ), 0);
+
+    StartupPageRelease::release();
+
+    EXPECT_EQ(*static_cast<volatile const unsigned char*>(page), 0x5a);
 }
 
 }  // namespace
