@@ -14,29 +14,24 @@ seconds=${2:-30}
 shift $(($# < 2 ? $# : 2))
 options=("$@")
 [[ ${#options[@]} -gt 0 ]] || options=(--secret-store file --pointer none)
-data=$(mktemp -d)
-pid='' bus=()
-trap 'kill ${pid:+"$pid"} ${bus[1]:+"${bus[1]}"} 2>/dev/null || true; rm -rf "$data"' EXIT
-mkdir -m 700 "$data/run"  # the single-instance lock's folder, apart from any other receiver
-# A session bus of its own: the receiver's bus name is one per bus, and another receiver (a
-# test's, the user's own) may hold it on the session's bus.
-mapfile -t bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-DBUS_SESSION_BUS_ADDRESS=${bus[0]} XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data/config \
-    XDG_RUNTIME_DIR=$data/run "$receiver" --headless "${options[@]}" >"$data/out" 2>&1 &
+source "$(dirname "$0")/lib/private-session.sh"
+start_private_session
+"$receiver" --headless "${options[@]}" >"$work/out" 2>&1 &
 pid=$!
+pids+=("$pid")
 sleep 2
-kill -0 "$pid" 2>/dev/null || { echo "the receiver ended:" >&2; cat "$data/out" >&2; exit 1; }
+kill -0 "$pid" 2>/dev/null || { echo "the receiver ended:" >&2; cat "$work/out" >&2; exit 1; }
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 threads() { ls "/proc/$pid/task" | wc -l; }
 before=$(ticks)
-wakeup_counts "$pid" >"$data/woken-before"
+wakeup_counts "$pid" >"$work/woken-before"
 sleep "$seconds"
 after=$(ticks)
-wakeup_counts "$pid" >"$data/woken-after"
-kill -0 "$pid" 2>/dev/null || { echo "the receiver ended:" >&2; cat "$data/out" >&2; exit 1; }
+wakeup_counts "$pid" >"$work/woken-after"
+kill -0 "$pid" 2>/dev/null || { echo "the receiver ended:" >&2; cat "$work/out" >&2; exit 1; }
 hz=$(getconf CLK_TCK)
 echo "receiver pid $pid, $(threads) threads, idle for $seconds s"
-echo "wake-ups while idle (goal 0): $(print_wakeups "$data/woken-before" "$data/woken-after" "$seconds")"
+echo "wake-ups while idle (goal 0): $(print_wakeups "$work/woken-before" "$work/woken-after" "$seconds")"
 echo "cpu ticks used while idle: $((after - before)) (1 tick = $((1000 / hz)) ms)"
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
     'BEGIN { printf "cpu time while idle: %.1f ms over %d s (%.3f%% of one core)\n", t * 1000 / hz, s, t / hz / s * 100 }'

@@ -24,7 +24,7 @@ export GLIBC_TUNABLES=glibc.cpu.x86_rep_stosb_threshold=0x7fffffffffffffff:glibc
 out=$(mktemp -d)
 start_paired_receiver "$build" valgrind --tool=callgrind --instr-atstart=no \
     --callgrind-out-file="$out/callgrind.out" --log-file="$out/valgrind.log"
-trap 'stop_paired_receiver; rm -rf "$out"' EXIT
+trap 'stop_private_session; rm -rf "$out"' EXIT
 mkfifo "$work/commands"
 "$build/src/controller/nimbletrace-controller" resume --host 127.0.0.1 --port "$port" \
     --token-file "$token_file" <"$work/commands" >"$work/controller.out" 2>&1 &

@@ -16,19 +16,10 @@ pin=48201937
 target_mb=30
 [[ -n ${DISPLAY:-} ]] || { echo "window_device_list_memory: DISPLAY is not set" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/lib/private-session.sh"
+source "$(dirname "$0")/lib/window-program.sh"
+start_private_session
 export QT_QUICK_BACKEND=software NIMBLETRACE_APPEARANCE=light
-mapfile -t bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=${bus[0]}
-pids+=("${bus[1]}")
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 
@@ -67,13 +58,7 @@ window_with() {
     listed=$("$receiver" devices | wc -l)
     [[ $listed == "$count" ]] || { echo "the receiver lists $listed devices, not $count" >&2; exit 1; }
     local started=$EPOCHREALTIME
-    "$receiver" >/dev/null 2>&1 &
-    local window_pid=$!
-    pids+=("$window_pid")
-    for _ in $(seq 600); do
-        xdotool search --onlyvisible --pid "$window_pid" >/dev/null 2>&1 && break
-        sleep 0.05
-    done
+    open_window "$receiver"
     local shown=$EPOCHREALTIME
     sleep 2  # the first frames drawn, the list's rows made
     echo "$(rss_kb "$window_pid") $(awk -v a="$started" -v b="$shown" 'BEGIN { printf "%.2f", b - a }')"

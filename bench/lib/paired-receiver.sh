@@ -6,16 +6,17 @@
 # benches that drive it.
 #   start_paired_receiver BUILD_DIR [WRAPPER...]
 # runs the receiver (under WRAPPER, e.g. valgrind, when given) and sets receiver_pid, port (the
-# listener to resume on) and token_file; work is the run's folder. The EXIT trap ends all of it.
+# listener to resume on) and token_file; work is the run's folder. The EXIT trap ends all of it
+# (stop_private_session).
+source "$(dirname "${BASH_SOURCE[0]}")/private-session.sh"
+
 start_paired_receiver() {
     local build=$1
     shift
     local receiver=$build/src/app/nimbletrace-receiver
     local controller=$build/src/controller/nimbletrace-controller
-    work=$(mktemp -d)
-    pids=()
-    trap stop_paired_receiver EXIT
-
+    # No session bus: the file secret store needs none.
+    start_private_session --no-bus
     local display
     for display in $(seq 140 170); do
         [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
@@ -26,13 +27,6 @@ start_paired_receiver() {
     done
     xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb" >&2; exit 1; }
 
-    # No session bus: the file secret store needs none, and Qt must not start a stray one.
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-    export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
-    # A runtime folder of its own: the receiver's single-instance lock lives there, and another
-    # receiver of this user (on another bus) may be running.
-    export XDG_RUNTIME_DIR=$work/run
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
     local pin
     pin=$(printf '%04d%04d' $((RANDOM % 10000)) $((RANDOM % 10000)))
     while ! printf '%s\n' "$pin" | "$receiver" --set-pin --secret-store file >/dev/null 2>&1; do
@@ -59,13 +53,4 @@ next_listener_port() {
         [[ $line == listening\ * ]] && { echo "${line#listening }"; return; }
     done
     return 1
-}
-
-stop_paired_receiver() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do  # the receiver before its X server
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
 }

@@ -21,6 +21,7 @@
 #include "app/ReceiverPlatform.hpp"
 #include "app/ServiceDiagnostics.hpp"
 #include "app/ServiceEventPrinter.hpp"
+#include "app/StartupPageRelease.hpp"
 #include "app/StatusIconPublication.hpp"
 #include "app/TerminationSignalWatcher.hpp"
 #include "app/WindowLauncher.hpp"
@@ -152,6 +153,8 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     if (options.openPairingOnStart && !openPairingOnStart(*service)) {
         return ExitStatus::failure;
     }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { StartupPageRelease::release(); }, Qt::QueuedConnection);
     const int result = QCoreApplication::exec();
     service->removeObserver(printer);
     service->removeObserver(diagnostics);
