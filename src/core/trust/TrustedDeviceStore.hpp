@@ -12,7 +12,7 @@
 
 #include "core/common/Uuid.hpp"
 #include "core/trust/DamagedItemReport.hpp"
-#include "core/trust/RevokedDeviceTokenRecord.hpp"
+#include "core/trust/RevokedTokenList.hpp"
 #include "core/trust/StoreRead.hpp"
 #include "core/trust/TrustedDeviceRecord.hpp"
 #include "core/trust/TrustedDeviceStoreNames.hpp"
@@ -30,8 +30,8 @@ namespace nimbletrace {
 /// reported; nothing is written over it until a copy of its bytes is kept beside it.
 class TrustedDeviceStore {
   public:
-    static constexpr double revocationRecoveryPeriod = 2'592'000.0;  // 30 days, in seconds
-    static constexpr std::size_t maximumRevokedTokens = 32;
+    static constexpr double revocationRecoveryPeriod = RevokedTokenList::recoveryPeriod;
+    static constexpr std::size_t maximumRevokedTokens = RevokedTokenList::maximumEntries;
     static constexpr std::string_view migratedDeviceName = "Previously paired device";
     /// More than the receiver ever writes (a record takes about 250 bytes): a larger item is not
     /// decoded, copied or replaced. A 50 MB item, decoded and listed, once broke the receiver's
@@ -67,7 +67,8 @@ class TrustedDeviceStore {
 
     /// Records a pairing: replaces the token of the record bound to the controller, keeps an
     /// existing record of the token as it is, or adds a new record. Nothing when the token is
-    /// empty or the records could not be read or saved.
+    /// empty or not one the receiver issues (TrustedDeviceCodec::isTokenText), or the records could
+    /// not be read or saved.
     std::optional<TrustedDeviceRecord> registerDevice(
         const std::string& token, const std::optional<std::string>& name,
         const std::optional<std::string>& controllerID, WallInstant now) const;
@@ -87,8 +88,8 @@ class TrustedDeviceStore {
 
     const TrustedDeviceStoreNames& names() const { return names_; }
 
-    /// Told of a damaged records item at every read that finds it.
-    void setDamageHandler(DamageHandler handler) { damageHandler_ = std::move(handler); }
+    /// Told of a damaged records item or revoked list at every read that finds it.
+    void setDamageHandler(DamageHandler handler);
     /// Why the last change of the records failed, for the user; empty after one that worked.
     const std::string& lastWriteProblem() const { return lastWriteProblem_; }
 
@@ -111,21 +112,19 @@ class TrustedDeviceStore {
     /// landed after all.
     bool writeRecordsOrRollBack(const std::vector<TrustedDeviceRecord>& records,
                                 const std::vector<TrustedDeviceRecord>& previous) const;
-    StoreRead<std::vector<RevokedDeviceTokenRecord>> readRevokedTokens() const;
-    bool writeRevokedTokens(const std::vector<RevokedDeviceTokenRecord>& entries) const;
     StoreRead<std::set<std::string>> readLegacyTokens(const std::string& service) const;
     StoreRead<std::set<std::string>> legacyTokens() const;
     void migrateLegacyTokens(std::vector<TrustedDeviceRecord>& list,
                              const std::set<std::string>& legacy) const;
 
     static std::vector<TrustedDeviceRecord> migratedRecords(const std::set<std::string>& tokens);
-    bool revokeToken(const std::string& token, WallInstant now) const;
     void removeLegacyToken(const std::string& token, const std::string& service) const;
 
     SecretItemAccess* items_;
     TrustedDeviceStoreNames names_;
     std::function<WallInstant()> clock_;
     DeviceIDSource makeDeviceID_;
+    RevokedTokenList revokedTokens_;
     DamageHandler damageHandler_;
     mutable std::string lastWriteProblem_;
 };
