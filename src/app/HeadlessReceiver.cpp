@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "adapters/dbus/ReceiverBusObject.hpp"
 #include "adapters/dbus/ReceiverNameClaim.hpp"
@@ -51,12 +52,17 @@ std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverNameClaim& instanc
 }
 
 /// A keyring that was locked at start is read again as soon as it is unlocked; nothing here
-/// unlocks it.
+/// unlocks it. Watches on `connection`, or on a connection of its own when none is given.
 std::unique_ptr<SecretServiceUnlockWatcher> watchKeyringUnlock(
-    ReceiverPlatform& platform, const std::shared_ptr<ReceiverService>& service) {
+    ReceiverPlatform& platform, const std::shared_ptr<ReceiverService>& service,
+    std::optional<QDBusConnection> connection = std::nullopt) {
+    if (!platform.keepsSecretsInKeyring()) {
+        return nullptr;
+    }
     QString problem;
-    auto connection =
-        platform.keepsSecretsInKeyring() ? SessionBus::connect(problem) : std::nullopt;
+    if (!connection) {
+        connection = SessionBus::connect(problem);
+    }
     if (!connection) {
         return nullptr;
     }
@@ -97,15 +103,18 @@ bool openPairingOnStart(ReceiverService& service) {
 /// the bus.
 void followBusRestarts(ReceiverNameClaim& instance, ReceiverBusObject* busObject,
                        std::unique_ptr<StatusNotifierIcon>& statusIcon,
-                       const std::function<std::unique_ptr<StatusNotifierIcon>()>& makeStatusIcon) {
-    instance.keepClaimed([busObject, &statusIcon, makeStatusIcon](QDBusConnection connection) {
-        if (busObject != nullptr) {
-            busObject->signalOn(connection);
-        }
-        if (statusIcon) {
-            statusIcon = makeStatusIcon();
-        }
-    });
+                       const std::function<std::unique_ptr<StatusNotifierIcon>()>& makeStatusIcon,
+                       const std::function<void(QDBusConnection)>& renewUnlockWatch) {
+    instance.keepClaimed(
+        [busObject, &statusIcon, makeStatusIcon, renewUnlockWatch](QDBusConnection connection) {
+            if (busObject != nullptr) {
+                busObject->signalOn(connection);
+            }
+            renewUnlockWatch(connection);
+            if (statusIcon) {
+                statusIcon = makeStatusIcon();
+            }
+        });
 }
 
 /// The receiver once it holds its name: serves until a quit, then returns the exit status.
@@ -127,7 +136,15 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     };
     const auto busObject = publishOnBus(instance, busPath, *service,
                                         {openWindow, quit, platform.keepsSecretsInKeyring()});
-    const auto unlockWatcher = watchKeyringUnlock(platform, service);
+    auto unlockWatcher = watchKeyringUnlock(platform, service);
+    // The unlock watcher's connection ends with its bus: the new bus is watched, and the keyring
+    // read again in case it was unlocked while no bus could say so.
+    const auto renewUnlockWatch = [&](QDBusConnection connection) {
+        unlockWatcher = watchKeyringUnlock(platform, service, std::move(connection));
+        if (unlockWatcher) {
+            service->secretStoreMayBeReadable();
+        }
+    };
 
     TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
@@ -141,7 +158,7 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
         return publishStatusIcon(instance, *service, openWindow, quitSoon);
     };
     auto statusIcon = options.statusIcon ? makeStatusIcon() : nullptr;
-    followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon);
+    followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon, renewUnlockWatch);
     const auto notifications = publishNotifications(instance, *service, platform, options);
     service->start();
     if (options.openPairingOnStart && !openPairingOnStart(*service)) {
