@@ -94,6 +94,9 @@ TrustedDeviceStore::RecordsItem TrustedDeviceStore::loadRecordsItem() const {
         return item;
     }
     std::vector<TrustedDeviceRecord> list = std::move(item.list).value();
+    if (item.mayBeReplaced) {
+        finishRollBack(list);
+    }
     // Legacy lists that cannot be read now stay where they are, to be migrated by a later read;
     // so do they while the records item must not be written over.
     if (const StoreRead<std::set<std::string>> legacy = legacyTokens();
@@ -471,13 +474,37 @@ bool TrustedDeviceStore::writeRecordsOrRollBack(
     // whose token the controller never receives. The list as it was is put back; a write that
     // never landed makes this a no-op. The first failure's reason is the one kept.
     const std::string problem = lastWriteProblem_;
-    if (previous.empty()) {
-        items_->deleteItem(names_.service, names_.recordsAccount);
-    } else {
-        writeRecords(previous);
+    if (!putBack(previous)) {
+        pendingRollBack_ = PendingRollBack{records, previous};
     }
     lastWriteProblem_ = problem;
     return false;
+}
+
+bool TrustedDeviceStore::putBack(const std::vector<TrustedDeviceRecord>& previous) const {
+    return previous.empty() ? items_->deleteItem(names_.service, names_.recordsAccount)
+                            : writeRecords(previous);
+}
+
+void TrustedDeviceStore::finishRollBack(std::vector<TrustedDeviceRecord>& stored) const {
+    if (!pendingRollBack_) {
+        return;
+    }
+    const auto sameRecords = [](std::vector<TrustedDeviceRecord> a,
+                                std::vector<TrustedDeviceRecord> b) {
+        sortNewestFirst(a);
+        sortNewestFirst(b);
+        return a == b;
+    };
+    if (sameRecords(stored, pendingRollBack_->failedWrite)) {
+        // The failed write landed: its record holds a token no controller received.
+        if (!putBack(pendingRollBack_->previous)) {
+            return;  // tried again at the next read
+        }
+        stored = pendingRollBack_->previous;
+    }
+    // Anything else stored is what the store holds now, whoever wrote it.
+    pendingRollBack_.reset();
 }
 
 StoreRead<std::set<std::string>> TrustedDeviceStore::readLegacyTokens(

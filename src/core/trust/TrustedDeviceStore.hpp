@@ -22,11 +22,11 @@
 namespace nimbletrace {
 
 /// Remembers the paired controllers and their trust tokens, the recently revoked tokens, and
-/// absorbs bare token lists left by an earlier layout. Keeps nothing in memory: every
-/// operation reads the secret items again. Reads fold failures into empty results, writes
-/// answer true or false; nothing throws. A write is never computed from an item that could not
-/// be read: the operation fails instead, so a locked keyring cannot erase what it hides. A
-/// records item that exists but does not decode whole is salvaged record by record and
+/// absorbs bare token lists left by an earlier layout. Keeps nothing in memory but a roll-back
+/// it could not yet write: every operation reads the secret items again. Reads fold failures into
+/// empty results, writes answer true or false; nothing throws. A write is never computed from an
+/// item that could not be read: the operation fails instead, so a locked keyring cannot erase what
+/// it hides. A records item that exists but does not decode whole is salvaged record by record and
 /// reported; nothing is written over it until a copy of its bytes is kept beside it.
 class TrustedDeviceStore {
   public:
@@ -109,9 +109,13 @@ class TrustedDeviceStore {
     void reportDamage(std::string problem, std::optional<std::string> copyAccount) const;
     bool writeRecords(const std::vector<TrustedDeviceRecord>& records) const;
     /// Writes `records`; when that fails, writes `previous` again, in case the failed write
-    /// landed after all.
+    /// landed after all. When that fails too, the next read puts `previous` back.
     bool writeRecordsOrRollBack(const std::vector<TrustedDeviceRecord>& records,
                                 const std::vector<TrustedDeviceRecord>& previous) const;
+    bool putBack(const std::vector<TrustedDeviceRecord>& previous) const;
+    /// The list as stored, after a roll-back that could not be written is done now if the
+    /// failed write is what the store holds.
+    void finishRollBack(std::vector<TrustedDeviceRecord>& stored) const;
     StoreRead<std::set<std::string>> readLegacyTokens(const std::string& service) const;
     StoreRead<std::set<std::string>> legacyTokens() const;
     void migrateLegacyTokens(std::vector<TrustedDeviceRecord>& list,
@@ -127,6 +131,14 @@ class TrustedDeviceStore {
     RevokedTokenList revokedTokens_;
     DamageHandler damageHandler_;
     mutable std::string lastWriteProblem_;
+    /// A failed write of the records whose roll-back failed too (a keyring that died mid-call
+    /// answers neither): what it tried to store and what was there before. The one thing the
+    /// store keeps in memory, until a read finds either list stored.
+    struct PendingRollBack {
+        std::vector<TrustedDeviceRecord> failedWrite;
+        std::vector<TrustedDeviceRecord> previous;
+    };
+    mutable std::optional<PendingRollBack> pendingRollBack_;
 };
 
 }  // namespace nimbletrace
