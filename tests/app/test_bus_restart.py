@@ -175,18 +175,9 @@ class KeyringBusRestartTest(PrivateKeyringTestCase):
         return bus
 
     def restart_keyring(self, unlocked: bool = True):
-        """gnome-keyring ends with its bus; the test's own is started again on the new one,
-        unlocked or with its login collection locked."""
+        """gnome-keyring ends with its bus; the test's own is started again on the new one."""
         stop_process(self.keyring)
-        env = dict(os.environ, **self.extra_env)
-        self.keyring = subprocess.Popen(
-            ["gnome-keyring-daemon", "--foreground", "--components=secrets"] +
-            (["--unlock"] if unlocked else []),
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        if unlocked:
-            self.keyring.stdin.write(PASSWORD.encode())
-        self.keyring.stdin.close()
-        self.addCleanup(stop_process, self.keyring)
+        self.start_keyring(unlocked)
 
     def name_owner_pid(self):
         return BusRestartTest.name_owner_pid(self)
@@ -247,10 +238,7 @@ class KeyringBusRestartTest(PrivateKeyringTestCase):
                             "the name was not owned again in time")
             time.sleep(0.05)
         self.restart_keyring(unlocked=False)
-        deadline = time.monotonic() + 10
-        while self.driver("modified").returncode != 0:  # up, and the collection still locked
-            self.assertLess(time.monotonic(), deadline, "gnome-keyring did not come up")
-            time.sleep(0.1)
+        self.wait_for_keyring(10)  # up, and the collection still locked
         # The listener's own retries (after 1, 3, 7 and 15 s) would read the keyring too: the
         # unlock comes well between two of them, so only the watcher can notice it in time.
         time.sleep(max(0.5, failed_at + LISTENER_RETRY_GAP_START - time.monotonic()))

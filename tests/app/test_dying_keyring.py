@@ -15,7 +15,7 @@ import unittest
 
 from receiver_harness import (RECORDS_ITEM, TEST_PHONE, TEST_PIN, Controller, latest_port,
                               message, stop_process)
-from test_locked_keyring import PASSWORD, PrivateKeyringTestCase
+from test_locked_keyring import PrivateKeyringTestCase
 
 NEW_PHONE = "0d3a1e0a-6b1d-4c43-9f3f-3d2e5a7b8c9e"
 # Milliseconds from the pair message to the keyring's death, closer together where the write
@@ -26,19 +26,6 @@ KILL_DELAYS_MS = [0, 20, 40, *range(50, 110, 5), 130, 180]
 class DyingKeyringPairingTest(PrivateKeyringTestCase):
     def keyring_env(self):
         return dict(os.environ, **self.extra_env)
-
-    def start_keyring(self):
-        self.keyring = subprocess.Popen(
-            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env=self.keyring_env())
-        self.keyring.stdin.write(PASSWORD.encode())
-        self.keyring.stdin.close()
-        self.addCleanup(stop_process, self.keyring)
-        deadline = time.monotonic() + 10
-        while self.driver("modified").returncode != 0:
-            self.assertLess(time.monotonic(), deadline, "gnome-keyring did not come back")
-            time.sleep(0.05)
 
     def stored_tokens(self) -> dict:
         """Each record's controller identifier to its token, as the keyring holds them."""
@@ -74,6 +61,7 @@ class DyingKeyringPairingTest(PrivateKeyringTestCase):
                 before = self.stored_tokens()
                 reply = self.pair_while_the_keyring_dies(receiver, device_id, delay_ms / 1000)
                 self.start_keyring()
+                self.wait_for_keyring(10)
                 # What the receiver could not put right while the keyring was away, it puts
                 # right at its first read once the keyring is back.
                 self.run_command("devices")
