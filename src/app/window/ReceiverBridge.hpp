@@ -29,6 +29,7 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(bool hasConnectionPIN READ hasConnectionPIN NOTIFY connectionPINChanged)
     Q_PROPERTY(QString connectionPIN READ connectionPIN NOTIFY connectionPINChanged)
+    Q_PROPERTY(int connectionPINLength READ connectionPINLength NOTIFY connectionPINChanged)
     Q_PROPERTY(TrustedDeviceListModel* trustedDevices READ trustedDevices CONSTANT)
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission NOTIFY
                    hasAccessibilityPermissionChanged)
@@ -66,12 +67,16 @@ class ReceiverBridge : public QObject {
     QString statusMessage() const;
     bool hasConnectionPIN() const;
     QString connectionPIN() const;
+    /// The stored PIN's length, for a view's room: read and wiped, never handed out.
+    int connectionPINLength() const;
     /// Kept in step with the receiver's list; owned by the bridge.
     TrustedDeviceListModel* trustedDevices() { return &trustedDevices_; }
     /// The PIN while a view reveals it (`revealPIN`), else empty; and the same spoken digit
     /// by digit. `hidePIN` overwrites both where they lie, so the copies the views made of them
     /// (which share their characters) hold the PIN no longer.
     QString revealedPIN() const { return revealedPIN_; }
+    /// The same, not copied: for the item that paints it (RevealedPINText).
+    const QString& revealedPINText() const { return revealedPIN_; }
     QString spokenRevealedPIN() const { return spokenRevealedPIN_; }
     Q_INVOKABLE void revealPIN();
     Q_INVOKABLE void hidePIN();
