@@ -117,6 +117,16 @@ class CheckedSecretItemAccess : public SecretItemAccess {
         return account.starts_with(original + std::string(DamagedItemCopy::suffix));
     }
 
+    /// The account of the item that `account` keeps a damaged copy of, or nothing.
+    const std::string* copiedAccount(const std::string& account) const {
+        for (const std::string* original : {&names_.recordsAccount, &names_.revokedTokensAccount}) {
+            if (isDamageCopyOf(account, *original)) {
+                return original;
+            }
+        }
+        return nullptr;
+    }
+
     void checkReadsBack(const Bytes& data, const std::string& account) {
         if (account == names_.recordsAccount) {
             const auto records = TrustedDeviceCodec::decodeRecords(data);
@@ -138,8 +148,8 @@ class CheckedSecretItemAccess : public SecretItemAccess {
             require(tokens.has_value(), "a reduced legacy list decodes");
             require(TrustedDeviceCodec::encodeTokenSet(*tokens) == data,
                     "a reduced legacy list reads back equal");
-        } else if (isDamageCopyOf(account, names_.recordsAccount)) {
-            const auto original = items.readData(names_.service, names_.recordsAccount);
+        } else if (const std::string* copied = copiedAccount(account)) {
+            const auto original = items.readData(names_.service, *copied);
             require(original.isFound() && original.data() == data,
                     "a damaged item's copy holds the item's bytes as they are");
         } else {
@@ -296,13 +306,17 @@ class StoreHarness {
             std::vector<TrustedDeviceRecord>{});
     }
 
-    std::vector<RevokedDeviceTokenRecord> storedRevokedList() const {
+    /// The revoked list as stored, entry by entry as the store reads it.
+    TrustedDeviceCodec::RevokedTokensSalvage storedRevokedSalvage() const {
         const auto data = items_.items.contents(names_.service, names_.revokedTokensAccount);
         if (!data) {
             return {};
         }
-        return TrustedDeviceCodec::decodeRevokedTokens(*data).value_or(
-            std::vector<RevokedDeviceTokenRecord>{});
+        return TrustedDeviceCodec::salvageRevokedTokens(*data);
+    }
+
+    std::vector<RevokedDeviceTokenRecord> storedRevokedList() const {
+        return storedRevokedSalvage().entries;
     }
 
     /// A token the items already hold (records, legacy lists, revoked list), or a new one.
@@ -382,10 +396,14 @@ class StoreHarness {
         if (anyFailure()) {
             return;
         }
+        const auto salvage = storedRevokedSalvage();
         std::set<std::string> stored;
-        for (const auto& entry : storedRevokedList()) {
-            require(entry.expiresAt > now, "expired entries are pruned");
-            stored.insert(entry.token);
+        for (const auto& entry : salvage.entries) {
+            // A damaged list is pruned only once a copy of it is kept, which may not be possible.
+            require(!salvage.isWhole() || entry.expiresAt > now, "expired entries are pruned");
+            if (entry.expiresAt > now) {
+                stored.insert(entry.token);
+            }
         }
         require(stored == active, "the active tokens are the stored ones");
     }

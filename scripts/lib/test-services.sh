@@ -51,6 +51,7 @@ start_session_bus_and_keyring() {
   <type>session</type>
   <listen>unix:path=$bus</listen>
   <auth>EXTERNAL</auth>
+  <include>$test_services_folder/session-bus-limits.conf</include>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "adapters/dbus/ReceiverBusObject.hpp"
 #include "adapters/dbus/ReceiverNameClaim.hpp"
@@ -52,12 +53,17 @@ std::unique_ptr<ReceiverBusObject> publishOnBus(const ReceiverNameClaim& instanc
 }
 
 /// A keyring that was locked at start is read again as soon as it is unlocked; nothing here
-/// unlocks it.
+/// unlocks it. Watches on `connection`, or on a connection of its own when none is given.
 std::unique_ptr<SecretServiceUnlockWatcher> watchKeyringUnlock(
-    ReceiverPlatform& platform, const std::shared_ptr<ReceiverService>& service) {
+    ReceiverPlatform& platform, const std::shared_ptr<ReceiverService>& service,
+    std::optional<QDBusConnection> connection = std::nullopt) {
+    if (!platform.keepsSecretsInKeyring()) {
+        return nullptr;
+    }
     QString problem;
-    auto connection =
-        platform.keepsSecretsInKeyring() ? SessionBus::connect(problem) : std::nullopt;
+    if (!connection) {
+        connection = SessionBus::connect(problem);
+    }
     if (!connection) {
         return nullptr;
     }
@@ -94,24 +100,27 @@ bool openPairingOnStart(ReceiverService& service) {
     return true;
 }
 
-/// Offers the bus object, the status icon and the notifications again on each new connection,
+/// Offers the bus object, the status icon and the notifications again, and watches for the
+/// keyring's unlock, on each new connection
 /// after a restart of the bus.
 void followBusRestarts(ReceiverNameClaim& instance, ReceiverBusObject* busObject,
                        std::unique_ptr<StatusNotifierIcon>& statusIcon,
                        const std::function<std::unique_ptr<StatusNotifierIcon>()>& makeStatusIcon,
-                       NotificationPublication* notifications) {
-    instance.keepClaimed(
-        [busObject, &statusIcon, makeStatusIcon, notifications](QDBusConnection connection) {
-            if (busObject != nullptr) {
-                busObject->signalOn(connection);
-            }
-            if (statusIcon) {
-                statusIcon = makeStatusIcon();
-            }
-            if (notifications != nullptr) {
-                notifications->followBus(connection);
-            }
-        });
+                       NotificationPublication* notifications,
+                       const std::function<void(QDBusConnection)>& renewUnlockWatch) {
+    instance.keepClaimed([busObject, &statusIcon, makeStatusIcon, notifications,
+                          renewUnlockWatch](QDBusConnection connection) {
+        if (busObject != nullptr) {
+            busObject->signalOn(connection);
+        }
+        renewUnlockWatch(connection);
+        if (statusIcon) {
+            statusIcon = makeStatusIcon();
+        }
+        if (notifications != nullptr) {
+            notifications->followBus(connection);
+        }
+    });
 }
 
 /// The receiver once it holds its name: serves until a quit, then returns the exit status.
@@ -133,7 +142,15 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     };
     const auto busObject = publishOnBus(instance, busPath, *service,
                                         {openWindow, quit, platform.keepsSecretsInKeyring()});
-    const auto unlockWatcher = watchKeyringUnlock(platform, service);
+    auto unlockWatcher = watchKeyringUnlock(platform, service);
+    // The unlock watcher's connection ends with its bus: the new bus is watched, and the keyring
+    // read again in case it was unlocked while no bus could say so.
+    const auto renewUnlockWatch = [&](QDBusConnection connection) {
+        unlockWatcher = watchKeyringUnlock(platform, service, std::move(connection));
+        if (unlockWatcher) {
+            service->secretStoreMayBeReadable();
+        }
+    };
 
     TerminationSignalWatcher terminationSignals(quit);
     if (!terminationSignals.isWatching()) {
@@ -148,7 +165,8 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     };
     auto statusIcon = options.statusIcon ? makeStatusIcon() : nullptr;
     const auto notifications = publishNotifications(instance, *service, platform, options);
-    followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon, notifications.get());
+    followBusRestarts(instance, busObject.get(), statusIcon, makeStatusIcon, notifications.get(),
+                      renewUnlockWatch);
     service->start();
     if (options.openPairingOnStart && !openPairingOnStart(*service)) {
         return ExitStatus::failure;

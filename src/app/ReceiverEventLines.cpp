@@ -71,19 +71,44 @@ std::string ReceiverEventLines::inputGoesNowhereLine(const std::string& pointerS
     return "input counted but not posted: pointer " + pointerState;
 }
 
-std::string ReceiverEventLines::damagedItemLine(const DamagedItemReport& report) {
-    const bool devices = report.item == DamagedItemReport::Item::trustedDevices;
-    std::string line = devices ? "the trusted devices could not be read: "
-                               : "the receiver identity could not be read: ";
-    line += report.problem;
-    if (!report.copyAccount) {
-        return line + (devices ? "; no copy could be kept, so nothing is written over the item"
-                               : "; no copy could be kept, so a new identity is used for now "
-                                 "and the item stays as it is");
+namespace {
+
+/// What a damaged item's line says: which item, and what the receiver does about it with and
+/// without a copy of its bytes.
+struct DamagedItemWords {
+    const char* heading;
+    const char* withCopy;
+    const char* withoutCopy;
+};
+
+DamagedItemWords damagedItemWords(DamagedItemReport::Item item) {
+    constexpr const char* nothingWritten =
+        "; no copy could be kept, so nothing is written over "
+        "the item";
+    switch (item) {
+        case DamagedItemReport::Item::trustedDevices:
+            return {"the trusted devices could not be read: ",
+                    ", and the records that could be read are used", nothingWritten};
+        case DamagedItemReport::Item::revokedTokens:
+            return {"the revoked tokens could not be read: ",
+                    ", and the entries that could be read are used", nothingWritten};
+        case DamagedItemReport::Item::receiverIdentity:
+            break;
     }
-    line += "; the item is kept as \"" + *report.copyAccount + "\"";
-    return line + (devices ? ", and the records that could be read are used"
-                           : ", and a new identity replaces it");
+    return {"the receiver identity could not be read: ", ", and a new identity replaces it",
+            "; no copy could be kept, so a new identity is used for now and the item stays as "
+            "it is"};
+}
+
+}  // namespace
+
+std::string ReceiverEventLines::damagedItemLine(const DamagedItemReport& report) {
+    const DamagedItemWords words = damagedItemWords(report.item);
+    std::string line = words.heading + report.problem;
+    if (!report.copyAccount) {
+        return line + words.withoutCopy;
+    }
+    return line + "; the item is kept as \"" + *report.copyAccount + "\"" + words.withCopy;
 }
 
 std::string ReceiverEventLines::pairingNotStoredLine(const std::string& problem) {

@@ -249,6 +249,12 @@ def move_pointer(x: int, y: int):
     subprocess.run(["xdotool", "mousemove", str(x), str(y)], timeout=10, check=True)
 
 
+# Debian's session bus limits, which the private buses take so that they carry what a desktop's
+# bus carries.
+SESSION_BUS_LIMITS = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "scripts",
+                                                  "lib", "session-bus-limits.conf"))
+
+
 def fresh_data_home() -> str:
     return tempfile.mkdtemp(prefix="nimbletrace-e2e-")
 
@@ -281,6 +287,7 @@ class PrivateSessionBus:
   <type>session</type>
   <listen>unix:path={socket_path}</listen>
   <auth>EXTERNAL</auth>
+  <include>{SESSION_BUS_LIMITS}</include>
   <servicedir>{services}</servicedir>
   <policy context="default">
     {any_user}

@@ -19,8 +19,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from receiver_harness import (RECEIVER, PrivateSessionBus, ReceiverTestCase,  # noqa: E402
-                              message, stop_process)
-from test_locked_keyring import PrivateKeyringTestCase  # noqa: E402
+                              drain, message, stop_process)
+from test_locked_keyring import PASSWORD, PrivateKeyringTestCase  # noqa: E402
 
 RECLAIM_SECONDS = 5.0
 SERVICE = "io.nimbletrace.Receiver"
@@ -137,6 +137,7 @@ SERVICE_FILE = os.path.join(os.path.dirname(os.path.abspath(RECEIVER)), "..", ".
 OBJECT = "/io/nimbletrace/Receiver"
 INTERFACE = "io.nimbletrace.Receiver1"
 KEYRING_RECLAIM_SECONDS = 2.0
+LISTENER_RETRY_GAP_START = 7.5  # seconds after the first failure; the next retry is at 15
 RESTARTS = 3
 
 
@@ -173,16 +174,10 @@ class KeyringBusRestartTest(PrivateKeyringTestCase):
         self.extra_env.update(bus.env)
         return bus
 
-    def restart_keyring(self):
+    def restart_keyring(self, unlocked: bool = True):
         """gnome-keyring ends with its bus; the test's own is started again on the new one."""
         stop_process(self.keyring)
-        env = dict(os.environ, **self.extra_env)
-        self.keyring = subprocess.Popen(
-            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        self.keyring.stdin.write(b"nimbletrace-locked-keyring-test")
-        self.keyring.stdin.close()
-        self.addCleanup(stop_process, self.keyring)
+        self.start_keyring(unlocked)
 
     def name_owner_pid(self):
         return BusRestartTest.name_owner_pid(self)
@@ -226,6 +221,34 @@ class KeyringBusRestartTest(PrivateKeyringTestCase):
         self.survive_restarts(receiver.process.pid, token, port)
         self.assertEqual(self.run_command("quit").returncode, 0)
         self.assertEqual(receiver.process.wait(timeout=10), 0)
+
+    def test_an_unlock_after_a_restart_is_noticed(self):
+        receiver, _, token = self.paired_receiver()
+        receiver.stop()
+        self.assertEqual(self.driver("lock").returncode, 0)
+        receiver = self.start_receiver()
+        self.assertTrue(receiver.wait_for("status ").startswith("status failed"), receiver.lines)
+        failed_at = time.monotonic()
+        pid = receiver.process.pid
+
+        self.bus.restart()
+        restarted = time.monotonic()
+        while self.name_owner_pid() != pid:
+            self.assertLess(time.monotonic() - restarted, KEYRING_RECLAIM_SECONDS,
+                            "the name was not owned again in time")
+            time.sleep(0.05)
+        self.restart_keyring(unlocked=False)
+        self.wait_for_keyring(10)  # up, and the collection still locked
+        # The listener's own retries (after 1, 3, 7 and 15 s) would read the keyring too: the
+        # unlock comes well between two of them, so only the watcher can notice it in time.
+        time.sleep(max(0.5, failed_at + LISTENER_RETRY_GAP_START - time.monotonic()))
+        drain(receiver)
+        self.assertFalse([line for line in receiver.lines if line.startswith("listening ")])
+
+        self.assertEqual(self.driver("unlock", PASSWORD + "\n").returncode, 0)
+        receiver.wait_for("listening ", timeout=2.0)
+        self.assert_serving(receiver, token)
+        self.assertEqual(receiver.stop(), 0)
 
     def test_an_activated_receiver_survives_three_restarts(self):
         receiver, _, token = self.paired_receiver()

@@ -7,20 +7,26 @@ could be read is still trusted after one more pairing, the identity is kept wher
 item was intact, and no empty second store appears. Run on the file store and on a private
 gnome-keyring."""
 
+import json
 import os
 import subprocess
 import tempfile
 import unittest
 
-from receiver_harness import (IDENTITY_ITEM, RECEIVER, RECORDS_ITEM, TEST_PIN, Controller,
-                              Receiver, ReceiverTestCase, message, read_item, secret_folder,
-                              secret_item_path)
+from receiver_harness import (IDENTITY_ITEM, RECEIVER, RECORDS_ITEM, REVOKED_ITEM, TEST_PIN,
+                              Controller, Receiver, ReceiverTestCase, message, read_item,
+                              secret_folder, secret_item_path)
 from test_locked_keyring import KEYRING_DRIVER, PrivateKeyringTestCase
 
 PHONE_B = "0D3A1E0A-6B1D-4C43-9F3F-3D2E5A7B8C9E"
 RECORDS_COPY = (RECORDS_ITEM[0], RECORDS_ITEM[1] + ".broken")
 IDENTITY_COPY = (IDENTITY_ITEM[0], IDENTITY_ITEM[1] + ".broken")
+REVOKED_COPY = (REVOKED_ITEM[0], REVOKED_ITEM[1] + ".broken")
 BAD_RECORD = b'{"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4","name":"B","createdAt":"1","token":"b"}'
+NON_BASE64_RECORD = (b'{"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D5","name":"C","createdAt":1,'
+                     b'"token":"c#d!"}')
+# Revoked until 2033, so that no start prunes it.
+REVOKED_ENTRY = b'{"token":"cmV2b2tlZCBsb25nIGFnbw==","expiresAt":1000000000}'
 
 
 class DamagedStoresCases:
@@ -59,6 +65,7 @@ class DamagedStoresCases:
             "truncated": (whole + b',{"id":', True),
             "nul bytes": (whole + b",\0\0\0]", True),
             "one bad field": (whole + b"," + BAD_RECORD + b"]", True),
+            "one non-Base64 token": (whole + b"," + NON_BASE64_RECORD + b"]", True),
             "top-level object": (b"{}", False),
             "empty": (b"", False),
         }
@@ -78,6 +85,30 @@ class DamagedStoresCases:
                 self.assertEqual(self.get_item(RECORDS_COPY), damaged)
                 self.assertIn(PHONE_B.lower(), self.get_item(RECORDS_ITEM).decode().lower())
 
+    def test_a_damaged_revoked_list_is_reported_and_no_readable_entry_is_lost(self):
+        token, records = self.paired_device()
+        device_id = json.loads(records)[0]["id"]
+        cases = {
+            "truncated": b"[" + REVOKED_ENTRY + b',{"tok',
+            "one bad entry": b"[" + REVOKED_ENTRY + b',{"token":"b"}]',
+            "empty": b"",
+        }
+        for name, damaged in cases.items():
+            with self.subTest(name):
+                self.put_item(RECORDS_ITEM, records)
+                self.delete_copy(REVOKED_COPY)
+                self.put_item(REVOKED_ITEM, damaged)
+                receiver = self.start_receiver()
+                line = receiver.wait_for("the revoked tokens could not be read: ")
+                self.assertIn("revoked-recovery-v1.broken", line)
+                result = self.run_command("forget", device_id)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                receiver.stop()
+                self.assertEqual(self.get_item(REVOKED_COPY), damaged)
+                revoked = {entry["token"] for entry in json.loads(self.get_item(REVOKED_ITEM))}
+                kept = {"cmV2b2tlZCBsb25nIGFnbw=="} if damaged else set()
+                self.assertEqual(revoked, kept | {token})
+
     def test_an_oversized_records_item_is_refused_and_left_as_it_is(self):
         self.paired_device()
         oversized = b"[" + b" " * self.oversized_bytes + b"]"
@@ -89,6 +120,9 @@ class DamagedStoresCases:
         controller.send(message("pair", code=TEST_PIN, deviceID=PHONE_B, deviceName="B"))
         self.assert_closes(controller)
         receiver.wait_for("pairing failed: the device could not be stored (")
+        # Its own bus connection still answers: the item never went out on it.
+        status = self.run_command("status")
+        self.assertEqual(status.returncode, 0, status.stdout + status.stderr)
         receiver.stop()
         self.assertEqual(self.get_item(RECORDS_ITEM), oversized)
 
@@ -167,9 +201,7 @@ class FileStoreDamageTest(DamagedStoresCases, PrivateKeyringTestCase):
 
 class KeyringDamageTest(DamagedStoresCases, PrivateKeyringTestCase):
     store = "secret-service"
-    # The test bus carries no 50 MB message (the keyring could not be given one); past the
-    # receiver's limit all the same.
-    oversized_bytes = 1024 * 1024
+    oversized_bytes = 50 * 1024 * 1024  # the test bus has a desktop session bus's limits
 
     def put_item(self, item, data: bytes):
         result = self.driver_bytes("put", *item, input_bytes=data)

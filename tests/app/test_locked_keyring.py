@@ -32,18 +32,26 @@ class PrivateKeyringTestCase(ReceiverTestCase):
         super().setUp()
         self.bus = self.use_private_bus()
         self.extra_env.update(XDG_DATA_HOME=self.data_home, HOME=self.data_home, DISPLAY="")
-        keyring_env = dict(os.environ, **self.extra_env)
-        self.keyring = subprocess.Popen(
-            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env=keyring_env)
-        self.keyring.stdin.write(PASSWORD.encode())
-        self.keyring.stdin.close()
-        self.addCleanup(stop_process, self.keyring)
-        deadline = time.monotonic() + 30
+        self.start_keyring()
+        self.wait_for_keyring(30)
+
+    def wait_for_keyring(self, seconds: float):
+        deadline = time.monotonic() + seconds
         while self.driver("modified").returncode != 0:
             self.assertLess(time.monotonic(), deadline, "gnome-keyring did not come up")
-            time.sleep(0.1)
+            time.sleep(0.05)
+
+    def start_keyring(self, unlocked: bool = True):
+        """gnome-keyring on the test's bus, its login collection unlocked or locked."""
+        self.keyring = subprocess.Popen(
+            ["gnome-keyring-daemon", "--foreground", "--components=secrets"] +
+            (["--unlock"] if unlocked else []),
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=dict(os.environ, **self.extra_env))
+        if unlocked:
+            self.keyring.stdin.write(PASSWORD.encode())
+        self.keyring.stdin.close()
+        self.addCleanup(stop_process, self.keyring)
 
     def driver(self, command: str, input_text: str = ""):
         return subprocess.run([KEYRING_DRIVER, command], input=input_text, capture_output=True,

@@ -6,6 +6,13 @@
 #include <utility>
 
 namespace nimbletrace::testing {
+namespace {
+
+constexpr InMemorySecretItemAccess::Operation allOperations[] = {
+    InMemorySecretItemAccess::Operation::read, InMemorySecretItemAccess::Operation::write,
+    InMemorySecretItemAccess::Operation::update, InMemorySecretItemAccess::Operation::remove};
+
+}  // namespace
 
 SecretItemRead InMemorySecretItemAccess::readData(const std::string& service,
                                                   const std::string& account) {
@@ -43,7 +50,18 @@ bool InMemorySecretItemAccess::writeData(const Bytes& data, const std::string& s
         failReadsAfterNextWrite_ = false;
         failAll(Operation::read);
     }
+    if (std::exchange(dieAfterNextWrite_, false)) {
+        for (const Operation operation : allOperations) {
+            failAll(operation);
+        }
+    }
     return !std::exchange(loseNextWriteReply_, false);
+}
+
+void InMemorySecretItemAccess::revive() {
+    for (const Operation operation : allOperations) {
+        failAll(operation, false);
+    }
 }
 
 void InMemorySecretItemAccess::updateData(const Bytes& data, const std::string& service,

@@ -40,6 +40,9 @@ class InMemorySecretItemAccess : public SecretItemAccess {
     /// Makes the next write store its content and still answer false, as a keyring that dies
     /// after taking a change and before confirming it.
     void loseNextWriteReply() { loseNextWriteReply_ = true; }
+    /// The same, and then every call fails until revive(), as a keyring that dies mid-call.
+    void dieAfterNextWrite() { dieAfterNextWrite_ = loseNextWriteReply_ = true; }
+    void revive();
     /// Makes every read fail once the item has been read `reads` more times, as a keyring that
     /// locks between an operation's own reads and the next one.
     void failReadsAfter(std::size_t reads, const std::string& service, const std::string& account);
@@ -69,6 +72,7 @@ class InMemorySecretItemAccess : public SecretItemAccess {
     std::set<Operation> failingEverywhere_;
     bool failReadsAfterNextWrite_ = false;
     bool loseNextWriteReply_ = false;
+    bool dieAfterNextWrite_ = false;
     std::optional<std::pair<Key, std::size_t>> readsBeforeFailing_;
     std::set<std::pair<Operation, Key>> failingItems_;
     std::map<std::pair<Operation, Key>, std::size_t> calls_;

@@ -15,7 +15,11 @@ const QString collectionInterface = QStringLiteral("org.freedesktop.Secret.Colle
 
 SecretServiceUnlockWatcher::SecretServiceUnlockWatcher(QDBusConnection connection,
                                                        std::function<void()> unlocked)
-    : connection_(std::move(connection)), unlocked_(std::move(unlocked)) {
+    : connection_(std::move(connection)),
+      serviceWatcher_(serviceName, connection_, QDBusServiceWatcher::WatchForRegistration),
+      unlocked_(std::move(unlocked)) {
+    QObject::connect(&serviceWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
+                     &SecretServiceUnlockWatcher::collectionChanged);
     // Any object path: the default collection is an alias of whichever collection is behind it.
     const bool properties = connection_.connect(
         serviceName, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),

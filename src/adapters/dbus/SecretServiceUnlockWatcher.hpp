@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -18,8 +19,9 @@ class SecretServiceUnlockWatcher : public QObject {
     Q_OBJECT
 
   public:
-    /// `unlocked` is called for every collection that reports Locked false, and whenever the
-    /// service says a collection changed (gnome-keyring says both on an unlock).
+    /// `unlocked` is called for every collection that reports Locked false, whenever the
+    /// service says a collection changed (gnome-keyring says both on an unlock), and when a
+    /// Secret Service appears on the bus (a keyring started again may be unlocked already).
     SecretServiceUnlockWatcher(QDBusConnection connection, std::function<void()> unlocked);
 
     bool isWatching() const { return watching_; }
@@ -31,6 +33,7 @@ class SecretServiceUnlockWatcher : public QObject {
 
   private:
     QDBusConnection connection_;
+    QDBusServiceWatcher serviceWatcher_;
     std::function<void()> unlocked_;
     bool watching_ = false;
 };

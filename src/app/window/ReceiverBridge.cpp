@@ -123,6 +123,13 @@ QString ReceiverBridge::connectionPIN() const {
     return hasConnectionPIN() ? readPIN_() : QString();
 }
 
+int ReceiverBridge::connectionPINLength() const {
+    QString pin = connectionPIN();
+    const auto length = static_cast<int>(pin.size());
+    wipe(pin);
+    return length;
+}
+
 bool ReceiverBridge::hasAccessibilityPermission() const {
     return value(Property::HasPointerPermission).toBool();
 }

@@ -28,7 +28,7 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(QString statusDeviceName READ statusDeviceName NOTIFY statusChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(bool hasConnectionPIN READ hasConnectionPIN NOTIFY connectionPINChanged)
-    Q_PROPERTY(QString connectionPIN READ connectionPIN NOTIFY connectionPINChanged)
+    Q_PROPERTY(int connectionPINLength READ connectionPINLength NOTIFY connectionPINChanged)
     Q_PROPERTY(TrustedDeviceListModel* trustedDevices READ trustedDevices CONSTANT)
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission NOTIFY
                    hasAccessibilityPermissionChanged)
@@ -42,7 +42,6 @@ class ReceiverBridge : public QObject {
     Q_PROPERTY(
         bool keepsSecretsInKeyring READ keepsSecretsInKeyring NOTIFY keepsSecretsInKeyringChanged)
     Q_PROPERTY(bool secretsReadable READ secretsReadable NOTIFY secretsReadableChanged)
-    Q_PROPERTY(QString revealedPIN READ revealedPIN NOTIFY revealedPINChanged)
     Q_PROPERTY(QString spokenRevealedPIN READ spokenRevealedPIN NOTIFY revealedPINChanged)
     Q_PROPERTY(QString scrollingError READ scrollingError NOTIFY scrollingErrorChanged)
     Q_PROPERTY(QString advertisedName READ advertisedName NOTIFY advertisingChanged)
@@ -66,12 +65,18 @@ class ReceiverBridge : public QObject {
     QString statusMessage() const;
     bool hasConnectionPIN() const;
     QString connectionPIN() const;
+    /// The stored PIN's length, for a view's room: read and wiped, never handed out.
+    int connectionPINLength() const;
     /// Kept in step with the receiver's list; owned by the bridge.
     TrustedDeviceListModel* trustedDevices() { return &trustedDevices_; }
     /// The PIN while a view reveals it (`revealPIN`), else empty; and the same spoken digit
     /// by digit. `hidePIN` overwrites both where they lie, so the copies the views made of them
-    /// (which share their characters) hold the PIN no longer.
+    /// (which share their characters) hold the PIN no longer. The views get the spoken form
+    /// only; the digits are painted from the bridge's string (RevealedPINText), and the PIN
+    /// itself is no property at all, so that no script copies it.
     QString revealedPIN() const { return revealedPIN_; }
+    /// The same, not copied: for the item that paints it (RevealedPINText).
+    const QString& revealedPINText() const { return revealedPIN_; }
     QString spokenRevealedPIN() const { return spokenRevealedPIN_; }
     Q_INVOKABLE void revealPIN();
     Q_INVOKABLE void hidePIN();

@@ -77,11 +77,18 @@ void ReceiverService::setPairingWindow(PairingWindow window) {
     }
 }
 
-void ReceiverService::reloadTrustedDeviceRecords() {
-    // Records that cannot be read now are not gone: the list keeps showing the last ones read.
+void ReceiverService::reloadTrustedDeviceRecords(const TrustedDeviceRecord* justStored) {
+    // Records that cannot be read now are not gone: the list keeps showing the last ones read,
+    // with one the store has just confirmed (a keyring can go away right after a pairing).
     auto records = trustedDevices_.loadRecords();
-    if (records.isReadable() && records.value() != trustedDeviceRecords_) {
-        trustedDeviceRecords_ = std::move(records).value();
+    const bool readable = records.isReadable();
+    auto list = readable ? std::move(records).value() : trustedDeviceRecords_;
+    if (!readable && justStored) {
+        std::erase_if(list, [&](const auto& held) { return held.id == justStored->id; });
+        list.insert(list.begin(), *justStored);
+    }
+    if (list != trustedDeviceRecords_) {
+        trustedDeviceRecords_ = std::move(list);
         notify(Property::trustedDeviceRecords);
     }
 }
@@ -140,15 +147,13 @@ void ReceiverService::noteSecretsReadable(bool readable) {
     }
 }
 
-// While the store cannot be read a controller that resumes is shown from the list read before.
+// While the store cannot be read a controller is recognised from the list read before.
 std::optional<TrustedDeviceRecord> ReceiverService::recordForToken(const std::string& token) const {
-    auto record = trustedDevices_.recordForToken(token);
-    const auto held = std::find_if(trustedDeviceRecords_.begin(), trustedDeviceRecords_.end(),
-                                   [&](const auto& entry) { return entry.token == token; });
-    if (!record && !secretsReadable_ && held != trustedDeviceRecords_.end()) {
-        record = *held;
-    }
-    return record;
+    const auto stored = trustedDevices_.loadRecords();
+    const auto& list = stored.isReadable() ? stored.value() : trustedDeviceRecords_;
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const auto& entry) { return entry.token == token; });
+    return found == list.end() ? std::nullopt : std::optional(*found);
 }
 
 // Preferences and permission
@@ -344,7 +349,7 @@ std::optional<std::string> ReceiverService::pairDevice(
         return std::nullopt;
     }
     nativePairingLimiter_.recordSuccess(now);
-    reloadTrustedDeviceRecords();
+    reloadTrustedDeviceRecords(&*record);
     if (previousToken && *previousToken != token) {
         closeSessions(sessionAuthorizations_.sessionIDs(*previousToken));
     }

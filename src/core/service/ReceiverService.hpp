@@ -213,7 +213,7 @@ class ReceiverService : public std::enable_shared_from_this<ReceiverService>,
     void closeAllSessions();
     void releasePressedButtons();
 
-    void reloadTrustedDeviceRecords();
+    void reloadTrustedDeviceRecords(const TrustedDeviceRecord* justStored = nullptr);
     void reportDamagedItem(const DamagedItemReport& report);
     /// The right PIN, and a device that could not be stored: the receiver's failure, which the
     /// session's end does not count against the controller.

@@ -12,7 +12,7 @@ namespace nimbletrace {
 /// where its original bytes are kept. The receiver tells the user; the store never decides
 /// alone that such an item holds nothing.
 struct DamagedItemReport {
-    enum class Item { trustedDevices, receiverIdentity };
+    enum class Item { trustedDevices, revokedTokens, receiverIdentity };
 
     Item item = Item::trustedDevices;
     std::string problem;

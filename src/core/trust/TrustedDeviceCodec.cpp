@@ -3,6 +3,7 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #include "core/trust/TrustedDeviceCodec.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -58,11 +59,21 @@ std::optional<std::optional<Value>> optionalMember(const json& object, const cha
     }
 }
 
-/// The record, or nothing with the first key that is missing or has the wrong type (an empty
-/// key when the entry is not an object).
-std::optional<TrustedDeviceRecord> decodeRecord(const json& object, std::string& badKey) {
+bool isBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+/// What keeps an entry from decoding, for the user: "not an object", or the first key that is
+/// missing or wrong.
+std::string missingOrWrong(const char* key) {
+    return "\"" + std::string(key) + "\" is missing or of the wrong type";
+}
+
+/// The record, or nothing with why not.
+std::optional<TrustedDeviceRecord> decodeRecord(const json& object, std::string& why) {
     if (!object.is_object()) {
-        badKey.clear();
+        why = "not an object";
         return std::nullopt;
     }
     const auto idText = requiredString(object, "id");
@@ -72,48 +83,67 @@ std::optional<TrustedDeviceRecord> decodeRecord(const json& object, std::string&
     const auto lastSeenAt = optionalMember<WallInstant>(object, "lastSeenAt");
     const auto token = requiredString(object, "token");
     const auto controllerID = optionalMember<std::string>(object, "controllerID");
-    const std::pair<bool, const char*> checks[] = {
-        {id.has_value(), "id"},
-        {name.has_value(), "name"},
-        {createdAt.has_value(), "createdAt"},
-        {lastSeenAt.has_value(), "lastSeenAt"},
-        {token.has_value(), "token"},
-        {controllerID.has_value(), "controllerID"},
+    const std::pair<bool, std::string> checks[] = {
+        {id.has_value(), missingOrWrong("id")},
+        {name.has_value(), missingOrWrong("name")},
+        {createdAt.has_value(), missingOrWrong("createdAt")},
+        {lastSeenAt.has_value(), missingOrWrong("lastSeenAt")},
+        {token.has_value(), missingOrWrong("token")},
+        {!token || TrustedDeviceCodec::isTokenText(*token), "\"token\" is not Base64"},
+        {controllerID.has_value(), missingOrWrong("controllerID")},
     };
-    for (const auto& [valid, key] : checks) {
+    for (const auto& [valid, problem] : checks) {
         if (!valid) {
-            badKey = key;
+            why = problem;
             return std::nullopt;
         }
     }
     return TrustedDeviceRecord{*id, *name, *createdAt, *lastSeenAt, *token, *controllerID};
 }
 
-/// "record 2 of 3 (\"token\" is missing or not of its type)", for the first bad record.
-std::string badRecordsProblem(std::size_t bad, std::size_t total, std::size_t firstBad,
-                              const std::string& badKey) {
-    std::string problem =
-        bad == 1 ? "record " + std::to_string(firstBad + 1) + " of " : std::to_string(bad) + " of ";
-    problem += std::to_string(total) + (bad == 1 ? " does not decode" : " records do not decode");
+/// How the entries of an item are named in its problem.
+struct EntryNames {
+    const char* one;
+    const char* many;
+};
+
+constexpr EntryNames recordNames{"record", "records"};
+constexpr EntryNames revokedTokenNames{"entry", "entries"};
+
+/// "record 2 of 3 does not decode (\"token\" is missing ...)", for the first bad entry.
+std::string badEntriesProblem(std::size_t bad, std::size_t total, std::size_t firstBad,
+                              const std::string& why, EntryNames names) {
+    const std::string first = std::string(names.one) + " " + std::to_string(firstBad + 1);
+    std::string problem = bad == 1 ? first + " of " : std::to_string(bad) + " of ";
+    problem += std::to_string(total) +
+               (bad == 1 ? " does not decode" : " " + std::string(names.many) + " do not decode");
     if (bad > 1) {
-        problem += ", the first is record " + std::to_string(firstBad + 1);
+        problem += ", the first is " + first;
     }
-    if (badKey.empty()) {
-        return problem + " (not an object)";
-    }
-    return problem + " (\"" + badKey + "\" is missing or of the wrong type)";
+    return problem + " (" + why + ")";
 }
 
-std::optional<RevokedDeviceTokenRecord> decodeRevokedToken(const json& object) {
+std::optional<RevokedDeviceTokenRecord> decodeRevokedToken(const json& object, std::string& why) {
     if (!object.is_object()) {
+        why = "not an object";
         return std::nullopt;
     }
     const auto token = requiredString(object, "token");
     const auto expiresAt = requiredInstant(object, "expiresAt");
     if (!token || !expiresAt) {
+        why = missingOrWrong(token ? "expiresAt" : "token");
         return std::nullopt;
     }
     return RevokedDeviceTokenRecord{*token, *expiresAt};
+}
+
+/// The decoder of one entry, for the readers that need no reason.
+template <typename Decode>
+auto withoutReason(Decode decode) {
+    return [decode](const json& object) {
+        std::string why;
+        return decode(object, why);
+    };
 }
 
 /// Decodes a JSON array whose every element must decode; any failure is nothing.
@@ -204,10 +234,7 @@ std::optional<Bytes> encodeArray(const Range& elements, EncodeElement encodeElem
 
 std::optional<std::vector<TrustedDeviceRecord>> TrustedDeviceCodec::decodeRecords(
     const Bytes& data) {
-    return decodeArray<TrustedDeviceRecord>(data, [](const json& object) {
-        std::string badKey;
-        return decodeRecord(object, badKey);
-    });
+    return decodeArray<TrustedDeviceRecord>(data, withoutReason(decodeRecord));
 }
 
 namespace {
@@ -244,39 +271,55 @@ std::optional<std::vector<json>> arrayEntries(const Bytes& data, bool& complete)
     return entries;
 }
 
-}  // namespace
-
-TrustedDeviceCodec::RecordsSalvage TrustedDeviceCodec::salvageRecords(const Bytes& data) {
-    RecordsSalvage salvage;
+/// An item read entry by entry, as far as it can be.
+template <typename Entry, typename DecodeEntry>
+TrustedDeviceCodec::Salvage<Entry> salvageArray(const Bytes& data, DecodeEntry decodeEntry,
+                                                EntryNames names) {
+    TrustedDeviceCodec::Salvage<Entry> salvage;
     bool complete = false;
     const std::optional<std::vector<json>> entries = arrayEntries(data, complete);
     if (!entries) {
         salvage.problem = data.empty() ? "the item is empty"
                           : !complete  ? "the item is not valid JSON"
-                                       : "the item is not a list of records";
+                                       : "the item is not a list of " + std::string(names.many);
         return salvage;
     }
     std::size_t bad = 0;
     std::size_t firstBad = 0;
-    std::string firstBadKey;
+    std::string firstWhy;
     for (std::size_t index = 0; index < entries->size(); ++index) {
-        std::string badKey;
-        if (auto record = decodeRecord((*entries)[index], badKey)) {
-            salvage.records.push_back(std::move(*record));
+        std::string why;
+        if (auto entry = decodeEntry((*entries)[index], why)) {
+            salvage.entries.push_back(std::move(*entry));
         } else if (bad++ == 0) {
             firstBad = index;
-            firstBadKey = std::move(badKey);
+            firstWhy = std::move(why);
         }
     }
     if (bad > 0) {
-        salvage.problem = badRecordsProblem(bad, entries->size(), firstBad, firstBadKey);
+        salvage.problem = badEntriesProblem(bad, entries->size(), firstBad, firstWhy, names);
     }
     if (!complete) {
-        const std::string cut =
-            "the item is not valid JSON after record " + std::to_string(entries->size());
+        const std::string cut = "the item is not valid JSON after " + std::string(names.one) + " " +
+                                std::to_string(entries->size());
         salvage.problem = salvage.problem.empty() ? cut : cut + ", and " + salvage.problem;
     }
     return salvage;
+}
+
+}  // namespace
+
+bool TrustedDeviceCodec::isTokenText(const std::string& token) {
+    return std::all_of(token.begin(), token.end(), isBase64Character);
+}
+
+TrustedDeviceCodec::RecordsSalvage TrustedDeviceCodec::salvageRecords(const Bytes& data) {
+    return salvageArray<TrustedDeviceRecord>(data, decodeRecord, recordNames);
+}
+
+TrustedDeviceCodec::RevokedTokensSalvage TrustedDeviceCodec::salvageRevokedTokens(
+    const Bytes& data) {
+    return salvageArray<RevokedDeviceTokenRecord>(data, decodeRevokedToken, revokedTokenNames);
 }
 
 std::optional<Bytes> TrustedDeviceCodec::encodeRecords(
@@ -286,7 +329,7 @@ std::optional<Bytes> TrustedDeviceCodec::encodeRecords(
 
 std::optional<std::vector<RevokedDeviceTokenRecord>> TrustedDeviceCodec::decodeRevokedTokens(
     const Bytes& data) {
-    return decodeArray<RevokedDeviceTokenRecord>(data, decodeRevokedToken);
+    return decodeArray<RevokedDeviceTokenRecord>(data, withoutReason(decodeRevokedToken));
 }
 
 std::optional<Bytes> TrustedDeviceCodec::encodeRevokedTokens(

@@ -16,16 +16,23 @@ namespace nimbletrace {
 
 /// The JSON forms of the trusted device store's items. Decoding is all or nothing: one entry
 /// with a missing key or a wrong type makes the whole item unreadable, except where the records
-/// are salvaged one by one. Nothing here throws.
+/// and the revoked list are salvaged entry by entry. Nothing here throws.
 struct TrustedDeviceCodec {
-    /// A records item read record by record: the records that decode, and what kept the rest
-    /// (or the whole item) from decoding; no problem when the item decoded whole.
-    struct RecordsSalvage {
-        std::vector<TrustedDeviceRecord> records;
+    /// An item read entry by entry: the entries that decode, and what kept the rest (or the
+    /// whole item) from decoding; no problem when the item decoded whole.
+    template <typename Entry>
+    struct Salvage {
+        std::vector<Entry> entries;
         std::string problem;
 
         bool isWhole() const { return problem.empty(); }
     };
+    using RecordsSalvage = Salvage<TrustedDeviceRecord>;
+    using RevokedTokensSalvage = Salvage<RevokedDeviceTokenRecord>;
+
+    /// Every token the receiver issues is standard Base64; text with any other character is a
+    /// damaged token, never one a controller holds.
+    static bool isTokenText(const std::string& token);
 
     static std::optional<std::vector<TrustedDeviceRecord>> decodeRecords(const Bytes& data);
     static RecordsSalvage salvageRecords(const Bytes& data);
@@ -33,6 +40,7 @@ struct TrustedDeviceCodec {
 
     static std::optional<std::vector<RevokedDeviceTokenRecord>> decodeRevokedTokens(
         const Bytes& data);
+    static RevokedTokensSalvage salvageRevokedTokens(const Bytes& data);
     static std::optional<Bytes> encodeRevokedTokens(
         const std::vector<RevokedDeviceTokenRecord>& entries);
 

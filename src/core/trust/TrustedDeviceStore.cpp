@@ -55,13 +55,6 @@ void sortNewestFirst(std::vector<TrustedDeviceRecord>& records) {
     records = std::move(sorted);
 }
 
-void sortLatestExpiryFirst(std::vector<RevokedDeviceTokenRecord>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const RevokedDeviceTokenRecord& a, const RevokedDeviceTokenRecord& b) {
-                         return a.expiresAt > b.expiresAt;
-                     });
-}
-
 template <typename Predicate>
 auto findFirst(std::vector<TrustedDeviceRecord>& records, Predicate predicate) {
     return std::find_if(records.begin(), records.end(), predicate);
@@ -79,7 +72,13 @@ TrustedDeviceStore::TrustedDeviceStore(SecretItemAccess& items, TrustedDeviceSto
     : items_(&items),
       names_(std::move(names)),
       clock_(std::move(clock)),
-      makeDeviceID_(std::move(makeDeviceID)) {}
+      makeDeviceID_(std::move(makeDeviceID)),
+      revokedTokens_(items, names_.service, names_.revokedTokensAccount) {}
+
+void TrustedDeviceStore::setDamageHandler(DamageHandler handler) {
+    revokedTokens_.setDamageHandler(handler);
+    damageHandler_ = std::move(handler);
+}
 
 std::vector<TrustedDeviceRecord> TrustedDeviceStore::records() const {
     return loadRecords().valueOr({});
@@ -95,6 +94,9 @@ TrustedDeviceStore::RecordsItem TrustedDeviceStore::loadRecordsItem() const {
         return item;
     }
     std::vector<TrustedDeviceRecord> list = std::move(item.list).value();
+    if (item.mayBeReplaced) {
+        finishRollBack(list);
+    }
     // Legacy lists that cannot be read now stay where they are, to be migrated by a later read;
     // so do they while the records item must not be written over.
     if (const StoreRead<std::set<std::string>> legacy = legacyTokens();
@@ -126,6 +128,11 @@ void TrustedDeviceStore::migrateLegacyTokens(std::vector<TrustedDeviceRecord>& l
     std::set<std::string> unmigrated;
     std::set_difference(legacy.begin(), legacy.end(), heldTokens.begin(), heldTokens.end(),
                         std::inserter(unmigrated, unmigrated.end()));
+    // A text no receiver issued would make the records item damaged; it stays accepted where
+    // it is, in its legacy list.
+    const std::size_t unfit = std::erase_if(unmigrated, [](const std::string& token) {
+        return !TrustedDeviceCodec::isTokenText(token);
+    });
     if (unmigrated.empty()) {
         return;
     }
@@ -133,7 +140,7 @@ void TrustedDeviceStore::migrateLegacyTokens(std::vector<TrustedDeviceRecord>& l
     std::move(migrated.begin(), migrated.end(), std::back_inserter(list));
     // The legacy lists go only once their tokens are safely held by records; until then
     // every read migrates them again.
-    if (writeRecords(list)) {
+    if (writeRecords(list) && unfit == 0) {
         items_->deleteItem(names_.service, names_.legacyTokensAccount);
         items_->deleteItem(names_.legacyService, names_.legacyTokensAccount);
     }
@@ -162,23 +169,7 @@ StoreRead<std::set<std::string>> TrustedDeviceStore::loadAcceptedTokens() const 
 }
 
 std::set<std::string> TrustedDeviceStore::activeRevokedTokens(WallInstant now) const {
-    const StoreRead<std::vector<RevokedDeviceTokenRecord>> read = readRevokedTokens();
-    if (!read.isReadable()) {
-        return {};
-    }
-    const std::vector<RevokedDeviceTokenRecord>& stored = read.value();
-    std::vector<RevokedDeviceTokenRecord> active;
-    std::copy_if(stored.begin(), stored.end(), std::back_inserter(active),
-                 [now](const RevokedDeviceTokenRecord& entry) { return entry.expiresAt > now; });
-    sortLatestExpiryFirst(active);
-    if (active != stored) {
-        writeRevokedTokens(active);
-    }
-    std::set<std::string> tokens;
-    for (const RevokedDeviceTokenRecord& entry : active) {
-        tokens.insert(entry.token);
-    }
-    return tokens;
+    return revokedTokens_.activeTokens(now);
 }
 
 std::optional<TrustedDeviceRecord> TrustedDeviceStore::recordForToken(
@@ -218,7 +209,7 @@ std::optional<std::string> TrustedDeviceStore::tokenForControllerID(
 std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
     const std::string& token, const std::optional<std::string>& name,
     const std::optional<std::string>& controllerID, WallInstant now) const {
-    if (token.empty()) {
+    if (token.empty() || !TrustedDeviceCodec::isTokenText(token)) {
         return std::nullopt;
     }
     StoreRead<std::vector<TrustedDeviceRecord>> loaded = loadRecordsForChange();
@@ -243,7 +234,7 @@ std::optional<TrustedDeviceRecord> TrustedDeviceStore::registerDevice(
             }
             // Only once the record holds the new token: a pairing that fails keeps the old one.
             if (previousToken != token) {
-                revokeToken(previousToken, now);
+                revokedTokens_.revoke(previousToken, now);
             }
             return *bound;
         }
@@ -309,7 +300,7 @@ bool TrustedDeviceStore::revokeDevice(const Uuid& id) const {
     const std::string token = found->token;
     // Keeping the token on the revoked list only lets its controller learn that it must pair
     // again; losing that entry does not keep the device trusted.
-    revokeToken(token, clock_());
+    revokedTokens_.revoke(token, clock_());
     std::erase_if(list, [&](const TrustedDeviceRecord& record) { return record.id == id; });
     if (!writeRecords(list)) {
         return false;
@@ -324,14 +315,14 @@ bool TrustedDeviceStore::revokeAllDevices() const {
     // Deleting records whose tokens were never read, or could not reach the revoked list, would
     // lose them: nothing changes unless both can be read.
     const StoreRead<std::set<std::string>> accepted = loadAcceptedTokens();
-    if (!accepted.isReadable() || !readRevokedTokens().isReadable() ||
+    if (!accepted.isReadable() || !revokedTokens_.readForChange().isReadable() ||
         !loadRecordsForChange().isReadable()) {
         return false;
     }
     bool ok = true;
     // Every token is revoked even after one revocation failed.
     for (const std::string& token : accepted.value()) {
-        ok = revokeToken(token, clock_()) && ok;
+        ok = revokedTokens_.revoke(token, clock_()) && ok;
     }
     if (!items_->deleteItem(names_.service, names_.recordsAccount)) {
         ok = false;
@@ -367,28 +358,6 @@ std::vector<TrustedDeviceRecord> TrustedDeviceStore::migratedRecords(
                                 WallInstant::distantPast(), std::nullopt, token, std::nullopt});
     }
     return migrated;
-}
-
-bool TrustedDeviceStore::revokeToken(const std::string& token, WallInstant now) const {
-    if (token.empty()) {
-        return false;
-    }
-    StoreRead<std::vector<RevokedDeviceTokenRecord>> stored = readRevokedTokens();
-    if (!stored.isReadable()) {
-        return false;
-    }
-    // The new entry goes first so that, among equal expiries, the cap drops older revocations.
-    std::vector<RevokedDeviceTokenRecord> entries{{token, now + revocationRecoveryPeriod}};
-    for (RevokedDeviceTokenRecord& entry : std::move(stored).value()) {
-        if (entry.token != token && entry.expiresAt > now) {
-            entries.push_back(std::move(entry));
-        }
-    }
-    sortLatestExpiryFirst(entries);
-    if (entries.size() > maximumRevokedTokens) {
-        entries.resize(maximumRevokedTokens);
-    }
-    return writeRevokedTokens(entries);
 }
 
 void TrustedDeviceStore::removeLegacyToken(const std::string& token,
@@ -453,7 +422,7 @@ TrustedDeviceStore::RecordsItem TrustedDeviceStore::readRecordsItem() const {
 
 TrustedDeviceStore::RecordsItem TrustedDeviceStore::salvagedRecordsItem(const Bytes& data) const {
     TrustedDeviceCodec::RecordsSalvage salvage = TrustedDeviceCodec::salvageRecords(data);
-    auto list = StoreRead<std::vector<TrustedDeviceRecord>>::found(std::move(salvage.records));
+    auto list = StoreRead<std::vector<TrustedDeviceRecord>>::found(std::move(salvage.entries));
     if (salvage.isWhole()) {
         return {std::move(list), true};
     }
@@ -505,33 +474,37 @@ bool TrustedDeviceStore::writeRecordsOrRollBack(
     // whose token the controller never receives. The list as it was is put back; a write that
     // never landed makes this a no-op. The first failure's reason is the one kept.
     const std::string problem = lastWriteProblem_;
-    if (previous.empty()) {
-        items_->deleteItem(names_.service, names_.recordsAccount);
-    } else {
-        writeRecords(previous);
+    if (!putBack(previous)) {
+        pendingRollBack_ = PendingRollBack{records, previous};
     }
     lastWriteProblem_ = problem;
     return false;
 }
 
-StoreRead<std::vector<RevokedDeviceTokenRecord>> TrustedDeviceStore::readRevokedTokens() const {
-    return decodedItem<std::vector<RevokedDeviceTokenRecord>>(
-        items_->readData(names_.service, names_.revokedTokensAccount),
-        TrustedDeviceCodec::decodeRevokedTokens);
+bool TrustedDeviceStore::putBack(const std::vector<TrustedDeviceRecord>& previous) const {
+    return previous.empty() ? items_->deleteItem(names_.service, names_.recordsAccount)
+                            : writeRecords(previous);
 }
 
-bool TrustedDeviceStore::writeRevokedTokens(
-    const std::vector<RevokedDeviceTokenRecord>& entries) const {
-    if (entries.empty()) {
-        return items_->deleteItem(names_.service, names_.revokedTokensAccount);
+void TrustedDeviceStore::finishRollBack(std::vector<TrustedDeviceRecord>& stored) const {
+    if (!pendingRollBack_) {
+        return;
     }
-    std::optional<Bytes> data = TrustedDeviceCodec::encodeRevokedTokens(entries);
-    const bool written =
-        data && items_->writeData(*data, names_.service, names_.revokedTokensAccount);
-    if (data) {
-        eraseSecret(*data);
+    const auto sameRecords = [](std::vector<TrustedDeviceRecord> a,
+                                std::vector<TrustedDeviceRecord> b) {
+        sortNewestFirst(a);
+        sortNewestFirst(b);
+        return a == b;
+    };
+    if (sameRecords(stored, pendingRollBack_->failedWrite)) {
+        // The failed write landed: its record holds a token no controller received.
+        if (!putBack(pendingRollBack_->previous)) {
+            return;  // tried again at the next read
+        }
+        stored = pendingRollBack_->previous;
     }
-    return written;
+    // Anything else stored is what the store holds now, whoever wrote it.
+    pendingRollBack_.reset();
 }
 
 StoreRead<std::set<std::string>> TrustedDeviceStore::readLegacyTokens(

@@ -12,7 +12,7 @@
 
 #include "core/common/Uuid.hpp"
 #include "core/trust/DamagedItemReport.hpp"
-#include "core/trust/RevokedDeviceTokenRecord.hpp"
+#include "core/trust/RevokedTokenList.hpp"
 #include "core/trust/StoreRead.hpp"
 #include "core/trust/TrustedDeviceRecord.hpp"
 #include "core/trust/TrustedDeviceStoreNames.hpp"
@@ -22,16 +22,16 @@
 namespace nimbletrace {
 
 /// Remembers the paired controllers and their trust tokens, the recently revoked tokens, and
-/// absorbs bare token lists left by an earlier layout. Keeps nothing in memory: every
-/// operation reads the secret items again. Reads fold failures into empty results, writes
-/// answer true or false; nothing throws. A write is never computed from an item that could not
-/// be read: the operation fails instead, so a locked keyring cannot erase what it hides. A
-/// records item that exists but does not decode whole is salvaged record by record and
+/// absorbs bare token lists left by an earlier layout. Keeps nothing in memory but a roll-back
+/// it could not yet write: every operation reads the secret items again. Reads fold failures into
+/// empty results, writes answer true or false; nothing throws. A write is never computed from an
+/// item that could not be read: the operation fails instead, so a locked keyring cannot erase what
+/// it hides. A records item that exists but does not decode whole is salvaged record by record and
 /// reported; nothing is written over it until a copy of its bytes is kept beside it.
 class TrustedDeviceStore {
   public:
-    static constexpr double revocationRecoveryPeriod = 2'592'000.0;  // 30 days, in seconds
-    static constexpr std::size_t maximumRevokedTokens = 32;
+    static constexpr double revocationRecoveryPeriod = RevokedTokenList::recoveryPeriod;
+    static constexpr std::size_t maximumRevokedTokens = RevokedTokenList::maximumEntries;
     static constexpr std::string_view migratedDeviceName = "Previously paired device";
     /// More than the receiver ever writes (a record takes about 250 bytes): a larger item is not
     /// decoded, copied or replaced. A 50 MB item, decoded and listed, once broke the receiver's
@@ -67,7 +67,8 @@ class TrustedDeviceStore {
 
     /// Records a pairing: replaces the token of the record bound to the controller, keeps an
     /// existing record of the token as it is, or adds a new record. Nothing when the token is
-    /// empty or the records could not be read or saved.
+    /// empty or not one the receiver issues (TrustedDeviceCodec::isTokenText), or the records could
+    /// not be read or saved.
     std::optional<TrustedDeviceRecord> registerDevice(
         const std::string& token, const std::optional<std::string>& name,
         const std::optional<std::string>& controllerID, WallInstant now) const;
@@ -87,8 +88,8 @@ class TrustedDeviceStore {
 
     const TrustedDeviceStoreNames& names() const { return names_; }
 
-    /// Told of a damaged records item at every read that finds it.
-    void setDamageHandler(DamageHandler handler) { damageHandler_ = std::move(handler); }
+    /// Told of a damaged records item or revoked list at every read that finds it.
+    void setDamageHandler(DamageHandler handler);
     /// Why the last change of the records failed, for the user; empty after one that worked.
     const std::string& lastWriteProblem() const { return lastWriteProblem_; }
 
@@ -108,26 +109,36 @@ class TrustedDeviceStore {
     void reportDamage(std::string problem, std::optional<std::string> copyAccount) const;
     bool writeRecords(const std::vector<TrustedDeviceRecord>& records) const;
     /// Writes `records`; when that fails, writes `previous` again, in case the failed write
-    /// landed after all.
+    /// landed after all. When that fails too, the next read puts `previous` back.
     bool writeRecordsOrRollBack(const std::vector<TrustedDeviceRecord>& records,
                                 const std::vector<TrustedDeviceRecord>& previous) const;
-    StoreRead<std::vector<RevokedDeviceTokenRecord>> readRevokedTokens() const;
-    bool writeRevokedTokens(const std::vector<RevokedDeviceTokenRecord>& entries) const;
+    bool putBack(const std::vector<TrustedDeviceRecord>& previous) const;
+    /// The list as stored, after a roll-back that could not be written is done now if the
+    /// failed write is what the store holds.
+    void finishRollBack(std::vector<TrustedDeviceRecord>& stored) const;
     StoreRead<std::set<std::string>> readLegacyTokens(const std::string& service) const;
     StoreRead<std::set<std::string>> legacyTokens() const;
     void migrateLegacyTokens(std::vector<TrustedDeviceRecord>& list,
                              const std::set<std::string>& legacy) const;
 
     static std::vector<TrustedDeviceRecord> migratedRecords(const std::set<std::string>& tokens);
-    bool revokeToken(const std::string& token, WallInstant now) const;
     void removeLegacyToken(const std::string& token, const std::string& service) const;
 
     SecretItemAccess* items_;
     TrustedDeviceStoreNames names_;
     std::function<WallInstant()> clock_;
     DeviceIDSource makeDeviceID_;
+    RevokedTokenList revokedTokens_;
     DamageHandler damageHandler_;
     mutable std::string lastWriteProblem_;
+    /// A failed write of the records whose roll-back failed too (a keyring that died mid-call
+    /// answers neither): what it tried to store and what was there before. The one thing the
+    /// store keeps in memory, until a read finds either list stored.
+    struct PendingRollBack {
+        std::vector<TrustedDeviceRecord> failedWrite;
+        std::vector<TrustedDeviceRecord> previous;
+    };
+    mutable std::optional<PendingRollBack> pendingRollBack_;
 };
 
 }  // namespace nimbletrace

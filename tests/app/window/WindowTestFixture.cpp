@@ -73,7 +73,8 @@ void WindowTestFixture::addMigratedDevices(int count) {
     const auto names = TrustedDeviceStoreNames::standard();
     std::string tokens = "[";
     for (int index = 0; index < count; ++index) {
-        tokens += (index == 0 ? "\"legacy-token" : ",\"legacy-token-") +
+        // Tokens as a receiver issues them: Base64 text (these need not decode).
+        tokens += (index == 0 ? "\"legacyToken" : ",\"legacyToken") +
                   (index == 0 ? std::string() : std::to_string(index)) + "\"";
     }
     secrets_.putText(names.service, names.legacyTokensAccount, tokens + "]");

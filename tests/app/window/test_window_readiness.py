@@ -222,6 +222,7 @@ class WindowSecretsTest(AccessibleWindowTestCase):
         return text.encode("utf-16-le")
 
     def test_the_window_that_reveals_the_pin_writes_no_core_and_hides_it_again(self):
+        """Hidden again, the PIN is nowhere in the window's memory, freed memory included."""
         env = user_environment(self.root)
         result = set_pin(RECEIVER, self.root, TEST_PIN, "--secret-store", "file", extra_env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -242,13 +243,40 @@ class WindowSecretsTest(AccessibleWindowTestCase):
         window.click("Reveal PIN")
         window.node("Hide PIN")
         self.assertEqual(window.node("Connection PIN").description, ", ".join(TEST_PIN))
+        self.assertNotEqual(self.pin_copies(window.process.pid, TEST_PIN), [],
+                            "the scan does not see the PIN even while it is shown")
         window.click("Hide PIN")
         window.node("Reveal PIN")
         self.assertEqual(window.node("Connection PIN").description, "Hidden")
 
+        self.assertEqual(self.pin_copies(window.process.pid, TEST_PIN), [],
+                         "the hidden PIN is still in the window's memory")
+
         window.process.send_signal(signal.SIGSEGV)
         self.assertEqual(window.process.wait(timeout=30), -signal.SIGSEGV)
         self.assertEqual(os.listdir(folder), [], "the window wrote a core")
+
+    def pin_copies(self, pid: int, pin: str) -> list:
+        """Where the window's writable memory holds the PIN as UTF-16 (Qt's own text form):
+        the mappings' names and offsets."""
+        needle = self.utf16(pin)
+        found = []
+        with open(f"/proc/{pid}/maps") as maps, open(f"/proc/{pid}/mem", "rb", 0) as memory:
+            for line in maps:
+                fields = line.split()
+                if "w" not in fields[1]:
+                    continue
+                start, end = (int(part, 16) for part in fields[0].split("-"))
+                try:
+                    memory.seek(start)
+                    data = memory.read(end - start)
+                except (OSError, ValueError):
+                    continue
+                at = data.find(needle)
+                while at >= 0:
+                    found.append(f"{fields[5] if len(fields) > 5 else 'anonymous'}+{at:#x}")
+                    at = data.find(needle, at + 1)
+        return found
 
 
 if __name__ == "__main__":

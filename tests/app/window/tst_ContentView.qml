@@ -133,7 +133,7 @@ TestCase {
         const masked = places()
         mouseClick(findChild(content, "revealButton"))
         waitForRendering(content)
-        compare(findChild(content, "pinText").text, row.pin || fixture.validPIN)
+        verify(findChild(content, "pinText").shows(row.pin || fixture.validPIN), "revealed")
         compare(places(), masked)
         // And it fits: the reveal button stays inside its card.
         const reveal = findChild(content, "revealButton")

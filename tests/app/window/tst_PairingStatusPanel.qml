@@ -166,7 +166,7 @@ TestCase {
         compare(pinArea.item.isChanging, true)
         mouseClick(findChild(pinArea.item, "cancelPINButton"))
         verify(!panel.isChangingPIN)
-        compare(findChild(pinArea.item, "pinText").text, "•••• ••••", "control view, masked again")
+        verify(findChild(pinArea.item, "pinText").shows("•••• ••••"), "control view, masked again")
         compare(fixture.storedPIN(), fixture.validPIN)
     }
 

@@ -29,7 +29,7 @@ TestCase {
         const view = makeView()
         const pin = findChild(view, "pinText")
         const reveal = findChild(view, "revealButton")
-        compare(pin.text, "•••• ••••")
+        verify(pin.shows("•••• ••••"), "masked")
         compare(pin.Accessible.name, "Connection PIN")
         compare(pin.Accessible.description, "Hidden")
         compare(reveal.text, "Reveal PIN")
@@ -38,8 +38,16 @@ TestCase {
         const width = reveal.width
         const x = reveal.mapToItem(view, 0, 0).x
 
+        waitForRendering(view)
+        const maskedImage = pinPixels(view, pin)
         mouseClick(reveal)
-        compare(pin.text, fixture.validPIN)
+        verify(pin.shows(fixture.validPIN), "revealed")
+        waitForRendering(view)
+        const revealedImage = pinPixels(view, pin)
+        verify(revealedImage.some(pixel => pixel !== revealedImage[0]), "the digits are drawn")
+        verify(maskedImage.some(pixel => pixel !== maskedImage[0]), "the mask is drawn")
+        verify(revealedImage.some((pixel, index) => pixel !== maskedImage[index]),
+               "the digits replace the mask")
         compare(pin.Accessible.description, "4, 8, 2, 0, 1, 9, 3, 7")
         compare(reveal.text, "Hide PIN")
         compare(reveal.symbol, "eye-crossed-out")
@@ -48,8 +56,21 @@ TestCase {
         verify(!findChild(reveal, "buttonText").truncated)
 
         mouseClick(reveal)
-        compare(pin.text, "•••• ••••")
+        verify(pin.shows("•••• ••••"), "masked")
         compare(pin.Accessible.description, "Hidden")
+    }
+
+    // The PIN's pixels as the view draws them, row by row (a painted item's own grab is blank).
+    function pinPixels(view, pin) {
+        const image = grabImage(view)
+        const at = pin.mapToItem(view, 0, 0)
+        const pixels = []
+        for (let y = Math.ceil(at.y); y < at.y + pin.height; ++y) {
+            for (let x = Math.ceil(at.x); x < at.x + pin.width; ++x) {
+                pixels.push(String(image.pixel(x, y)))
+            }
+        }
+        return pixels
     }
 
     // Where each control and the text below the PIN sit, and how the text wraps.
@@ -71,7 +92,7 @@ TestCase {
         const masked = placesOf(view)
         mouseClick(findChild(view, "revealButton"))
         waitForRendering(view)
-        compare(findChild(view, "pinText").text, fixture.validPIN)
+        verify(findChild(view, "pinText").shows(fixture.validPIN), "revealed")
         compare(placesOf(view), masked)
     }
 

@@ -267,6 +267,21 @@ TEST_F(ReceiverServicePairingTest, StoreFailureRefusesThePairingSaysWhyAndIsNotC
     service->removeObserver(failures);
 }
 
+// A keyring that goes away right after confirming the device: the controller still gets its
+// token and stays connected, and the device is shown, though nothing can be read back.
+TEST_F(ReceiverServicePairingTest, AStoreUnreadableRightAfterTheWriteStillHandsOverTheToken) {
+    startWithPIN();
+    ASSERT_TRUE(service->openPairingWindow());
+    secrets.failReadsAfterNextWrite();
+    auto connection = connect();
+    const auto token = pair(connection);
+    ASSERT_FALSE(token.empty());
+    EXPECT_EQ(connection->cancelCount, 0) << "closed before the token could reach it";
+    EXPECT_EQ(service->status().kind, ReceiverStatus::Kind::connected);
+    ASSERT_EQ(service->trustedDeviceRecords().size(), 1u);
+    EXPECT_EQ(service->trustedDeviceRecords()[0].token, token);
+}
+
 TEST_F(ReceiverServicePairingTest, RandomSourceFailureRefusesThePairing) {
     ASSERT_TRUE(ConnectionPINStore::standard(secrets).save(validPIN));
     service = ReceiverService::create(

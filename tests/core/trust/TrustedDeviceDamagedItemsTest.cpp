@@ -104,7 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                         R"(,{"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4","name":"B",)"
                         R"("createdAt":1,"token":"b","controllerID":3}])",
                     {"a"}},
-        DamagedCase{"entryNotObject", "[" + goodRecord + R"(,"b"])", {"a"}}),
+        DamagedCase{"entryNotObject", "[" + goodRecord + R"(,"b"])", {"a"}},
+        // A token no receiver issued can never match what a controller holds.
+        DamagedCase{"tokenNotBase64",
+                    "[" + goodRecord +
+                        R"(,{"id":"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D4",)"
+                        R"("name":"B","createdAt":1,"token":"b#c!"}])",
+                    {"a"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TrustedDeviceDamagedItemsTest, TheProblemNamesTheBadRecordAndItsKey) {
@@ -116,6 +122,18 @@ TEST_F(TrustedDeviceDamagedItemsTest, TheProblemNamesTheBadRecordAndItsKey) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].problem,
               "record 2 of 2 does not decode (\"token\" is missing or of the wrong type)");
+}
+
+// A token that is not Base64 is never written, nor migrated from a legacy list: it would leave
+// a records item that does not decode. The legacy list keeps it, still accepted.
+TEST_F(TrustedDeviceDamagedItemsTest, ATokenThatIsNotBase64IsNeverWrittenIntoTheRecords) {
+    EXPECT_FALSE(store.registerDevice("b#c!", std::nullopt, std::nullopt, clock));
+    putLegacyTokens(names.service, json{"legacy", "b#c!"});
+
+    EXPECT_EQ(tokens(), std::vector<std::string>{"legacy"});
+    EXPECT_EQ(store.acceptedTokens(), (std::set<std::string>{"b#c!", "legacy"}));
+    EXPECT_TRUE(items.contains(names.service, names.legacyTokensAccount));
+    EXPECT_TRUE(reports.empty());
 }
 
 // A write that would replace an item nobody could keep a copy of fails, and the item stays.

@@ -114,6 +114,48 @@ TEST_F(TrustedDeviceRegistrationTest, AWriteThatLandsUnconfirmedIsTakenBack) {
     EXPECT_TRUE(storedRevoked().empty()) << "the old token was revoked for a failed pairing";
 }
 
+// The keyring dies with the unconfirmed write: the records cannot be put back at once, so the
+// first read once it is back does it.
+TEST_F(TrustedDeviceRegistrationTest, AWriteThatLandsAsTheKeyringDiesIsTakenBackOnceItReturns) {
+    const TrustedDeviceRecord unbound = record(8, "free", 50.0);
+    struct Case {
+        const char* name;
+        std::vector<TrustedDeviceRecord> before;
+        std::optional<std::string> controllerID;
+    };
+    const Case cases[] = {{"newDevice", {}, std::nullopt},
+                          {"newDeviceBesideAnother", {unbound}, std::nullopt},
+                          {"pairingAgain", {boundRecord()}, controller}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        items.revive();
+        items.deleteItem(names.service, names.recordsAccount);
+        if (!c.before.empty()) {
+            putRecords(c.before);
+        }
+        items.dieAfterNextWrite();
+        EXPECT_EQ(store.registerDevice("new", std::nullopt, c.controllerID, clock), std::nullopt);
+        EXPECT_FALSE(store.loadRecords().isReadable());
+
+        items.revive();
+        EXPECT_EQ(store.records(), c.before);
+        EXPECT_EQ(items.contains(names.service, names.recordsAccount), !c.before.empty());
+        EXPECT_TRUE(storedRevoked().empty()) << "the old token was revoked for a failed pairing";
+    }
+}
+
+// A change made after the failed write, by whoever, is never undone by its roll-back.
+TEST_F(TrustedDeviceRegistrationTest, ARollBackNeverUndoesALaterChange) {
+    items.dieAfterNextWrite();
+    EXPECT_EQ(store.registerDevice("lost", std::nullopt, std::nullopt, clock), std::nullopt);
+    items.revive();
+    putRecords({record(8, "free", 50.0)});
+
+    EXPECT_EQ(store.records(), std::vector<TrustedDeviceRecord>{record(8, "free", 50.0)});
+    ASSERT_TRUE(store.registerDevice("tok", std::nullopt, std::nullopt, clock));
+    EXPECT_EQ(store.records().size(), 2u);
+}
+
 TEST_F(TrustedDeviceRegistrationTest, TokenThatCannotBeEncodedFailsTheWrite) {
     EXPECT_EQ(store.registerDevice("bad\xFF", std::nullopt, std::nullopt, clock), std::nullopt);
     EXPECT_FALSE(items.contains(names.service, names.recordsAccount));

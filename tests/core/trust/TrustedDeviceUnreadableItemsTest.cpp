@@ -119,7 +119,7 @@ TEST_F(TrustedDeviceUnreadableItemsTest, UnreadableRecordsAreNoRecordsToReadersB
 }
 
 TEST_F(TrustedDeviceUnreadableItemsTest, LegacyTokensWaitUntilEveryListCanBeRead) {
-    putLegacyTokens(names.service, json{"other legacy"});
+    putLegacyTokens(names.service, json{"otherLegacy"});
     items.failFor(Operation::read, names.legacyService, names.legacyTokensAccount);
 
     EXPECT_EQ(store.records().size(), 2u);

@@ -21,7 +21,6 @@ InkSurface {
     onRevealsPINChanged: revealsPIN ? receiver.revealPIN() : receiver.hidePIN()
     Component.onDestruction: receiver.hidePIN()
 
-    readonly property string displayedPIN: revealsPIN ? receiver.revealedPIN : "•••• ••••"
     readonly property string countdownText: ViewText.countdownText(receiver.pairingWindowEndsAt, now)
 
     // The receiver answers later; a receiver that does not answer says so instead of a reason.
@@ -91,14 +90,14 @@ InkSurface {
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
-        TextEdit {
+        // Painted from the receiver's own copy of the PIN, which hiding wipes: a text item
+        // would keep copies of it after that.
+        RevealedPINText {
             id: pinText
             objectName: "pinText"
-            text: view.displayedPIN
-            readOnly: true
-            selectByMouse: true
-            selectByKeyboard: true
-            activeFocusOnPress: true
+            receiver: view.receiver
+            revealed: view.revealsPIN
+            maskText: maskSize.text
             // As large as the mask and the PIN both need, so that revealing it moves
             // nothing: the bullets come from another font, taller than the digits, and a long
             // PIN is wider than the mask. Where the card is narrower than that (twelve digits
@@ -111,8 +110,6 @@ InkSurface {
             font.bold: true
             font.letterSpacing: 3 * fit
             color: Colors.inkText
-            selectionColor: Colors.accent
-            selectedTextColor: "#FFFFFF"
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: naturalWidth
             Layout.maximumWidth: naturalWidth
@@ -139,7 +136,7 @@ InkSurface {
             id: digitsSize
             visible: false
             // The PIN's own length: the font gives every digit one width.
-            text: "0".repeat(view.receiver.connectionPIN.length)
+            text: "0".repeat(view.receiver.connectionPINLength)
             font: maskSize.font
         }
         Item {
