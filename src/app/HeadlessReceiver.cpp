@@ -101,8 +101,7 @@ bool openPairingOnStart(ReceiverService& service) {
 }
 
 /// Offers the bus object, the status icon and the notifications again, and watches for the
-/// keyring's unlock, on each new connection
-/// after a restart of the bus.
+/// keyring's unlock, on each new connection after a restart of the bus.
 void followBusRestarts(ReceiverNameClaim& instance, ReceiverBusObject* busObject,
                        std::unique_ptr<StatusNotifierIcon>& statusIcon,
                        const std::function<std::unique_ptr<StatusNotifierIcon>()>& makeStatusIcon,
