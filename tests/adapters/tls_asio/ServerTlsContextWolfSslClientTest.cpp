@@ -119,12 +119,12 @@ void PrintTo(const GroupCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ServerGroupTest : public ServerTlsContextWolfSslClientTest,
-                        public ::testing::WithParamInterface<GroupCase> {};
+class ServerTlsContextGroupTest : public ServerTlsContextWolfSslClientTest,
+                                  public ::testing::WithParamInterface<GroupCase> {};
 
 // A client may prefer a larger group; the receiver's handshakes stay at ffdhe2048's cost, and
 // a client that takes no group of 2048 bits gets no handshake rather than one it did not name.
-TEST_P(ServerGroupTest, UsesFfdhe2048Only) {
+TEST_P(ServerTlsContextGroupTest, UsesFfdhe2048Only) {
     for (const word16 group : GetParam().offered) {
         ASSERT_EQ(wolfSSL_CTX_UseSupportedCurve(client_, group), WOLFSSL_SUCCESS);
     }
@@ -135,7 +135,7 @@ TEST_P(ServerGroupTest, UsesFfdhe2048Only) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Offers, ServerGroupTest,
+    Offers, ServerTlsContextGroupTest,
     ::testing::Values(GroupCase{"noGroupNamed", {}, 2048},
                       GroupCase{"largerGroupFirst", {WOLFSSL_FFDHE_3072, WOLFSSL_FFDHE_2048}, 2048},
                       GroupCase{"onlyLargerGroups", {WOLFSSL_FFDHE_3072}, 0}),
