@@ -160,11 +160,9 @@ std::shared_ptr<PskTlsConfiguration> clientConfiguration(const Bytes& identity, 
         std::fprintf(stderr, "bench_handshake: %s\n", errorText.c_str());
         std::exit(1);
     }
-    const int result = mbedtls_ssl_conf_psk(configuration->native(), key.data(), key.size(),
-                                            identity.data(), identity.size());
-    if (result != 0) {
-        std::fprintf(stderr, "bench_handshake: %s\n",
-                     PskTlsConfiguration::errorText(result).c_str());
+    const std::string_view name(reinterpret_cast<const char*>(identity.data()), identity.size());
+    if (!configuration->setClientCredential(name, key, errorText)) {
+        std::fprintf(stderr, "bench_handshake: %s\n", errorText.c_str());
         std::exit(1);
     }
     return configuration;

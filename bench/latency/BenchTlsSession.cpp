@@ -48,9 +48,7 @@ std::shared_ptr<PskTlsConfiguration> clientConfiguration(
     std::string ignored;
     auto configuration = PskTlsConfiguration::make(PskTlsConfiguration::Role::client, ignored);
     if (!configuration ||
-        mbedtls_ssl_conf_psk(configuration->native(), credential.key.data(), credential.key.size(),
-                             reinterpret_cast<const unsigned char*>(credential.identity.data()),
-                             credential.identity.size()) != 0) {
+        !configuration->setClientCredential(credential.identity, credential.key, ignored)) {
         return nullptr;
     }
     return configuration;

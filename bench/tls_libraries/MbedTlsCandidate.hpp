@@ -7,17 +7,14 @@
 
 #include "TlsCandidate.hpp"
 
-namespace nimbletrace {
-class PskTlsConfiguration;
-class ServerTlsContext;
-}  // namespace nimbletrace
+struct mbedtls_ssl_config;
 
 namespace nimbletrace::bench {
 
-/// mbed TLS 2.28 exactly as the receiver runs it: its own ServerTlsContext and TlsEndpoint.
+/// mbed TLS 2.28 set up as the receiver ran it until wolfSSL took its place, on a blocking socket.
 class MbedTlsCandidate final : public TlsCandidate {
   public:
-    explicit MbedTlsCandidate(const PskCredential& credential);
+    explicit MbedTlsCandidate(PskCredential credential);
     ~MbedTlsCandidate() override;
 
     std::string name() const override;
@@ -25,8 +22,12 @@ class MbedTlsCandidate final : public TlsCandidate {
     bool connect(int descriptor, const Exchange& exchange) override;
 
   private:
-    std::shared_ptr<ServerTlsContext> server_;
-    std::shared_ptr<PskTlsConfiguration> client_;
+    static bool run(mbedtls_ssl_config& config, int descriptor, const Exchange& exchange,
+                    double* handshakeDoneMs);
+
+    PskCredential credential_;  // the server's key lookup points at it
+    std::unique_ptr<mbedtls_ssl_config> server_;
+    std::unique_ptr<mbedtls_ssl_config> client_;
 };
 
 }  // namespace nimbletrace::bench

@@ -68,8 +68,12 @@ WOLFSSL_CTX* makeContext(bool isServer, PskCredential& credential) {
     wolfSSL_CTX_set_session_cache_mode(context, WOLFSSL_SESS_CACHE_OFF);
     if (isServer) {
         wolfSSL_CTX_set_psk_server_callback(context, serverKey);
-        ready = ready && wolfSSL_CTX_SetTmpDH(context, group->p, group->p_len, group->g,
-                                              group->g_len) == WOLFSSL_SUCCESS;
+        // A wolfSSL client names RFC 7919's larger groups too, and the server takes the
+        // largest it allows: ffdhe2048 only, as for the other candidates.
+        ready = ready &&
+                wolfSSL_CTX_SetTmpDH(context, group->p, group->p_len, group->g, group->g_len) ==
+                    WOLFSSL_SUCCESS &&
+                wolfSSL_CTX_SetMaxDhKey_Sz(context, minimumGroupBits) == WOLFSSL_SUCCESS;
     } else {
         wolfSSL_CTX_set_psk_client_callback(context, clientKey);
     }
@@ -145,7 +149,8 @@ bool WolfSslCandidate::run(WOLFSSL_CTX* context, int descriptor, const Exchange&
         wolfSSL_set_fd(session, descriptor) == WOLFSSL_SUCCESS &&
         (isServer ? wolfSSL_accept(session) : wolfSSL_connect(session)) == WOLFSSL_SUCCESS &&
         std::strcmp(wolfSSL_get_cipher_name(session), onlySuite) == 0 &&
-        wolfSSL_GetVersion(session) == WOLFSSL_TLSV1_2;
+        wolfSSL_GetVersion(session) == WOLFSSL_TLSV1_2 &&
+        wolfSSL_GetDhKey_Sz(session) == minimumGroupBits;
     if (done && isServer) {
         *handshakeDoneMs = threadCpuMs();
     }

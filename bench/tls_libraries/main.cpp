@@ -4,7 +4,8 @@
 // bench_tls_libraries: server CPU per TLS handshake of each candidate TLS library, all set up
 // alike (TLS 1.2 only, TLS_DHE_PSK_WITH_AES_128_GCM_SHA256, RFC 7919 ffdhe2048, no tickets,
 // no session cache, no renegotiation, the key chosen by identity), on this machine, and its CPU
-// per received record of a move's size.
+// per received record of a move's size. The candidates use their libraries' own blocking I/O;
+// the last row is the receiver's own code (wolfSSL under its TlsEndpoint and read-ahead).
 //
 // Each handshake runs over a fresh connected socket pair: the server on a thread of its own,
 // whose CPU time (CLOCK_THREAD_CPUTIME_ID) from the start of its session to the end of its
@@ -29,6 +30,7 @@
 
 #include "BotanCandidate.hpp"
 #include "MbedTlsCandidate.hpp"
+#include "ReceiverCandidate.hpp"
 #include "WolfSslCandidate.hpp"
 #include "core/protocol/NativeTLSConfiguration.hpp"
 
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
         candidates.push_back(std::make_unique<nimbletrace::bench::MbedTlsCandidate>(credential));
         candidates.push_back(std::make_unique<nimbletrace::bench::WolfSslCandidate>(credential));
         candidates.push_back(std::make_unique<nimbletrace::bench::BotanCandidate>(credential));
+        candidates.push_back(std::make_unique<nimbletrace::bench::ReceiverCandidate>(credential));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_tls_libraries: %s\n", error.what());
         return 1;

@@ -5,11 +5,12 @@
 # scripts/lib/build.sh, whose build_tree it uses, and call the suites once start_test_services has run.
 
 # Tests whose names say they use a real threaded component: the TLS transport (its network
-# thread), the Secret Service adapter (its call deadline) and the DNS-SD daemon. The receiver
-# end to end is left out: its network thread hands work to the main thread through Qt's event
-# queue, whose locks live in a Qt that is not built with ThreadSanitizer, so every hand-over
-# reads as a race (docs/hardening.md).
-tsan_test_pattern='AsioTlsTransport|GnomeKeyring|AvahiDaemon'
+# thread), the server's TLS context (a client on a thread of its own), the Secret Service
+# adapter (its call deadline) and the DNS-SD daemon. The receiver end to end is left out: its
+# network thread hands work to the main thread through Qt's event queue, whose locks live in a
+# Qt that is not built with ThreadSanitizer, so every hand-over reads as a race
+# (docs/hardening.md).
+tsan_test_pattern='AsioTlsTransport|ServerTlsContext|GnomeKeyring|AvahiDaemon'
 
 # Every test, built with g++ under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, assertions on.

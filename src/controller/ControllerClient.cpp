@@ -48,12 +48,7 @@ std::shared_ptr<PskTlsConfiguration> clientConfiguration(
     if (!tls) {
         return nullptr;
     }
-    const int result =
-        mbedtls_ssl_conf_psk(tls->native(), credential.key.data(), credential.key.size(),
-                             reinterpret_cast<const unsigned char*>(credential.identity.data()),
-                             credential.identity.size());
-    if (result != 0) {
-        errorText = "TLS setup failed: " + PskTlsConfiguration::errorText(result);
+    if (!tls->setClientCredential(credential.identity, credential.key, errorText)) {
         return nullptr;
     }
     return tls;

@@ -62,9 +62,11 @@ def wait_until_closed(connection: socket.socket, stopping: threading.Event):
 class Flood:
     """`per_address` connections from each address, each opened again as soon as it ends:
     `kind` is "wrong-key" (a full handshake under a key the receiver does not hold), "idle"
-    (TCP only) or "hello" (a ClientHello, then silence)."""
+    (TCP only) or "hello" (a ClientHello, then silence). Meanwhile the receiver's output is
+    read as it comes, as a terminal or the journal would: it prints a line for each refused
+    attempt, and a pipe left unread would fill and stall it, which no flood should stand for."""
 
-    def __init__(self, port: int, addresses, per_address: int, kind: str):
+    def __init__(self, port: int, addresses, per_address: int, kind: str, receiver):
         self.port = port
         self.kind = kind
         self.stopping = threading.Event()
@@ -72,6 +74,8 @@ class Flood:
         self.errors = []
         self.threads = [threading.Thread(target=self.run, args=(address,), daemon=True)
                         for address in addresses for _ in range(per_address)]
+        self.threads.append(threading.Thread(target=self.read_output, args=(receiver,),
+                                             daemon=True))
         for thread in self.threads:
             thread.start()
 
@@ -85,6 +89,16 @@ class Flood:
                     self.raw_connection(address)
         except Exception as error:  # noqa: BLE001  (reported by the test, not lost in a thread)
             self.errors.append(f"{address}: {error!r}")
+
+    def read_output(self, receiver):
+        while not self.stopping.is_set():
+            try:
+                line = receiver.out.read_line(0.1)
+            except TimeoutError:
+                continue
+            if line is None:
+                return
+            receiver.lines.append(line)
 
     def wrong_key_handshake(self, address: str):
         token = base64.b64encode(secrets.token_bytes(32)).decode()
@@ -132,7 +146,7 @@ class AddressFloodTest(ReceiverTestCase):
         return time.monotonic() - started if reply == "ok" else None
 
     def flood_while_resuming(self, addresses, per_address: int, kind: str):
-        flood = Flood(self.port, addresses, per_address, kind)
+        flood = Flood(self.port, addresses, per_address, kind, self.receiver)
         self.addCleanup(flood.stop)
         time.sleep(0.5)  # every slot wanted before the first resume
         times = []
@@ -167,7 +181,7 @@ class AddressFloodTest(ReceiverTestCase):
                 self.flood_while_resuming(addresses, per_address, kind)
 
     def test_an_authorised_stream_loses_nothing_during_a_flood(self):
-        flood = Flood(self.port, IPV4_FLOODERS, 1, "wrong-key")
+        flood = Flood(self.port, IPV4_FLOODERS, 1, "wrong-key", self.receiver)
         self.addCleanup(flood.stop)
         controller = self.resume(self.port, self.token)
         moves = int(MOVES_PER_SECOND * STREAM_SECONDS)

@@ -110,13 +110,15 @@ class PackageContentsTest(unittest.TestCase):
 
     def test_library_dependencies_are_computed(self):
         depends = self.field("Depends")
-        for library in ("libc6 (>=", "libqt6core6 (>=", "libmbedtls14 (>=",
-                        "libmbedcrypto7 (>=", "libavahi-client3 (>=",
-                        "libqt6quick6 (>="):
+        for library in ("libc6 (>=", "libqt6core6 (>=", "libwolfssl35 (>=",
+                        "libavahi-client3 (>=", "libqt6quick6 (>="):
             with self.subTest(library=library):
                 self.assertIn(library, depends)
-        # Hashing, randomness and wiping come from mbed TLS and the kernel, not libcrypto.
-        self.assertNotIn("libssl3", depends)
+        # TLS, hashing and wiping come from wolfSSL and randomness from the kernel: neither
+        # OpenSSL's libcrypto nor mbed TLS (the tests' own TLS peer) is the product's.
+        for library in ("libssl3", "libmbedtls", "libmbedcrypto", "libmbedx509"):
+            with self.subTest(absent=library):
+                self.assertNotIn(library, depends)
 
 
 if __name__ == "__main__":

@@ -10,8 +10,10 @@
 //
 // tls_psk_client -connect HOST:PORT -psk_identity ID -psk HEX [-tls1_2]
 //                [-cipher DHE-PSK-AES128-GCM-SHA256] [-quiet] [-ign_eof] [-no_ign_eof]
-//                [-bind SOURCE]
+//                [-bind SOURCE] [-renegotiate]
 // -bind connects from the local address SOURCE (another loopback address, as a second host).
+// -renegotiate, which s_client has not, starts a renegotiation right after the handshake and
+// prints RENEGOTIATED when the server went along with it.
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
@@ -55,6 +57,7 @@ struct Options {
     // As in s_client: the end of standard input closes the session unless -ign_eof (which
     // -quiet implies) is in force; the last of the three wins.
     bool ignoreInputEnd = false;
+    bool renegotiate = false;
 };
 
 int nibble(char digit) {
@@ -113,6 +116,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.ignoreInputEnd = true;
         } else if (arg == "-no_ign_eof") {
             options.ignoreInputEnd = false;
+        } else if (arg == "-renegotiate") {
+            options.renegotiate = true;
         } else if (arg == "-tls1_2") {
             // the only version this client speaks
         } else if (arg == "-connect" && hasValue) {
@@ -249,6 +254,9 @@ class Client {
         if (!options.quiet) {
             printSession();
         }
+        if (options.renegotiate && !renegotiate()) {
+            return failed;
+        }
         return relay(options.ignoreInputEnd);
     }
 
@@ -272,6 +280,9 @@ class Client {
             mbedtls_ssl_conf_rng(&config_, mbedtls_ctr_drbg_random, &random_);
             // Offered, as s_client offers it, so that a server issuing tickets shows.
             mbedtls_ssl_conf_session_tickets(&config_, MBEDTLS_SSL_SESSION_TICKETS_ENABLED);
+            mbedtls_ssl_conf_renegotiation(&config_, options.renegotiate
+                                                         ? MBEDTLS_SSL_RENEGOTIATION_ENABLED
+                                                         : MBEDTLS_SSL_RENEGOTIATION_DISABLED);
             result = mbedtls_ssl_conf_psk(
                 &config_, options.key.data(), options.key.size(),
                 reinterpret_cast<const unsigned char*>(options.identity.data()),
@@ -311,6 +322,25 @@ class Client {
             }
         }
         return true;
+    }
+
+    bool renegotiate() {
+        while (true) {
+            const int result = mbedtls_ssl_renegotiate(&ssl_);
+            if (result == 0) {
+                std::printf("RENEGOTIATED\n");
+                std::fflush(stdout);
+                return true;
+            }
+            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) {
+                std::fprintf(stderr, "tls_psk_client: renegotiation failed: %s\n",
+                             reason(result).c_str());
+                return false;
+            }
+            if (!waitFor(socket_.fd, result)) {
+                return false;
+            }
+        }
     }
 
     void printSession() {

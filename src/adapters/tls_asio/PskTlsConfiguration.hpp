@@ -3,20 +3,27 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <mbedtls/ssl.h>
-
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "ports/Bytes.hpp"
+
+// wolfSSL's types, without its headers: they must come after its options.h, which only the
+// sources include.
+struct WOLFSSL_CTX;
+struct WOLFSSL;
 
 namespace nimbletrace {
 
-/// The TLS settings both ends of a controller connection share, on mbed TLS: TLS 1.2 only,
+/// The TLS settings both ends of a controller connection share, on wolfSSL: TLS 1.2 only,
 /// TLS_DHE_PSK_WITH_AES_128_GCM_SHA256 only, no session tickets, no session cache, no
-/// renegotiation, randomness from the system's CSPRNG. The server side adds its key lookup and
-/// Diffie-Hellman group (ServerTlsContext); a client adds its one identity and key.
+/// renegotiation (this wolfSSL is built without it), Diffie-Hellman groups of 2048 bits at
+/// least. The server side adds its key lookup and RFC 7919's ffdhe2048 (ServerTlsContext); a
+/// client adds its one identity and key (setClientCredential).
 ///
-/// Every session made from it holds it (mbed TLS sessions point into their configuration). It
-/// is read-only once made, so sessions of one configuration may run on different threads.
+/// Every session made from it holds it (wolfSSL sessions point into their context). It is
+/// read-only once made, so sessions of one configuration may run on different threads.
 class PskTlsConfiguration {
   public:
     enum class Role { server, client };
@@ -30,15 +37,25 @@ class PskTlsConfiguration {
     PskTlsConfiguration(const PskTlsConfiguration&) = delete;
     PskTlsConfiguration& operator=(const PskTlsConfiguration&) = delete;
 
-    mbedtls_ssl_config* native() { return &config_; }
+    WOLFSSL_CTX* native() { return context_; }
 
-    /// mbed TLS's text for an error code, for people (never holds key material).
+    /// A client's identity and key, copied (the key is wiped when this goes). False, with the
+    /// reason, when the TLS library cannot carry an identity or a key of that size.
+    bool setClientCredential(std::string_view identity, const Bytes& key, std::string& errorText);
+
+    /// wolfSSL's text for an error code, for people (never holds key material).
     static std::string errorText(int code);
 
   private:
-    PskTlsConfiguration();
+    explicit PskTlsConfiguration(WOLFSSL_CTX* context);
 
-    mbedtls_ssl_config config_;
+    static unsigned int clientKey(WOLFSSL* session, const char* hint, char* identity,
+                                  unsigned int identityCapacity, unsigned char* key,
+                                  unsigned int keyCapacity);
+
+    WOLFSSL_CTX* context_;
+    std::string clientIdentity_;
+    Bytes clientKey_;
 };
 
 }  // namespace nimbletrace

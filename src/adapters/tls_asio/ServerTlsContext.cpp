@@ -1,32 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the Nimbletrace Receiver developers
 // Licensed under the GNU General Public License, version 3 or later.
+// wolfSSL's options.h must come first: it says how the library was built.
+#include <wolfssl/options.h>
+// clang-format off
 #include "adapters/tls_asio/ServerTlsContext.hpp"
+// clang-format on
 
-#include <mbedtls/dhm.h>
-
-#include "adapters/tls_asio/TlsEndpoint.hpp"
+#include <wolfssl/ssl.h>
+#include <wolfssl/wolfcrypt/dh.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include "adapters/tls_asio/TlsEndpoint.hpp"
 
 namespace nimbletrace {
 namespace {
 
-// RFC 7919's ffdhe2048: a group of at least 2048 bits, as the suite needs for AES-128's
-// strength, and a well-known one, so no client has to trust parameters made here.
-constexpr unsigned char ffdhe2048Prime[] = MBEDTLS_DHM_RFC7919_FFDHE2048_P_BIN;
-constexpr unsigned char ffdhe2048Generator[] = MBEDTLS_DHM_RFC7919_FFDHE2048_G_BIN;
+// AES-128's strength needs a finite-field group of at least 2048 bits; the receiver offers
+// exactly that one group, also to a client that names larger ones among its supported groups.
+constexpr unsigned short groupBits = 2048;
 
-// Runs on the handshake thread; the keys never change once the context is made.
-int serverKeyForIdentity(void* context, mbedtls_ssl_context* ssl, const unsigned char* identity,
-                         std::size_t length) {
-    TlsEndpoint::noteOfferedIdentity(identity, length);
-    const PreSharedKey* key =
-        static_cast<const ServerTlsContext*>(context)->keyFor(identity, length);
-    if (key == nullptr || key->key.empty()) {
-        return -1;  // mbed TLS then fails the handshake with unknown_psk_identity
+// Runs on the handshake thread; the keys never change once the context is made. wolfSSL hands
+// the identity over as a string of at most its 128-byte limit.
+unsigned int serverKeyForIdentity(WOLFSSL* session, const char* identity, unsigned char* key,
+                                  unsigned int keyCapacity) {
+    const std::size_t length = std::strlen(identity);
+    const auto* offered = reinterpret_cast<const unsigned char*>(identity);
+    TlsEndpoint::noteOfferedIdentity(session, offered, length);
+    const auto* context =
+        static_cast<const ServerTlsContext*>(wolfSSL_get_psk_callback_ctx(session));
+    const PreSharedKey* found = context == nullptr ? nullptr : context->keyFor(offered, length);
+    if (found == nullptr || found->key.empty() || found->key.size() > keyCapacity) {
+        return 0;  // wolfSSL then fails the handshake
     }
-    return mbedtls_ssl_set_hs_psk(ssl, key->key.data(), key->key.size());
+    std::copy(found->key.begin(), found->key.end(), key);
+    return static_cast<unsigned int>(found->key.size());
+}
+
+// RFC 7919's ffdhe2048: a well-known group, so no client has to trust parameters made here.
+bool setGroup(WOLFSSL_CTX* native) {
+    const DhParams* group = wc_Dh_ffdhe2048_Get();
+    return group != nullptr &&
+           wolfSSL_CTX_SetTmpDH(native, group->p, static_cast<int>(group->p_len), group->g,
+                                static_cast<int>(group->g_len)) == WOLFSSL_SUCCESS &&
+           wolfSSL_CTX_SetMaxDhKey_Sz(native, groupBits) == WOLFSSL_SUCCESS &&
+           wolfSSL_CTX_SetMinDhKey_Sz(native, groupBits) == WOLFSSL_SUCCESS;
 }
 
 }  // namespace
@@ -37,17 +57,14 @@ ServerTlsContext::Creation ServerTlsContext::make(const TLSParameters& parameter
     if (!configuration) {
         return Creation{nullptr, errorText};
     }
-    const int result = mbedtls_ssl_conf_dh_param_bin(configuration->native(), ffdhe2048Prime,
-                                                     sizeof ffdhe2048Prime, ffdhe2048Generator,
-                                                     sizeof ffdhe2048Generator);
-    if (result != 0) {
-        return Creation{nullptr, "TLS setup failed: no Diffie-Hellman group (" +
-                                     PskTlsConfiguration::errorText(result) + ")"};
+    WOLFSSL_CTX* native = configuration->native();
+    if (!setGroup(native)) {
+        return Creation{nullptr, "TLS setup failed: no Diffie-Hellman group"};
     }
     std::shared_ptr<ServerTlsContext> context(
         new ServerTlsContext(parameters.preSharedKeys, std::move(configuration)));
-    mbedtls_ssl_conf_psk_cb(context->configuration()->native(), serverKeyForIdentity,
-                            context.get());
+    wolfSSL_CTX_set_psk_server_callback(native, serverKeyForIdentity);
+    wolfSSL_CTX_set_psk_callback_ctx(native, context.get());
     return Creation{std::move(context), {}};
 }
 

@@ -3,8 +3,6 @@
 // Licensed under the GNU General Public License, version 3 or later.
 #pragma once
 
-#include <mbedtls/ssl.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,7 +12,7 @@
 
 namespace nimbletrace {
 
-/// One TLS session on its own non-blocking TCP socket: the descriptor and the mbed TLS session
+/// One TLS session on its own non-blocking TCP socket: the descriptor and the wolfSSL session
 /// that reads and writes it directly, for either end of a connection. Owned by one thread at a
 /// time (on the receiver: the handshake thread while it handshakes, then the main thread).
 /// Destroying it closes both.
@@ -53,8 +51,9 @@ class TlsEndpoint {
     /// it offered none (yet). Lets a failed handshake say whether a pairing or a resume failed.
     const std::string& offeredIdentity() const { return offeredIdentity_; }
     /// For the server's key lookup, which runs inside handshake(): records the identity the
-    /// peer offered on the endpoint whose handshake is running on this thread.
-    static void noteOfferedIdentity(const unsigned char* identity, std::size_t length);
+    /// peer offered on the endpoint of `session`.
+    static void noteOfferedIdentity(WOLFSSL* session, const unsigned char* identity,
+                                    std::size_t length);
 
     /// Whether any byte has come from the peer yet.
     bool hasReceivedAny() const { return hasReceivedAny_; }
@@ -68,13 +67,13 @@ class TlsEndpoint {
   private:
     TlsEndpoint(std::shared_ptr<PskTlsConfiguration> configuration, int descriptor);
 
-    static int send(void* self, const unsigned char* data, std::size_t length);
-    static int receive(void* self, unsigned char* data, std::size_t length);
+    static int send(WOLFSSL* session, char* data, int length, void* self);
+    static int receive(WOLFSSL* session, char* data, int length, void* self);
     Outcome outcomeOf(int result);
 
     std::shared_ptr<PskTlsConfiguration> configuration_;  // the session points into it
     int descriptor_;
-    mbedtls_ssl_context ssl_;
+    WOLFSSL* ssl_ = nullptr;
     // What one receive() took from the socket beyond what the session asked for: a record
     // header and its body then cost one system call, not two. Made once, never cleared: only
     // [readAheadStart_, readAheadEnd_) holds bytes.
@@ -82,6 +81,8 @@ class TlsEndpoint {
     std::size_t readAheadStart_ = 0;
     std::size_t readAheadEnd_ = 0;
     bool hasReceivedAny_ = false;
+    bool peerEndedStream_ = false;  // its TCP stream, with close_notify or not
+    bool socketWasReset_ = false;   // by the peer, as a send or receive found
     bool lastFailureWasReset_ = false;
     std::string lastError_;
     std::string offeredIdentity_;

@@ -150,6 +150,26 @@ TEST_F(AsioTlsTransportOpenSslClientTest, NegotiatesDhePskOverALargeGroupWithout
     EXPECT_EQ(printed.find("TLS session ticket"), std::string::npos) << printed;
 }
 
+// A renegotiation would run a second handshake inside the first, with a key chosen anew: the
+// receiver never takes part in one, and the connection ends rather than carries on unchecked.
+TEST_F(AsioTlsTransportOpenSslClientTest, RefusesRenegotiation) {
+    listen({pairing});
+    auto command = clientCommand(optionsFor(pairing));
+    command.push_back("-renegotiate");
+    auto client = connect(command);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(waitForConnection(1));
+    auto& log = *logs.front();
+    ASSERT_TRUE(runUntil([&] { return client->hasExited(); })) << client->output();
+    EXPECT_EQ(client->output().find("RENEGOTIATED"), std::string::npos) << client->output();
+    EXPECT_NE(client->exitCode(), 0);
+    EXPECT_TRUE(runUntil([&] { return log.states.size() == 2; }));
+    ASSERT_EQ(log.states.size(), 2u);
+    EXPECT_EQ(log.states.front().state, State::ready);
+    EXPECT_EQ(log.states.back().state, State::failed);
+    EXPECT_TRUE(log.received.empty());
+}
+
 TEST_F(AsioTlsTransportOpenSslClientTest, EmptyCredentialListAcceptsTcpButCompletesNoHandshake) {
     listen({});
     auto client = connect(clientCommand(optionsFor(pairing)));

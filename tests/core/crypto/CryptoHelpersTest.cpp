@@ -6,6 +6,7 @@
 #include "core/common/Uuid.hpp"
 #include "core/crypto/Base64.hpp"
 #include "core/crypto/ConstantTime.hpp"
+#include "core/crypto/SecretErasure.hpp"
 #include "core/crypto/Sha256.hpp"
 
 namespace nimbletrace {
@@ -51,9 +52,39 @@ INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64DecodeStrictTest,
                                            Base64Case{"NonAscii", "Zm9\xc3\xa9", std::nullopt}),
                          [](const auto& row) { return row.param.name; });
 
-TEST(Sha256Test, MatchesKnownDigest) {
-    const auto digest = sha256(std::string_view("abc"));
-    EXPECT_EQ(base64Encode(digest), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+struct Sha256Case {
+    const char* name;
+    std::string text;
+    const char* digest;  // Base64
+};
+
+class Sha256Test : public ::testing::TestWithParam<Sha256Case> {};
+
+// FIPS 180-2's examples: nothing, one block, and a message whose padding takes a second block.
+TEST_P(Sha256Test, MatchesKnownDigest) {
+    EXPECT_EQ(base64Encode(sha256(std::string_view(GetParam().text))), GetParam().digest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fips180, Sha256Test,
+    ::testing::Values(Sha256Case{"Empty", "", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
+                      Sha256Case{"Abc", "abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
+                      Sha256Case{"TwoBlocks",
+                                 "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                                 "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE="}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A string keeps its old characters past its size once shortened; all of them go.
+TEST(SecretErasureTest, WipesAStringsWholeBufferAndBytes) {
+    std::string pin(64, '7');
+    pin.resize(8);
+    eraseSecret(pin);
+    for (std::size_t i = 0; i < pin.capacity(); ++i) {
+        ASSERT_EQ(pin.data()[i], '\0') << i;
+    }
+    std::vector<std::uint8_t> key(32, 0xa5);
+    eraseSecret(key);
+    EXPECT_EQ(key, std::vector<std::uint8_t>(32, 0));
 }
 
 TEST(ConstantTimeEqualsTest, ComparesWholeTexts) {
