@@ -16,6 +16,7 @@
 #include "adapters/dbus/SessionBus.hpp"
 #include "adapters/session_bus/SessionBusAddress.hpp"
 #include "app/BusControlCommand.hpp"
+#include "app/ConnectionPageRelease.hpp"
 #include "app/ExitStatus.hpp"
 #include "app/NotificationPublication.hpp"
 #include "app/ProgramStart.hpp"
@@ -131,11 +132,14 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     service->addObserver(printer);
     ServiceDiagnostics diagnostics(*service);
     service->addObserver(diagnostics);
+    ConnectionPageRelease pageRelease;
+    service->addObserver(pageRelease);
     // Quitting, by a signal, over the bus or from the status icon, releases every held button
     // and closes the sessions and the listener before the process ends.
     const auto quit = [&] {
         service->removeObserver(printer);
         service->removeObserver(diagnostics);
+        service->removeObserver(pageRelease);
         service->shutDown();
         QCoreApplication::quit();
     };
@@ -175,6 +179,7 @@ int serveUntilQuit(ReceiverNameClaim& instance, ReceiverPathRegistration& busPat
     const int result = QCoreApplication::exec();
     service->removeObserver(printer);
     service->removeObserver(diagnostics);
+    service->removeObserver(pageRelease);
     return result;
 }
 
