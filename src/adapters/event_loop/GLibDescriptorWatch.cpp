@@ -21,13 +21,10 @@ struct GLibDescriptorWatch::Source {
         return G_SOURCE_CONTINUE;
     }
 
-    static void finalize(GSource* source) {
-        delete reinterpret_cast<Source*>(source)->ready;
-    }
+    static void finalize(GSource* source) { delete reinterpret_cast<Source*>(source)->ready; }
 
     // No prepare or check: GLib finds the source ready when its descriptor's poll result is.
-    static constexpr GSourceFuncs functions{nullptr, nullptr, dispatch, finalize, nullptr,
-                                            nullptr};
+    static constexpr GSourceFuncs functions{nullptr, nullptr, dispatch, finalize, nullptr, nullptr};
 };
 
 bool GLibDescriptorWatch::canServeThisThread() {
