@@ -12,7 +12,8 @@
 # tunables raise those thresholds out of reach, so the vector loops run instead and a
 # zero-fill is counted by what it does.
 # Usage: bench/instructions_per_move.sh BUILD_DIR [MOVES [RATE [PROFILE]]]
-#   (defaults 600 and 120; PROFILE keeps callgrind's profile there, for callgrind_annotate)
+#   (defaults 600 and 120; PROFILE keeps callgrind's profile of the main thread there, for
+#   callgrind_annotate)
 set -euo pipefail
 build=$1
 moves=${2:-600}
@@ -22,9 +23,9 @@ source "$(dirname "$0")/lib/paired-receiver.sh"
 export GLIBC_TUNABLES=glibc.cpu.x86_rep_stosb_threshold=0x7fffffffffffffff:glibc.cpu.x86_rep_movsb_threshold=0x7fffffffffffffff
 # Made before the receiver starts, for callgrind's output (the run's folder is made then).
 out=$(mktemp -d)
-start_paired_receiver "$build" valgrind --tool=callgrind --instr-atstart=no \
+start_paired_receiver "$build" valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes \
     --callgrind-out-file="$out/callgrind.out" --log-file="$out/valgrind.log"
-trap 'stop_private_session; rm -rf "$out"' EXIT
+trap 'stop_private_session; [[ -n ${NIMBLETRACE_KEEP_PROFILES:-} ]] || rm -rf "$out"' EXIT
 mkfifo "$work/commands"
 "$build/src/controller/nimbletrace-controller" resume --host 127.0.0.1 --port "$port" \
     --token-file "$token_file" <"$work/commands" >"$work/controller.out" 2>&1 &
@@ -46,10 +47,21 @@ sleep 1  # the last moves land
 callgrind_control --dump "$receiver_pid" >/dev/null 2>&1
 callgrind_control --instr=off "$receiver_pid" >/dev/null 2>&1 || true
 grep -q "ok" "$work/controller.out" || { echo "the controller did not resume" >&2; exit 1; }
-dump=$(ls "$out"/callgrind.out.* | head -1)
-instructions=$(awk '/^summary:/ { print $2 }' "$dump")
-[[ -n $instructions ]] || { echo "callgrind wrote no summary" >&2; exit 1; }
-[[ -z $profile ]] || cp "$dump" "$profile"
-awk -v total="$instructions" -v moves="$moves" -v rate="$rate" 'BEGIN {
+# One profile a thread: the Avahi client's thread wakes for other programs' signals on the
+# system bus (on a shared machine, at any moment), so its share is told apart.
+own=0 avahi=0
+for dump in "$out"/callgrind.out.*-*; do
+    count=$(awk '/^summary:/ { print $2 }' "$dump")
+    [[ -n $count ]] || { echo "callgrind wrote no summary in $dump" >&2; exit 1; }
+    if grep -q 'libavahi' "$dump"; then
+        avahi=$((avahi + count))
+    else
+        own=$((own + count))
+    fi
+done
+[[ -z $profile ]] || cp "$out"/callgrind.out.*-01 "$profile"  # the main thread's
+awk -v own="$own" -v avahi="$avahi" -v moves="$moves" -v rate="$rate" 'BEGIN {
     printf "instructions per move at %d moves/s: %.1f k (%d moves, %d instructions; goal under 12.6 k)\n",
-        rate, total / moves / 1000, moves, total }'
+        rate, (own + avahi) / moves / 1000, moves, own + avahi
+    printf "  of which the Avahi client thread (other programs'"'"' signals on the system bus): %.1f k; the rest of the receiver: %.1f k\n",
+        avahi / moves / 1000, own / moves / 1000 }'

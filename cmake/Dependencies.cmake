@@ -14,6 +14,8 @@ find_package(Threads REQUIRED)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst x11-xcb xcb-xtest)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Descriptor watches go to GLib's main loop directly where Qt runs on it (libsecret needs it anyway).
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 if(NIMBLETRACE_APP)
     find_package(Qt6 REQUIRED COMPONENTS Core DBus Gui Qml Quick QuickControls2)
     # The wlroots pointer backend: a Wayland client whose protocol code wayland-scanner makes.

@@ -16,6 +16,10 @@ class CancellableTask {
   public:
     virtual ~CancellableTask() = default;
     virtual void cancel() = 0;
+    /// Moves a pending action to `seconds` from now, sooner or later, as a new task made in
+    /// its place would run, but cheaply enough to do at every message (a session's watchdog).
+    /// An action that ran or was cancelled stays so.
+    virtual void restart(double seconds) = 0;
 };
 
 /// The main thread and its clocks. Everything in the core runs on the main thread; code on

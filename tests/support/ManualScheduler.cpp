@@ -18,6 +18,11 @@ class ManualScheduler::Timer : public CancellableTask {
             owner_.cancelTimer(id_);
         }
     }
+    void restart(double seconds) override {
+        if (!alive_.expired()) {
+            owner_.restartTimer(id_, seconds);
+        }
+    }
 
   private:
     ManualScheduler& owner_;
@@ -40,6 +45,12 @@ std::unique_ptr<CancellableTask> ManualScheduler::runAfter(double seconds,
     const auto id = nextTimerID_++;
     timers_.emplace(id, std::make_pair(monotonicNow_ + seconds, std::move(action)));
     return std::make_unique<Timer>(*this, id);
+}
+
+void ManualScheduler::restartTimer(std::uint64_t id, double seconds) {
+    if (const auto found = timers_.find(id); found != timers_.end()) {
+        found->second.first = monotonicNow_ + seconds;
+    }
 }
 
 void ManualScheduler::runPosted() {

@@ -52,6 +52,7 @@ class ManualScheduler : public Scheduler {
     class Timer;
 
     void cancelTimer(std::uint64_t id) { timers_.erase(id); }
+    void restartTimer(std::uint64_t id, double seconds);
     void runTimersDueBy(double instant);
 
     WallInstant wallNow_;

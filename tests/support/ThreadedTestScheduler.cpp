@@ -23,6 +23,11 @@ class ThreadedTestScheduler::Timer : public CancellableTask {
             owner_.cancelTimer(id_);
         }
     }
+    void restart(double seconds) override {
+        if (!alive_.expired()) {
+            owner_.restartTimer(id_, seconds);
+        }
+    }
 
   private:
     ThreadedTestScheduler& owner_;
@@ -62,6 +67,14 @@ WallInstant ThreadedTestScheduler::now() const {
 void ThreadedTestScheduler::cancelTimer(std::uint64_t id) {
     std::lock_guard lock(mutex_);
     timers_.erase(id);
+}
+
+void ThreadedTestScheduler::restartTimer(std::uint64_t id, double seconds) {
+    std::lock_guard lock(mutex_);
+    if (const auto found = timers_.find(id); found != timers_.end()) {
+        found->second.first = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(seconds));
+    }
 }
 
 bool ThreadedTestScheduler::runOne(Clock::time_point deadline) {

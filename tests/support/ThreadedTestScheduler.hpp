@@ -45,6 +45,7 @@ class ThreadedTestScheduler : public Scheduler {
 
     bool runOne(Clock::time_point deadline);
     void cancelTimer(std::uint64_t id);
+    void restartTimer(std::uint64_t id, double seconds);
 
     std::thread::id mainThread_ = std::this_thread::get_id();
     std::mutex mutex_;

@@ -44,16 +44,22 @@ struct BootTimeTimerQueue::State {
     // Ordered by deadline; timers with the same deadline run in the order they were added.
     using Key = std::pair<Nanoseconds, std::uint64_t>;
 
+    struct Entry {
+        std::function<void()> action;
+        // When it is due; later than the key's deadline after a restart that was left lazy,
+        // and then moved into place when the key's deadline comes.
+        Nanoseconds deadline;
+        std::shared_ptr<Key> key;  // shared with the handle, which finds the entry by it
+    };
+
     int descriptor;
     std::uint64_t nextID = 0;
-    std::map<Key, std::function<void()>> pending;
+    std::map<Key, Entry> pending;
     std::optional<Nanoseconds> armedFor;  // the deadline the timerfd waits for, if any
 
     // Keeps the timerfd armed for no later than the earliest deadline, and disarmed while
-    // nothing waits. A deadline that moved later is left armed as it was: a timer that is
-    // restarted again and again (a session's watchdog, at every message) then costs one early
-    // expiry per period, which finds nothing due and arms for the new deadline, instead of a
-    // system call each time.
+    // nothing waits. A deadline that moved later is left armed as it was: it costs one early
+    // expiry, which finds nothing due and arms for the new deadline, instead of a system call.
     void rearm() {
         if (descriptor < 0) {
             return;
@@ -88,22 +94,59 @@ struct BootTimeTimerQueue::State {
             rearm();
         }
     }
+
+    // A restart by less than this later than the entry's key only notes the new deadline: a
+    // timer restarted at every move then costs a comparison per move and a re-arm per this
+    // interval. One restarted further out (a watchdog fed by heartbeats every few seconds) is
+    // moved and re-armed at once, so it never expires early: an idle receiver is not woken.
+    static constexpr Nanoseconds lazyRestartSpan = nanosecondsPerSecond;
+
+    void restart(const Key& key, Nanoseconds deadline) {
+        const auto found = pending.find(key);
+        if (found == pending.end()) {
+            return;
+        }
+        found->second.deadline = deadline;
+        if (deadline >= key.first && deadline - key.first < lazyRestartSpan) {
+            return;
+        }
+        const bool wasFirst = found == pending.begin();
+        moveToItsDeadline(pending.extract(found));
+        if (wasFirst && armedFor && descriptor >= 0) {
+            arm(pending.begin()->first.first);  // not early for the deadline that moved away
+        } else {
+            rearm();
+        }
+    }
+
+    void moveToItsDeadline(decltype(pending)::node_type entry) {
+        entry.key().first = entry.mapped().deadline;
+        *entry.mapped().key = entry.key();
+        pending.insert(std::move(entry));
+    }
 };
 
 class BootTimeTimerQueue::Task : public CancellableTask {
   public:
-    Task(std::weak_ptr<State> state, State::Key key) : state_(std::move(state)), key_(key) {}
+    Task(std::weak_ptr<State> state, std::shared_ptr<State::Key> key)
+        : state_(std::move(state)), key_(std::move(key)) {}
     ~Task() override { cancel(); }
 
     void cancel() override {
         if (auto state = state_.lock()) {
-            state->cancel(key_);
+            state->cancel(*key_);
+        }
+    }
+
+    void restart(double seconds) override {
+        if (auto state = state_.lock()) {
+            state->restart(*key_, bootTimeNow() + delayInNanoseconds(seconds));
         }
     }
 
   private:
     std::weak_ptr<State> state_;
-    State::Key key_;
+    std::shared_ptr<State::Key> key_;
 };
 
 std::unique_ptr<BootTimeTimerQueue> BootTimeTimerQueue::create(std::string& errorText) {
@@ -129,10 +172,11 @@ BootTimeTimerQueue::~BootTimeTimerQueue() {
 
 std::unique_ptr<CancellableTask> BootTimeTimerQueue::add(double seconds,
                                                          std::function<void()> action) {
-    const State::Key key{bootTimeNow() + delayInNanoseconds(seconds), state_->nextID++};
-    state_->pending.emplace(key, std::move(action));
+    const Nanoseconds deadline = bootTimeNow() + delayInNanoseconds(seconds);
+    auto key = std::make_shared<State::Key>(deadline, state_->nextID++);
+    state_->pending.emplace(*key, State::Entry{std::move(action), deadline, key});
     state_->rearm();
-    return std::make_unique<Task>(state_, key);
+    return std::make_unique<Task>(state_, std::move(key));
 }
 
 void BootTimeTimerQueue::runDueTimers() {
@@ -148,7 +192,11 @@ void BootTimeTimerQueue::runDueTimers() {
     // due timer's handle removes it from the map before the loop reaches it.
     while (!state->pending.empty() && state->pending.begin()->first.first <= now) {
         auto due = state->pending.extract(state->pending.begin());
-        due.mapped()();
+        if (due.mapped().deadline > now) {
+            state->moveToItsDeadline(std::move(due));  // restarted since
+            continue;
+        }
+        due.mapped().action();
     }
     state->rearm();
 }

@@ -5,6 +5,8 @@
 
 #include <QSocketNotifier>
 
+#include "adapters/event_loop/GLibDescriptorWatch.hpp"
+
 namespace nimbletrace {
 namespace {
 
@@ -56,6 +58,9 @@ class QtDescriptorWatch final : public DescriptorWatch {
 
 std::unique_ptr<DescriptorWatch> QtDescriptorWatcher::watch(int descriptor,
                                                             std::function<void()> ready) {
+    if (GLibDescriptorWatch::canServeThisThread()) {
+        return std::make_unique<GLibDescriptorWatch>(descriptor, std::move(ready));
+    }
     return std::make_unique<QtDescriptorWatch>(descriptor, std::move(ready));
 }
 

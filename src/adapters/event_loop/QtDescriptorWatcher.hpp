@@ -7,8 +7,10 @@
 
 namespace nimbletrace {
 
-/// Descriptor readiness from the Qt event loop of the main thread (QSocketNotifier): a ready
-/// descriptor is served in the same loop iteration that woke, with no other thread involved.
+/// Descriptor readiness from the Qt event loop of the main thread: a ready descriptor is served
+/// in the same loop iteration that woke, with no other thread involved. Where Qt runs on GLib's
+/// main loop (as it does unless told otherwise) the watch is a GLib source of its own
+/// (GLibDescriptorWatch), elsewhere a pair of QSocketNotifiers.
 class QtDescriptorWatcher final : public DescriptorWatcher {
   public:
     std::unique_ptr<DescriptorWatch> watch(int descriptor, std::function<void()> ready) override;

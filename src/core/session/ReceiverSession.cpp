@@ -330,6 +330,10 @@ void ReceiverSession::refuse(SessionEndReason reason) {
 }
 
 void ReceiverSession::restartWatchdog() {
+    if (watchdogTask_) {
+        watchdogTask_->restart(watchdogTimeout);
+        return;
+    }
     watchdogTask_ = scheduler_.runAfter(watchdogTimeout, [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->closeFor(SessionEndReason::watchdog);

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "adapters/event_loop/QtScheduler.hpp"
 
@@ -30,6 +32,7 @@ using namespace std::chrono_literals;
 struct TimerDescriptorInfo {
     int clockID = -1;
     bool armed = false;
+    double secondsLeft = 0;  // until it expires, when armed
 };
 
 // Every timerfd of this process, by descriptor.
@@ -48,6 +51,10 @@ std::map<int, TimerDescriptorInfo> timerDescriptors() {
                 timer.clockID = std::stoi(line.substr(8));
             } else if (line.starts_with("it_value:")) {
                 timer.armed = line.find("(0, 0)") == std::string::npos;
+                long seconds = 0, nanoseconds = 0;
+                std::sscanf(line.c_str(), "it_value: (%ld, %ld)", &seconds, &nanoseconds);
+                timer.secondsLeft =
+                    static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9;
             }
         }
         found.emplace(descriptor, timer);
@@ -112,9 +119,20 @@ TEST(QtSchedulerTest, TimersAreArmedOnBootTimeAndDisarmedWhileNoneWaits) {
     EXPECT_FALSE(state().armed) << "a timer that ran leaves nothing armed";
 }
 
-// A session's watchdog: restarted at every message, it must still run once, at the last
-// deadline, however the queue spares itself re-arming the kernel's timer at each restart.
-TEST(QtSchedulerTest, ATimerRestartedAgainAndAgainRunsOnceAtItsLastDeadline) {
+// How a session's watchdog is kept off at every message: its handle restarted, or replaced by
+// a new timer.
+struct RestartCase {
+    const char* name;
+    bool replaced;
+
+    friend void PrintTo(const RestartCase& way, std::ostream* out) { *out << way.name; }
+};
+
+class QtSchedulerRestartTest : public ::testing::TestWithParam<RestartCase> {};
+
+// Restarted again and again, it must still run once, at the last deadline, however the queue
+// spares itself re-arming the kernel's timer at each restart.
+TEST_P(QtSchedulerRestartTest, ATimerRestartedAgainAndAgainRunsOnceAtItsLastDeadline) {
     using Clock = std::chrono::steady_clock;
     constexpr double timeout = 0.05;
     constexpr int restarts = 10;
@@ -128,11 +146,15 @@ TEST(QtSchedulerTest, ATimerRestartedAgainAndAgainRunsOnceAtItsLastDeadline) {
     const bool finished = runEventLoop([&](auto done) {
         const auto restart = [&, done] {
             lastRestart = Clock::now();
-            watchdog = scheduler->runAfter(timeout, [&, done] {
-                ++runs;
-                ranAt = Clock::now();
-                done();
-            });
+            if (watchdog && !GetParam().replaced) {
+                watchdog->restart(timeout);
+            } else {
+                watchdog = scheduler->runAfter(timeout, [&, done] {
+                    ++runs;
+                    ranAt = Clock::now();
+                    done();
+                });
+            }
             if (++restarted == restarts) {
                 restarter.stop();
             }
@@ -145,6 +167,47 @@ TEST(QtSchedulerTest, ATimerRestartedAgainAndAgainRunsOnceAtItsLastDeadline) {
     EXPECT_EQ(restarted, restarts);
     EXPECT_EQ(runs, 1);
     EXPECT_GE(ranAt - lastRestart, std::chrono::duration<double>(timeout));
+}
+
+INSTANTIATE_TEST_SUITE_P(QtSchedulerTest, QtSchedulerRestartTest,
+                         ::testing::Values(RestartCase{"Restarted", false},
+                                           RestartCase{"Replaced", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A watchdog fed only by heartbeats every few seconds must not wake the process at its old
+// deadline; one brought nearer must not wait for the old one.
+TEST(QtSchedulerTest, ARestartFarLaterOrAnyEarlierReArmsTheKernelTimerAtOnce) {
+    std::unique_ptr<QtScheduler> scheduler;
+    const auto descriptor = newTimerDescriptor([&] { scheduler = makeScheduler(); });
+    ASSERT_TRUE(descriptor);
+    const auto secondsLeft = [&] { return timerDescriptors().at(*descriptor).secondsLeft; };
+    auto watchdog = scheduler->runAfter(10, [] {});
+    auto later = scheduler->runAfter(100, [] {});
+    watchdog->restart(30);
+    EXPECT_GT(secondsLeft(), 29);
+    EXPECT_LE(secondsLeft(), 30);
+    watchdog->restart(5);
+    EXPECT_LE(secondsLeft(), 5);
+    watchdog->cancel();
+    watchdog->restart(1);  // a cancelled task stays cancelled
+    EXPECT_GT(secondsLeft(), 4) << "armed for the cancelled task";
+}
+
+TEST(QtSchedulerTest, ARestartedTimerRunsBeforeTimersDueAfterItsNewDeadline) {
+    auto scheduler = makeScheduler();
+    std::vector<std::string> order;
+    std::unique_ptr<CancellableTask> first, second, last;
+    const bool finished = runEventLoop([&](auto done) {
+        first = scheduler->runAfter(0.01, [&] { order.push_back("first"); });
+        second = scheduler->runAfter(0.02, [&] { order.push_back("second"); });
+        last = scheduler->runAfter(0.1, [&, done] {
+            order.push_back("last");
+            done();
+        });
+        first->restart(0.05);  // lazily, less than a second later
+    });
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(order, (std::vector<std::string>{"second", "first", "last"}));
 }
 
 // What the first of two due timers does to the handles from inside its action.

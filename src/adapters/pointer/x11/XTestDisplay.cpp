@@ -7,7 +7,6 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <xcb/xtest.h>
 
 #include <cerrno>
@@ -169,10 +168,14 @@ bool XTestDisplay::isStillConnected() {
     if (lost_) {
         return false;
     }
-    char byte = 0;
-    const ssize_t peeked = recv(ConnectionNumber(display_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        readPendingInput();  // the end of input, an error or an event: Xlib sorts it out
+    // One poll for what the server sent and for room to write, which the move that follows
+    // then need not ask for again.
+    pollfd socket{ConnectionNumber(display_), POLLIN | POLLOUT, 0};
+    const short ready = poll(&socket, 1, 0) == 1 ? socket.revents : 0;
+    roomToWrite_ = (ready & POLLOUT) != 0;
+    if ((ready & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        roomToWrite_ = false;  // reading may have Xlib write as well
+        readPendingInput();    // the end of input, an error or an event: Xlib sorts it out
     }
     // Asked only while the socket takes a request at once: a server too busy to read must not
     // hold the main thread, and the scale can wait for the next event.
@@ -232,6 +235,7 @@ void XTestDisplay::sendWaiting() {
             }
             waiting_.pop_front();
         }
+        roomToWrite_ = false;
         if (xcb_flush(connection) <= 0) {
             readPendingInput();  // lets Xlib see the broken connection and mark it lost
         }
@@ -243,8 +247,12 @@ void XTestDisplay::sendWaiting() {
     watchForWritable(!waiting_.empty());
 }
 
-// Readiness to write, or the error or hang-up that a write then reports at once.
+// Readiness to write, or the error or hang-up that a write then reports at once. Room found by
+// isStillConnected() holds until the next write: only this display writes to its socket.
 bool XTestDisplay::socketTakesMore() const {
+    if (roomToWrite_) {
+        return true;
+    }
     pollfd socket{ConnectionNumber(display_), POLLOUT, 0};
     return poll(&socket, 1, 0) == 1 && (socket.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
@@ -286,6 +294,7 @@ void XTestDisplay::watchDesktopScale() {
 // change: a server that is there to send that answers at once.
 void XTestDisplay::readDesktopScale() {
     desktopScaleOutdated_ = false;
+    roomToWrite_ = false;
     // In 32-bit units, as the protocol counts; real databases are a few kilobytes.
     constexpr long longestResources = 1L << 18;
     Atom type = 0;

@@ -54,9 +54,10 @@ class XTestDisplay {
     bool isLost() const { return lost_; }
 
     /// Whether the server is still there, found without a round trip: a server that went away
-    /// shows as the end of its input, which is peeked at (one system call); anything else it
-    /// sent is read (a changed resource database is read again, errors are swallowed). The end
-    /// of input marks the connection lost.
+    /// shows as the end of its input, which is polled for together with room to write (one
+    /// system call, which a post right after then does not repeat); anything else it sent is
+    /// read (a changed resource database is read again, errors are swallowed). The end of input
+    /// marks the connection lost.
     bool isStillConnected();
 
     /// Posts XTest motion by (dx, dy) pixels from wherever the pointer is when the server gets
@@ -106,6 +107,7 @@ class XTestDisplay {
     std::array<bool, 8> pressDropped_{};  // by X button: its release goes too
     bool watchingWritable_ = false;
     bool lost_ = false;
+    bool roomToWrite_ = false;  // polled by isStillConnected(), and nothing written since
     unsigned long resourceManagerAtom_ = 0;
     double desktopScale_ = 1.0;
     bool desktopScaleOutdated_ = false;  // the resource database changed since it was read
