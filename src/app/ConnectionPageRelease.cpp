@@ -11,10 +11,10 @@ namespace nimbletrace {
 
 namespace {
 
-// Long enough for the first moves after a resume, which run code of their own once (the
-// pointer's first event, the first scroll), to have come; several controllers connecting at
-// once share one release.
-constexpr std::chrono::seconds releaseDelay{5};
+// After the work of a resume that follows its handshake (the stored record's update, the
+// pointer's permission, the first messages); several controllers that connect together share
+// one release. The moves after it map the pages they run again, once.
+constexpr std::chrono::seconds releaseDelay{2};
 
 }  // namespace
 

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,24 +27,43 @@ struct AddressRange {
     }
 };
 
+std::uintptr_t hexNumber(std::string_view text) {
+    std::uintptr_t number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number, 16);
+    return number;
+}
+
+std::string wholeFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text;
+    constexpr std::size_t chunk = 64 * 1024;
+    for (std::size_t length = 0; file; length = text.size()) {
+        text.resize(length + chunk);
+        file.read(text.data() + length, chunk);
+        text.resize(length + static_cast<std::size_t>(file.gcount()));
+    }
+    return text;
+}
+
 /// The process's mappings that hold a page of their own (a copy the loader relocated, a
 /// debugger's or a uprobe's breakpoint, data written): unmapping one of those would lose it.
+/// Read by hand: it runs again after each controller's handshake, and a stream per line cost
+/// more than the rest of the release.
 std::vector<AddressRange> mappingsWithPrivateCopies() {
+    const std::string text = wholeFile("/proc/self/smaps");
     std::vector<AddressRange> copies;
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
     AddressRange mapping;
-    while (std::getline(smaps, line)) {
-        std::istringstream fields(line);
-        std::string first;
-        fields >> first;
-        if (const auto dash = first.find('-'); dash != std::string::npos && first.back() != ':') {
-            mapping = {std::stoull(first.substr(0, dash), nullptr, 16),
-                       std::stoull(first.substr(dash + 1), nullptr, 16)};
-        } else if (first == "Anonymous:") {
-            unsigned long kilobytes = 0;
-            fields >> kilobytes;
-            if (kilobytes > 0) {
+    constexpr std::string_view anonymous = "Anonymous:";
+    for (std::string_view rest = text; !rest.empty();) {
+        const auto end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        const std::string_view first = line.substr(0, line.find(' '));
+        if (const auto dash = first.find('-'); dash != std::string_view::npos) {
+            mapping = {hexNumber(first.substr(0, dash)), hexNumber(first.substr(dash + 1))};
+        } else if (line.starts_with(anonymous)) {
+            const auto digits = line.find_first_not_of(' ', anonymous.size());
+            if (digits != std::string_view::npos && line[digits] != '0') {
                 copies.push_back(mapping);
             }
         }
