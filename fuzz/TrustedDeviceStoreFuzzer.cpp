@@ -291,7 +291,8 @@ class StoreHarness {
     std::optional<Uuid> nextDeviceID() {
         Uuid::Bytes bytes{};
         bytes[0] = 0xF0;  // apart from the identifiers that seeds use
-        bytes[15] = ++issuedDeviceIDs_;
+        ++issuedDeviceIDs_;
+        bytes[15] = static_cast<std::uint8_t>(issuedDeviceIDs_);
         bytes[14] = static_cast<std::uint8_t>(issuedDeviceIDs_ >> 8);
         return Uuid(bytes);
     }
