@@ -27,12 +27,14 @@ ReceiverNotifications::ReceiverNotifications(ReceiverService& service,
             service_.requestAccessibilityPermission();
         }
     });
+    notifications_.setServerHandler([this] { tellNewServer(); });
     service_.addObserver(*this);
 }
 
 ReceiverNotifications::~ReceiverNotifications() {
     service_.removeObserver(*this);
     notifications_.setActionHandler(nullptr);
+    notifications_.setServerHandler(nullptr);
 }
 
 void ReceiverNotifications::receiverServiceSessionDidAuthenticate(const std::string& peer,
@@ -45,8 +47,7 @@ void ReceiverNotifications::receiverServiceSessionDidAuthenticate(const std::str
 void ReceiverNotifications::receiverServiceDidChange(Property property) {
     switch (property) {
         case Property::inputEventCount:
-            if (service_.inputEventCount() > 0 && !service_.hasAccessibilityPermission() &&
-                service_.status().kind == ReceiverStatus::Kind::connected) {
+            if (pointerCannotMove()) {
                 tellPointerCannotMove();
             }
             break;
@@ -72,6 +73,20 @@ void ReceiverNotifications::receiverServiceDidChange(Property property) {
             break;
         default:
             break;
+    }
+}
+
+bool ReceiverNotifications::pointerCannotMove() const {
+    return service_.inputEventCount() > 0 && !service_.hasAccessibilityPermission() &&
+           service_.status().kind == ReceiverStatus::Kind::connected;
+}
+
+// What still holds is told again to a server that replaced the one that showed it (the bus or
+// the desktop's shell restarted); what only happened once (a pairing) is not.
+void ReceiverNotifications::tellNewServer() {
+    if (pointerToldThisSession_ && pointerCannotMove()) {
+        pointerToldThisSession_ = false;
+        tellPointerCannotMove();
     }
 }
 

@@ -15,7 +15,8 @@ namespace nimbletrace {
 /// no window may be open to show it:
 /// - a trusted device is connected but its input cannot move the pointer, once per controller
 ///   session, with the reason (and "Allow cursor control" where asking can help), until the
-///   permission arrives or the device goes;
+///   permission arrives or the device goes, and again on a server that replaced the one that
+///   showed it;
 /// - a new device was paired, until it is forgotten;
 /// - the pairing window closed after too many failed attempts, until it opens again;
 /// - a device gave the right PIN but could not be stored, until a pairing succeeds or the
@@ -42,7 +43,9 @@ class ReceiverNotifications final : public ReceiverServiceObserver {
     void receiverServicePairingCouldNotStoreDevice(const std::string& problem) override;
 
   private:
+    bool pointerCannotMove() const;
     void tellPointerCannotMove();
+    void tellNewServer();
     void withdrawGoneDevice();
 
     ReceiverService& service_;

@@ -120,18 +120,24 @@ class NotificationTestCase(ReceiverTestCase):
 class PointerNotificationTest(NotificationTestCase):
     pointer = "portal"
 
-    def test_the_pointer_notification_asks_and_goes_when_the_pointer_can_move(self):
+    portal = ("org.freedesktop.portal.Desktop", "/io/nimbletrace/test/FakePortal")
+
+    def start_refusing_portal(self):
+        """The fake portal, refusing its dialog until told otherwise."""
         fake_portal = subprocess.Popen(["/usr/bin/python3", FAKE_PORTAL], env=self.bus_env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop_process, fake_portal)
-        portal = ("org.freedesktop.portal.Desktop", "/io/nimbletrace/test/FakePortal")
         deadline = time.monotonic() + 10
         while subprocess.run(["dbus-send", "--session", "--print-reply",
-                              f"--dest={portal[0]}", portal[1],
+                              f"--dest={self.portal[0]}", self.portal[1],
                               "io.nimbletrace.test.FakePortal.SetConsent", "boolean:false"],
                              env=self.bus_env, capture_output=True).returncode != 0:
             self.assertLess(time.monotonic(), deadline, "the fake portal did not start")
             time.sleep(0.05)
+
+    def test_the_pointer_notification_asks_and_goes_when_the_pointer_can_move(self):
+        self.start_refusing_portal()
+        portal = self.portal
         server = self.start_server()
         receiver, port, token = self.paired_receiver()
 
@@ -161,6 +167,23 @@ class PointerNotificationTest(NotificationTestCase):
         self.assertIn(POINTER_SUMMARY, carried, "the monitor saw nothing: the search is broken")
         self.assertNotIn(TEST_PIN, carried)
         self.assertNotIn(token, carried)
+
+
+    def test_a_new_server_is_told_what_still_holds_and_not_what_happened(self):
+        self.start_refusing_portal()
+        first_server = self.start_server()
+        _, port, token = self.paired_receiver()
+        first_server.notified(PAIRED_SUMMARY)
+        phone = self.resume(port, token)
+        phone.send(message("move", dx=3, dy=3))
+        first_server.notified(POINTER_SUMMARY)
+
+        first_server.stop()  # the desktop's shell restarts
+        server = self.start_server()
+        pointer = server.notified(POINTER_SUMMARY)
+        self.assertEqual(pointer["replaces_id"], 0, "it replaced one the new server never had")
+        server.settle()
+        self.assertNotIn(PAIRED_SUMMARY, [call.get("summary") for call in server.calls])
 
 
 class PairingNotificationTest(NotificationTestCase):

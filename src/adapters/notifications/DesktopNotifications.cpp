@@ -92,6 +92,10 @@ void DesktopNotifications::setActionHandler(
     actionHandler_ = std::move(handler);
 }
 
+void DesktopNotifications::setServerHandler(std::function<void()> handler) {
+    serverHandler_ = std::move(handler);
+}
+
 void DesktopNotifications::onServerAppeared() {
     if (!hasServer_) {
         hasServer_ = true;
@@ -122,6 +126,9 @@ void DesktopNotifications::readCapabilities() {
                 const QDBusPendingReply<QStringList> reply = *watcher;
                 offersActions_ =
                     !reply.isError() && reply.value().contains(QStringLiteral("actions"));
+                if (serverHandler_) {
+                    serverHandler_();
+                }
             });
 }
 

@@ -63,6 +63,9 @@ class DesktopNotifications final : public QObject {
 
     /// Called with the key and the action's key when the user picks an action.
     void setActionHandler(std::function<void(const QString& key, const QString& action)> handler);
+    /// Called when a server appeared (after a restart of it or of the bus) and its
+    /// capabilities are known: it shows nothing of what an earlier server showed.
+    void setServerHandler(std::function<void()> handler);
 
   private Q_SLOTS:
     void onActionInvoked(uint id, const QString& action);
@@ -97,6 +100,7 @@ class DesktopNotifications final : public QObject {
     bool offersActions_ = false;
     std::map<QString, Entry> entries_;
     std::function<void(const QString&, const QString&)> actionHandler_;
+    std::function<void()> serverHandler_;
 };
 
 }  // namespace nimbletrace
