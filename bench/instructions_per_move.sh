@@ -26,23 +26,10 @@ out=$(mktemp -d)
 start_paired_receiver "$build" valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes \
     --callgrind-out-file="$out/callgrind.out" --log-file="$out/valgrind.log"
 trap 'stop_private_session; [[ -n ${NIMBLETRACE_KEEP_PROFILES:-} ]] || rm -rf "$out"' EXIT
-mkfifo "$work/commands"
-"$build/src/controller/nimbletrace-controller" resume --host 127.0.0.1 --port "$port" \
-    --token-file "$token_file" <"$work/commands" >"$work/controller.out" 2>&1 &
-pids+=($!)
-exec 4>"$work/commands"
-echo "move 1 1" >&4  # the resume is done once this has landed
+resume_controller
 sleep 3
 callgrind_control --instr=on "$receiver_pid" >/dev/null 2>&1
-python3 - "$moves" "$rate" >&4 <<'PY'
-import sys, time
-moves, rate = int(sys.argv[1]), float(sys.argv[2])
-began = time.monotonic()
-for index in range(moves):
-    time.sleep(max(0.0, began + index / rate - time.monotonic()))
-    print("move 0.5 0.25", flush=True)
-time.sleep(1.0 / rate)
-PY
+send_paced_moves "$moves" "$rate"
 sleep 1  # the last moves land
 callgrind_control --dump "$receiver_pid" >/dev/null 2>&1
 callgrind_control --instr=off "$receiver_pid" >/dev/null 2>&1 || true

@@ -16,12 +16,7 @@ moves=${2:-600}
 rate=${3:-120}
 source "$(dirname "$0")/lib/paired-receiver.sh"
 start_paired_receiver "$build"
-mkfifo "$work/commands"
-"$build/src/controller/nimbletrace-controller" resume --host 127.0.0.1 --port "$port" \
-    --token-file "$token_file" <"$work/commands" >"$work/controller.out" 2>&1 &
-pids+=($!)
-exec 4>"$work/commands"
-echo "move 1 1" >&4  # the resume is done once this has landed
+resume_controller
 sleep 1
 
 # Voluntary and involuntary context switches of every thread, by thread name.
@@ -38,15 +33,7 @@ switches() {
 }
 
 send_moves() {
-    python3 - "$moves" "$rate" >&4 <<'PY'
-import sys, time
-moves, rate = int(sys.argv[1]), float(sys.argv[2])
-began = time.monotonic()
-for index in range(moves):
-    time.sleep(max(0.0, began + index / rate - time.monotonic()))
-    print("move 0.5 0.25", flush=True)
-time.sleep(1.0 / rate)
-PY
+    send_paced_moves "$moves" "$rate"
     sleep 0.3  # the last moves land
 }
 

@@ -8,6 +8,8 @@
 # runs the receiver (under WRAPPER, e.g. valgrind, when given) and sets receiver_pid, port (the
 # listener to resume on) and token_file; work is the run's folder. The EXIT trap ends all of it
 # (stop_private_session).
+#   resume_controller       the reference controller resumed, reading its commands from fd 4
+#   send_paced_moves N RATE N moves at RATE a second to it (the last one's wait included)
 source "$(dirname "${BASH_SOURCE[0]}")/private-session.sh"
 
 start_paired_receiver() {
@@ -15,6 +17,7 @@ start_paired_receiver() {
     shift
     local receiver=$build/src/app/nimbletrace-receiver
     local controller=$build/src/controller/nimbletrace-controller
+    controller_program=$controller
     # No session bus: the file secret store needs none.
     start_private_session --no-bus
     local display
@@ -53,4 +56,25 @@ next_listener_port() {
         [[ $line == listening\ * ]] && { echo "${line#listening }"; return; }
     done
     return 1
+}
+
+resume_controller() {
+    mkfifo "$work/commands"
+    "$controller_program" resume --host 127.0.0.1 --port "$port" \
+        --token-file "$token_file" <"$work/commands" >"$work/controller.out" 2>&1 &
+    pids+=($!)
+    exec 4>"$work/commands"
+    echo "move 1 1" >&4  # the resume is done once this has landed
+}
+
+send_paced_moves() {
+    python3 - "$1" "$2" >&4 <<'PY'
+import sys, time
+moves, rate = int(sys.argv[1]), float(sys.argv[2])
+began = time.monotonic()
+for index in range(moves):
+    time.sleep(max(0.0, began + index / rate - time.monotonic()))
+    print("move 0.5 0.25", flush=True)
+time.sleep(1.0 / rate)
+PY
 }
